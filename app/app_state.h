@@ -1,0 +1,118 @@
+// The program's state: one AppState record, alive for the whole run, and the
+// two records it holds for the loaded text and the computed layout.
+#pragma once
+
+#include "platform/platform.h"
+
+// ---- the loaded text (line list control 1026) ----------------------------------
+struct SourceText {
+  HWND listBox = 0;         // the line list; kept by every reset
+  uint16_t lineCount = 0;   // lines in the list
+  uint16_t longestLine = 0; // characters of the longest line of the last load
+  uint16_t charCount = 0;   // characters stored by the last load
+  uint16_t widestLine = 0;  // widest line in logical pixels, list font
+  int16_t selectionHeight = 0;  // selectedCount x lineHeight (16-bit product)
+  int16_t lineHeight = 0;   // tmHeight + tmExternalLeading of the list font
+  int16_t selectedCount = 0;
+  int16_t selectAll = 0;    // 0: button 1045 offers "Select All"; 1: "UnSelect All"
+};
+
+// ---- the output size at the save resolution -----------------------------------------
+struct LayoutResult {
+  int16_t PageWidth = 0;
+  int16_t PageHeight = 0;
+  int16_t LeftMargin = 0;
+  int16_t RightMargin = 0;
+  int16_t TextAreaWidth = 0;
+  int16_t TextHeight = 0;
+};
+
+struct AppState {
+  // start-up and names
+  HINSTANCE instance = 0;
+  HWND mainWindow = 0;
+  char programName[11] = {};
+  char settingsFileName[16] = {};
+  char helpFileName[16] = {};
+  char clipboardViewerName[16] = {};
+  LOGFONT listFont;
+  HFONT listFontHandle = 0;
+
+  // main window
+  HMENU mainMenu = 0;
+  HWND printedSizeWindow = 0, displaySizeWindow = 0, savedSizeWindow = 0;
+  HWND logicalSizeWindow = 0, sourceSizeWindow = 0, pageSizeWindow = 0;
+  RECT templateRect;
+  RECT mainWindowRect;
+  HBRUSH listBrush = 0;
+  HBRUSH staticBrush = 0;
+  int16_t helpActive = 0;
+  float freeSpaceShown = 0.0f;
+
+  // rating colours and the two indicators
+  COLORREF RatingOff = 0, RatingRed = 0, RatingYellow = 0, RatingDarkGreen = 0, RatingGreen = 0;
+  COLORREF sizeColor = 0, qualityColor = 0;
+
+  // the text and the file dialogs
+  SourceText sourceText;
+  char fileName[PATH_BUFFER] = {};
+  OPENFILENAME saveDialog;
+  char saveFileBuffer[PATH_BUFFER] = {};
+  OPENFILENAME openDialog;
+  char openFileBuffer[PATH_BUFFER] = {};
+
+  // resolutions and the sizing model
+  uint16_t xLogicalRes = 96, yLogicalRes = 96;
+  uint16_t xScreenPixels = 0, yScreenPixels = 0;
+  float HorzSize = 10.25f, VertSize = 7.69f;
+  uint16_t xDisplayRes = 0, yDisplayRes = 0;
+  uint16_t xSaveRes = 96, ySaveRes = 96;
+  uint16_t xPrintRes = 96, yPrintRes = 96;
+  uint16_t SaveResChoice = 1029, PrintResChoice = 1029;
+  float xTextInches = 0.0f, yTextInches = 0.0f;
+  float xSaveRatio = 1.0f, ySaveRatio = 1.0f;
+  float saveTextWidth = 0.0f;
+
+  // page settings
+  int16_t SizeIgnore = 0;
+  int16_t SizeEnlarge = 1031;
+  int16_t SizeReduce = 1033;
+  float Pagewidth = 8.25f, Leftmargin = 0.25f, Rightmargin = 0.25f;
+  int16_t CompromizeQuality = 0;
+  float MaxFontExtentError = 0.0f;
+
+  // layout results
+  LayoutResult layoutResult;
+  LOGFONT renderFont;
+  float fontScale = 1.0f;
+  float fontError = 0.0f;
+  int16_t measuredWidth = 0, measuredHeight = 0;
+  int16_t drawWidth = 0, drawHeight = 0;
+  int16_t clippedWidth = 0;
+  int16_t stretchText = 0;
+  int16_t scaleNotApplied = 0;
+  int16_t textClipped = 0;
+  int16_t ratingMessage = 48;
+  // Set when a pixel figure of the layout would not fit 16 bits; the output
+  // commands then refuse the image (message 4).
+  int16_t layoutTooLarge = 0;
+
+  // size windows' rectangles
+  RECT displaySizeRect, sourceSizeRect, logicalSizeRect, savedSizeRect, printedSizeRect,
+      pageSizeRect;
+
+  // colours and depth
+  COLORREF bkgColor = 0x00FFFFFF;
+  COLORREF txtColor = 0x00000000;
+  uint16_t bitsPerPixel = 1;
+  int16_t depthButton = 1029;
+
+  // output commands
+  DWORD lastResult = 0;
+};
+
+// The one state of the run.
+extern AppState app;
+
+// Puts every member back to its value before start-up (tests start afresh).
+void ResetAppState();

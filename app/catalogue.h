@@ -1,0 +1,14 @@
+// The message catalogue and reporting.
+#pragma once
+
+#include "platform/platform.h"
+
+// Shows catalogue message `messageId` titled by string `titleId` when
+// condition is 0; returns condition unchanged in every case.
+int16_t CheckAndReport(int16_t condition, HWND owner, WORD messageId, WORD titleId, UINT style);
+// Shows one catalogue message; an id without a text shows the fallback box
+// "Can't show Application Message" titled "Memory Shortage". Returns the
+// button pressed.
+int16_t ShowCatalogueMessage(HWND owner, WORD messageId, WORD titleId, UINT style);
+// Reports a ResultPair: shows nothing for success.
+int16_t ReportResult(DWORD result, HWND owner);

@@ -1,0 +1,11 @@
+// Start-up and the main window.
+#pragma once
+
+#include "platform/platform.h"
+
+int16_t WinMain(HINSTANCE instance, HINSTANCE previousInstance, const char* commandLine,
+                int16_t showCommand);
+// Returns the main window, or 0 when the program must end.
+HWND StartInstance(HINSTANCE instance, HINSTANCE previousInstance);
+void RegisterWindowClasses(HINSTANCE instance);
+LRESULT MAINDLGBOXPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

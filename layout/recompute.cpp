@@ -1,0 +1,3 @@
+#include "layout/recompute.h"
+
+void RecomputeLayout(HWND, int16_t, SourceText&, LayoutResult&) {}

@@ -1,0 +1,12 @@
+// Writes a formatted 32-bit float into a control.
+#pragma once
+
+#include "platform/platform.h"
+
+// Formats the value, widened to double, with a printf-style format; with no
+// value the control's text becomes empty. The text holds at most 19
+// characters: a figure whose text would be longer shows "too large" (or
+// "-too large", "not a number") instead of being cut into a wrong number.
+void SetDlgItemFloat(HWND window, int16_t id, const char* format, const float* value);
+// The text SetDlgItemFloat would set.
+void FormatDlgFloat(char (&buffer)[20], const char* format, const float* value);

@@ -1,0 +1,116 @@
+// Inside the platform layer: the GDI objects behind the handles, shared by
+// the font back end (ft_font.cpp), the raster code (raster.cpp) and the
+// window back end (which paints owner-drawn items and reads control colours
+// through device contexts).
+#pragma once
+
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "platform/win_types.h"
+
+namespace platform {
+
+// One glyph, rendered two-tone. bits: rows top-down of rowBytes bytes, most
+// significant bit leftmost, 1 = ink.
+struct Glyph {
+  int16_t width = 0, height = 0;
+  int16_t rowBytes = 0;
+  int16_t left = 0;     // pixels from the pen position to the bitmap's left edge
+  int16_t top = 0;      // pixels from the cell's top edge down to the bitmap's top row
+  int16_t advance = 0;  // whole pixels
+  std::vector<uint8_t> bits;
+};
+
+// A realised font: a face at one pixel size. Implemented by the font back end.
+class FontFace {
+ public:
+  virtual ~FontFace() = default;
+  virtual const TEXTMETRIC& Metrics() const = 0;
+  // The glyph of a byte of the text (bytes 0x80..0xFF as Windows-1252;
+  // control bytes as the font's default glyph). Cached.
+  virtual const Glyph& GlyphOf(uint8_t byte) const = 0;
+  // The family the match actually gave (compare with the face asked for).
+  virtual const std::string& Family() const = 0;
+};
+
+// Match and open a face for a LOGFONT at the given vertical resolution; never
+// null (falls back to a face of the same pitch). Implemented in ft_font.cpp.
+std::shared_ptr<FontFace> OpenFontFace(const LOGFONT& font);
+
+// The width of a run of text in a face: the sum of whole-pixel advances.
+int32_t TextWidth(const FontFace& face, const char* text, int count);
+
+struct FontObject {
+  LOGFONT logFont;
+  std::shared_ptr<FontFace> face;
+};
+
+// A bitmap. Monochrome: one plane, one bit per pixel, rows of widthBytes
+// (even) bytes, bit 1 = white, bit 0 = black, most significant bit leftmost.
+// Colour (from CreateDIBitmap, or a window's paint surface): 0x00BBGGRR
+// values, one per pixel, rows top-down.
+struct BitmapObject {
+  int16_t width = 0, height = 0;
+  int16_t widthBytes = 0;
+  bool mono = true;
+  std::vector<uint8_t> bits;
+  std::vector<COLORREF> pixels;
+};
+
+struct BrushObject {
+  COLORREF color = 0;
+  bool null = false;
+};
+
+struct RegionObject {
+  RECT rect;
+};
+
+using GdiObject = std::variant<FontObject, BitmapObject, BrushObject, RegionObject>;
+
+struct DeviceContext {
+  HWND window = 0;       // GetDC's window, 0 for a memory or display context
+  bool memory = false;   // CreateCompatibleDC
+  HFONT font = 0;        // 0: the system font
+  HBITMAP bitmap = 0;    // selected bitmap (memory contexts); 0: a 1x1 stock bitmap
+  HBRUSH brush = 0;      // 0: the stock white brush
+  bool hasClip = false;
+  RECT clip;
+  COLORREF bkColor = 0x00FFFFFF;
+  COLORREF textColor = 0;
+  int16_t bkMode = OPAQUE;
+  int16_t mapMode = MM_TEXT;
+  int16_t stretchMode = BLACKONWHITE;
+};
+
+// Handle tables. New* returns 0 when the table is full.
+HGDIOBJ NewGdiObject(GdiObject object);
+GdiObject* GdiObjectOf(HGDIOBJ handle);
+FontObject* FontOf(HFONT handle);
+BitmapObject* BitmapOf(HBITMAP handle);
+BrushObject* BrushOf(HBRUSH handle);
+RegionObject* RegionOf(HRGN handle);
+HDC NewDeviceContext(const DeviceContext& dc);
+DeviceContext* DeviceContextOf(HDC handle);
+bool IsStockObject(HGDIOBJ handle);
+
+// The face of a context's selected font (the system font when none).
+const FontFace& FaceOf(const DeviceContext& dc);
+// The bitmap a context draws into, or null.
+BitmapObject* TargetOf(const DeviceContext& dc);
+
+// The screen that GetDeviceCaps reports (set by the window back end from the
+// screen the main window is on, or by headless start-up).
+struct ScreenCaps {
+  uint16_t logicalDpiX = 96, logicalDpiY = 96;
+  uint16_t pixelsX = 1024, pixelsY = 768;
+};
+ScreenCaps& Screen();
+
+// Drops every GDI object and context (platform shutdown).
+void ResetGdi();
+
+}  // namespace platform

@@ -1,0 +1,90 @@
+// Small kernel calls: string helpers, MulDiv, GetWinFlags, GetFreeSpace and
+// WinExec.
+//
+// GetWinFlags always reports enhanced mode (fault switch NoEnhancedMode takes
+// it away). GetFreeSpace reports the system's available memory
+// (MemAvailable of /proc/meminfo). WinExec starts a program directly, without
+// a shell: the command line is split at blanks, and nothing in it is
+// interpreted.
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/test_hooks.h"
+
+extern char** environ;
+
+int16_t lstrlen(const char* text) {
+  if (!text) return 0;
+  size_t n = std::strlen(text);
+  return static_cast<int16_t>(n > 32767 ? 32767 : n);
+}
+
+int16_t lstrcmp(const char* a, const char* b) {
+  int r = std::strcmp(a ? a : "", b ? b : "");
+  return static_cast<int16_t>(r < 0 ? -1 : r > 0 ? 1 : 0);
+}
+
+char* lstrcpy(char* to, const char* from) { return std::strcpy(to, from); }
+
+char* AnsiLower(char* text) {
+  for (char* p = text; p && *p; ++p)
+    *p = static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
+  return text;
+}
+
+// number × numerator / denominator with a 32-bit intermediate, rounded to the
+// nearest integer (halves away from zero); -1 when the denominator is 0 or
+// the result does not fit 16 bits.
+int16_t MulDiv(int16_t number, int16_t numerator, int16_t denominator) {
+  if (denominator == 0) return -1;
+  int32_t product = static_cast<int32_t>(number) * numerator;
+  int32_t d = denominator;
+  bool negative = (product < 0) != (d < 0);
+  int32_t ap = product < 0 ? -product : product;
+  int32_t ad = d < 0 ? -d : d;
+  int32_t q = (ap + ad / 2) / ad;
+  int32_t r = negative ? -q : q;
+  if (r > 32767 || r < -32768) return -1;
+  return static_cast<int16_t>(r);
+}
+
+DWORD GetWinFlags() {
+  DWORD flags = WF_PMODE;
+  if (!platform::FaultHit(platform::Fault::NoEnhancedMode)) flags |= WF_ENHANCED;
+  return flags;
+}
+
+DWORD GetFreeSpace(UINT) {
+  FILE* f = std::fopen("/proc/meminfo", "r");
+  if (!f) return 0;
+  char line[256];
+  unsigned long long kb = 0;
+  while (std::fgets(line, sizeof line, f)) {
+    if (std::sscanf(line, "MemAvailable: %llu kB", &kb) == 1) break;
+  }
+  std::fclose(f);
+  unsigned long long bytes = kb * 1024ull;
+  return bytes > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<DWORD>(bytes);
+}
+
+UINT WinExec(const char* commandLine, int16_t) {
+  if (platform::FaultHit(platform::Fault::WinExec)) return 2;
+  std::istringstream in(commandLine ? commandLine : "");
+  std::vector<std::string> words;
+  for (std::string w; in >> w;) words.push_back(w);
+  if (words.empty()) return 2;
+  std::vector<char*> argv;
+  for (auto& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return 2;
+  return 33;
+}

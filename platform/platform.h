@@ -1,0 +1,173 @@
+// The calls the program makes into the platform layer.
+//
+// This is the only platform header the program's folders include. It names
+// the calls by their old API names and keeps their calling shapes, return
+// values and failure values. Behind it: POSIX files, our own movable memory
+// blocks, an INI store, a window system over Qt widgets (that also works with
+// no widget shown), and raster code over FreeType glyphs.
+#pragma once
+
+#include "platform/win_types.h"
+
+// ============================ kernel ==========================================
+// Movable memory blocks. Blocks may be far larger than 64 KB; positions inside
+// them are flat 32-bit byte offsets.
+HGLOBAL GlobalAlloc(UINT flags, DWORD bytes);
+HGLOBAL GlobalReAlloc(HGLOBAL block, DWORD bytes, UINT flags);
+BYTE* GlobalLock(HGLOBAL block);
+BOOL GlobalUnlock(HGLOBAL block);
+DWORD GlobalSize(HGLOBAL block);
+HGLOBAL GlobalFree(HGLOBAL block);  // 0 on success, the block on failure
+
+// Files.
+HFILE _lopen(const char* path, int16_t mode);
+HFILE _lcreat(const char* path, int16_t attribute);
+UINT _lread(HFILE file, void* buffer, UINT bytes);          // FILE_IO_ERROR on error
+UINT _lwrite(HFILE file, const void* buffer, UINT bytes);   // count written
+LONG _hread(HFILE file, void* buffer, LONG bytes);
+LONG _hwrite(HFILE file, const void* buffer, LONG bytes);   // count written, -1 on error
+LONG _llseek(HFILE file, LONG offset, int16_t origin);       // -1 on error
+HFILE _lclose(HFILE file);                                    // 0, or HFILE_ERROR
+
+// Strings and resources.
+int16_t LoadString(HINSTANCE instance, UINT id, char* buffer, int16_t bufferSize);
+// The catalogue text of a message id (lines separated by CR bytes), or
+// nullptr when the catalogue has no such text. Stands in for
+// FindResource/LoadResource/LockResource on RT_RCDATA.
+const char* LoadCatalogueText(HINSTANCE instance, UINT messageId);
+
+DWORD GetWinFlags();
+DWORD GetFreeSpace(UINT flags);  // bytes of memory available
+int16_t MulDiv(int16_t number, int16_t numerator, int16_t denominator);
+
+// Profile calls: a private INI file. A file name without a directory lives
+// in the user's configuration folder ($XDG_CONFIG_HOME/scribeplot/).
+int16_t GetPrivateProfileString(const char* section, const char* key, const char* defaultText,
+                                char* buffer, int16_t bufferSize, const char* fileName);
+BOOL WritePrivateProfileString(const char* section, const char* key, const char* value,
+                               const char* fileName);
+int16_t GetProfileString(const char* section, const char* key, const char* defaultText,
+                         char* buffer, int16_t bufferSize);
+
+// Starting another program. Returns a value above 31 on success.
+UINT WinExec(const char* commandLine, int16_t show);
+
+// lstr* helpers of the old API.
+int16_t lstrlen(const char* text);
+int16_t lstrcmp(const char* a, const char* b);
+char* lstrcpy(char* to, const char* from);
+char* AnsiLower(char* text);
+
+// ============================ user ============================================
+BOOL RegisterClass(const WNDCLASS* description);
+HWND CreateDialog(HINSTANCE instance, const char* templateName, HWND parent, DLGPROC proc);
+HWND CreateDialogById(HINSTANCE instance, int16_t templateId, HWND parent, DLGPROC proc);
+int16_t DialogBox(HINSTANCE instance, int16_t templateId, HWND parent, DLGPROC proc);
+BOOL EndDialog(HWND dialog, int16_t result);
+HWND CreateWindow(const char* className, const char* text, DWORD style, int16_t x, int16_t y,
+                  int16_t width, int16_t height, HWND parent, HMENU menuOrId, HINSTANCE instance,
+                  void* param);
+BOOL DestroyWindow(HWND window);
+BOOL IsWindow(HWND window);
+LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+void PostQuitMessage(int16_t exitCode);
+BOOL GetMessage(MSG* message, HWND filter, UINT first, UINT last);
+BOOL TranslateMessage(const MSG* message);
+LRESULT DispatchMessage(const MSG* message);
+BOOL IsDialogMessage(HWND dialog, MSG* message);
+
+HWND GetDlgItem(HWND dialog, int16_t id);
+int16_t GetDlgCtrlID(HWND window);
+HWND GetParent(HWND window);
+void SetWindowText(HWND window, const char* text);
+int16_t GetWindowText(HWND window, char* buffer, int16_t bufferSize);
+void SetDlgItemText(HWND dialog, int16_t id, const char* text);
+int16_t GetDlgItemText(HWND dialog, int16_t id, char* buffer, int16_t bufferSize);
+void SetDlgItemInt(HWND dialog, int16_t id, UINT value, BOOL isSigned);
+BOOL CheckRadioButton(HWND dialog, int16_t first, int16_t last, int16_t check);
+BOOL CheckDlgButton(HWND dialog, int16_t id, UINT check);
+UINT IsDlgButtonChecked(HWND dialog, int16_t id);
+BOOL EnableWindow(HWND window, BOOL enable);
+BOOL IsWindowEnabled(HWND window);
+BOOL ShowWindow(HWND window, int16_t command);
+BOOL IsWindowVisible(HWND window);
+BOOL IsIconic(HWND window);
+BOOL MoveWindow(HWND window, int16_t x, int16_t y, int16_t width, int16_t height, BOOL repaint);
+void GetWindowRect(HWND window, RECT* rect);
+void GetClientRect(HWND window, RECT* rect);
+void ClientToScreen(HWND window, POINT* point);
+void InvalidateRect(HWND window, const RECT* rect, BOOL erase);
+void UpdateWindow(HWND window);
+HDC BeginPaint(HWND window, void* paint);
+void EndPaint(HWND window, const void* paint);
+HWND SetFocus(HWND window);
+HWND GetFocus();
+
+HMENU GetMenu(HWND window);
+UINT CheckMenuItem(HMENU menu, UINT id, UINT flags);  // previous state, or 0xFFFF
+UINT GetMenuState(HMENU menu, UINT id, UINT flags);   // MF_CHECKED etc., 0xFFFF if none
+
+int16_t MessageBox(HWND owner, const char* text, const char* caption, UINT style);
+
+UINT SetTimer(HWND window, UINT id, UINT milliseconds, void* timerProc);  // 0 on failure
+BOOL KillTimer(HWND window, UINT id);
+
+HCURSOR LoadCursor(HINSTANCE instance, uint16_t id);
+HCURSOR SetCursor(HCURSOR cursor);  // returns the previous cursor
+HICON LoadIcon(HINSTANCE instance, uint16_t id);
+
+DWORD GetSysColor(int16_t index);
+
+// Drag and drop of files.
+void DragAcceptFiles(HWND window, BOOL accept);
+UINT DragQueryFile(HDROP drop, UINT index, char* buffer, UINT bufferSize);
+void DragFinish(HDROP drop);
+
+// Help.
+BOOL WinHelp(HWND window, const char* helpFile, UINT command, DWORD data);
+
+// ============================ gdi =============================================
+HDC GetDC(HWND window);
+int16_t ReleaseDC(HWND window, HDC dc);
+HDC CreateCompatibleDC(HDC dc);
+HDC CreateDC(const char* driver, const char* device, const char* output, const void* init);
+BOOL DeleteDC(HDC dc);
+int16_t GetDeviceCaps(HDC dc, int16_t index);
+int16_t SetMapMode(HDC dc, int16_t mode);
+HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
+BOOL DeleteObject(HGDIOBJ object);
+HGDIOBJ GetStockObject(int16_t index);
+int16_t GetObject(HGDIOBJ object, int16_t bytes, void* buffer);
+int16_t SelectClipRgn(HDC dc, HRGN region);
+
+HFONT CreateFontIndirect(const LOGFONT* font);
+BOOL GetTextMetrics(HDC dc, TEXTMETRIC* metrics);
+DWORD GetTextExtent(HDC dc, const char* text, int16_t count);  // width low, height high
+BOOL TextOut(HDC dc, int16_t x, int16_t y, const char* text, int16_t count);
+COLORREF SetBkColor(HDC dc, COLORREF color);
+COLORREF SetTextColor(HDC dc, COLORREF color);
+int16_t SetBkMode(HDC dc, int16_t mode);
+COLORREF GetNearestColor(HDC dc, COLORREF color);
+
+HBRUSH CreateSolidBrush(COLORREF color);
+int16_t FillRect(HDC dc, const RECT* rect, HBRUSH brush);
+int16_t FrameRect(HDC dc, const RECT* rect, HBRUSH brush);
+
+HBITMAP CreateBitmap(int16_t width, int16_t height, UINT planes, UINT bitsPerPixel,
+                     const void* bits);
+LONG GetBitmapBits(HBITMAP bitmap, LONG bytes, void* bits);
+HBITMAP CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init, const void* bits,
+                       const void* info, UINT usage);
+BOOL PatBlt(HDC dc, int16_t x, int16_t y, int16_t width, int16_t height, DWORD rop);
+BOOL StretchBlt(HDC to, int16_t x, int16_t y, int16_t width, int16_t height, HDC from,
+                int16_t fromX, int16_t fromY, int16_t fromWidth, int16_t fromHeight, DWORD rop);
+int16_t SetStretchBltMode(HDC dc, int16_t mode);
+HRGN CreateRectRgn(int16_t left, int16_t top, int16_t right, int16_t bottom);
+
+// ============================ common dialogs ==================================
+BOOL GetOpenFileName(OPENFILENAME* record);
+BOOL GetSaveFileName(OPENFILENAME* record);
+BOOL ChooseFont(CHOOSEFONT* record);
+BOOL ChooseColor(CHOOSECOLOR* record);

@@ -1,0 +1,82 @@
+// Fault switches, the message-box recorder and the dialog answer hooks.
+#include "platform/test_hooks.h"
+
+#include <array>
+#include <cstring>
+
+namespace platform {
+namespace {
+
+struct Hooks {
+  std::array<int, static_cast<size_t>(Fault::Count)> faults{};
+  std::string faultClass;
+  bool recordBoxes = false;
+  int16_t boxAnswer = IDOK;
+  std::vector<MessageBoxRecord> boxes;
+  FileDialogHook fileHook;
+  FontDialogHook fontHook;
+  ColorDialogHook colorHook;
+};
+
+Hooks& H() {
+  static Hooks hooks;
+  return hooks;
+}
+
+}  // namespace
+
+void SetFault(Fault fault, int count) { H().faults[static_cast<size_t>(fault)] = count; }
+
+void ClearFaults() {
+  H().faults.fill(0);
+  H().faultClass.clear();
+}
+
+bool FaultHit(Fault fault) {
+  int& n = H().faults[static_cast<size_t>(fault)];
+  if (n == 0) return false;
+  if (n > 0) --n;
+  return true;
+}
+
+void SetFaultClassName(const std::string& className) { H().faultClass = className; }
+const std::string& FaultClassName() { return H().faultClass; }
+
+void RecordMessageBoxes(bool on, int16_t answer) {
+  H().recordBoxes = on;
+  H().boxAnswer = answer;
+  H().boxes.clear();
+}
+std::vector<MessageBoxRecord>& RecordedMessageBoxes() { return H().boxes; }
+bool RecordingMessageBoxes() { return H().recordBoxes; }
+int16_t RecordedMessageBoxAnswer() { return H().boxAnswer; }
+
+void SetFileDialogHook(FileDialogHook hook) { H().fileHook = std::move(hook); }
+void SetFontDialogHook(FontDialogHook hook) { H().fontHook = std::move(hook); }
+void SetColorDialogHook(ColorDialogHook hook) { H().colorHook = std::move(hook); }
+const FileDialogHook& GetFileDialogHook() { return H().fileHook; }
+const FontDialogHook& GetFontDialogHook() { return H().fontHook; }
+const ColorDialogHook& GetColorDialogHook() { return H().colorHook; }
+
+void FillFileDialogResult(OPENFILENAME& record, const std::string& chosen) {
+  std::string path = chosen;
+  size_t slash = path.find_last_of('/');
+  size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+  size_t dot = path.find_last_of('.');
+  bool hasExtension = dot != std::string::npos && dot > nameStart;
+  if (!hasExtension && record.lpstrDefExt && *record.lpstrDefExt) {
+    path += ".";
+    path += record.lpstrDefExt;
+    dot = path.find_last_of('.');
+    hasExtension = true;
+  }
+  if (record.lpstrFile && record.nMaxFile > 0) {
+    size_t n = path.size() < record.nMaxFile - 1 ? path.size() : record.nMaxFile - 1;
+    std::memcpy(record.lpstrFile, path.data(), n);
+    record.lpstrFile[n] = 0;
+  }
+  record.nFileOffset = static_cast<UINT>(nameStart);
+  record.nFileExtension = static_cast<UINT>(hasExtension ? dot + 1 : path.size());
+}
+
+}  // namespace platform

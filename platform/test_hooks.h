@@ -1,0 +1,81 @@
+// Hooks for tests: fault switches that make a platform call fail for real,
+// a recorder that takes message boxes instead of showing them, and answers
+// for the modal dialogs of the desktop (file, font, colour).
+//
+// The program's own code never includes this header; tests and the
+// command-line front end do.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/win_types.h"
+
+namespace platform {
+
+// Each fault makes the named call fail. A count of N fails the next N calls;
+// -1 fails every call until cleared; 0 clears.
+enum class Fault {
+  PreviousInstance,   // the single-instance lock is taken by "another copy"
+  NoEnhancedMode,     // GetWinFlags lacks WF_ENHANCED
+  CreateDialog,       // CreateDialog / CreateDialogById return 0
+  SetTimer,           // SetTimer returns 0
+  RegisterClass,      // RegisterClass returns 0 (see FaultClassName)
+  GlobalAlloc,        // GlobalAlloc returns 0
+  GlobalReAlloc,      // GlobalReAlloc returns 0
+  FileOpen,           // _lopen returns HFILE_ERROR
+  FileSeek,           // _llseek returns -1
+  FileRead,           // _lread returns FILE_IO_ERROR
+  FileCreate,         // _lcreat returns HFILE_ERROR
+  FileWriteShort,     // _lwrite/_hwrite store fewer bytes than asked (a full disk)
+  ListBoxFull,        // LB_INSERTSTRING / LB_ADDSTRING answer LB_ERRSPACE
+  CreateBitmap,       // CreateBitmap returns 0
+  CreateDIBitmap,     // CreateDIBitmap returns 0
+  GetBitmapBits,      // GetBitmapBits returns 0
+  CreateFont,         // CreateFontIndirect returns 0
+  OpenClipboard,      // the clipboard is held by someone else
+  ProfileWrite,       // the INI store's write of the temporary file fails
+  WinExec,            // WinExec returns 2 (file not found)
+  Count
+};
+void SetFault(Fault fault, int count = -1);
+void ClearFaults();
+// Used by the platform: true when this call must fail (and counts it down).
+bool FaultHit(Fault fault);
+// RegisterClass fails only for this class name while the fault is set
+// (empty: every class).
+void SetFaultClassName(const std::string& className);
+const std::string& FaultClassName();
+
+// Message boxes. With a recorder installed, MessageBox records the box and
+// returns the recorder's answer without showing anything.
+struct MessageBoxRecord {
+  HWND owner;
+  std::string text;
+  std::string caption;
+  UINT style;
+};
+void RecordMessageBoxes(bool on, int16_t answer = IDOK);
+std::vector<MessageBoxRecord>& RecordedMessageBoxes();
+bool RecordingMessageBoxes();
+int16_t RecordedMessageBoxAnswer();
+
+// Modal common dialogs answered by a test. Each hook gets the record and
+// returns what the dialog would return; it fills the record as the dialog
+// would (the chosen path, the offsets and filter index; the font; the colour).
+using FileDialogHook = std::function<BOOL(OPENFILENAME&, bool save)>;
+using FontDialogHook = std::function<BOOL(CHOOSEFONT&)>;
+using ColorDialogHook = std::function<BOOL(CHOOSECOLOR&)>;
+void SetFileDialogHook(FileDialogHook hook);
+void SetFontDialogHook(FontDialogHook hook);
+void SetColorDialogHook(ColorDialogHook hook);
+const FileDialogHook& GetFileDialogHook();
+const FontDialogHook& GetFontDialogHook();
+const ColorDialogHook& GetColorDialogHook();
+
+// Helper for file dialog hooks: store a chosen path into the record as the
+// dialog does (offsets, the default extension added when the name has none).
+void FillFileDialogResult(OPENFILENAME& record, const std::string& path);
+
+}  // namespace platform

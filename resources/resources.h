@@ -1,0 +1,26 @@
+// The program's resources, as data.
+#pragma once
+
+#include "platform/resources_registry.h"
+
+// Every template, menu, string and message of the program.
+const platform::ResourceSet& ProgramResources();
+
+// The templates, each defined in a file of its own.
+extern const DlgTemplate kMainDialog;        // "Scribeplot"
+extern const DlgTemplate kPageSetupDialog;   // 2
+extern const DlgTemplate kCalibrationDialog; // 4
+extern const DlgTemplate kColorDialog;       // 6
+extern const DlgTemplate kDisplaySizeDialog; // "DISPLAYSIZEDLG"
+extern const DlgTemplate kSourceSizeDialog;  // "SOURCESIZEDLG"
+extern const DlgTemplate kLogicalSizeDialog; // "LOGICALSIZEDLG"
+extern const DlgTemplate kSavedSizeDialog;   // "SAVEDSIZEDLG"
+extern const DlgTemplate kPrintedSizeDialog; // "PRINTEDSIZEDLG"
+extern const DlgTemplate kPageSizeDialog;    // "PAGESIZEDLG"
+extern const MenuTemplate kMainMenu;         // 9
+
+extern const platform::StringEntry kStringTable[];
+extern const int kStringTableCount;
+extern const platform::StringEntry kCatalogue[];
+extern const int kCatalogueCount;
+extern const char kHelpText[];

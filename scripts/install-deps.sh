@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Scribeplot needs to build, run and be tested.
+# Works as root, or as a normal user through sudo.
+set -euo pipefail
+
+packages=(
+  build-essential cmake ninja-build pkg-config
+  qt6-base-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core
+  libgtest-dev googletest libbenchmark-dev
+  xvfb xauth xclip x11-utils xdotool imagemagick netpbm
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+as_root=()
+if [ "$(id -u)" -ne 0 ]; then
+  as_root=(sudo)
+fi
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
