@@ -7,6 +7,4 @@ HBITMAP CreateDIBitmap(HDC, const BITMAPINFOHEADER*, DWORD, const void*, const v
 BOOL PatBlt(HDC, int16_t, int16_t, int16_t, int16_t, DWORD) { return FALSE; }
 BOOL StretchBlt(HDC, int16_t, int16_t, int16_t, int16_t, HDC, int16_t, int16_t, int16_t, int16_t, DWORD) { return FALSE; }
 BOOL TextOut(HDC, int16_t, int16_t, const char*, int16_t) { return FALSE; }
-int16_t FillRect(HDC, const RECT*, HBRUSH) { return 0; }
-int16_t FrameRect(HDC, const RECT*, HBRUSH) { return 0; }
 BOOL ChooseColor(CHOOSECOLOR*) { return FALSE; }

@@ -62,6 +62,8 @@ void DragAcceptFiles(HWND, BOOL) {}
 UINT DragQueryFile(HDROP, UINT, char*, UINT) { return 0; }
 void DragFinish(HDROP) {}
 BOOL WinHelp(HWND, const char*, UINT, DWORD) { return FALSE; }
+int16_t FillRect(HDC, const RECT*, HBRUSH) { return 0; }
+int16_t FrameRect(HDC, const RECT*, HBRUSH) { return 0; }
 namespace platform {
 void InstallResources(const ResourceSet&) {}
 void Start(Mode, int&, char**, const ScreenInfo&) {}
