@@ -79,3 +79,6 @@ const ColorDialogHook& GetColorDialogHook();
 void FillFileDialogResult(OPENFILENAME& record, const std::string& path);
 
 }  // namespace platform
+
+// Window system helpers (clicks, drops, modal dialogs, timers).
+#include "platform/window_test_hooks.h"
