@@ -250,11 +250,6 @@ void OnSelectAll(HWND mainWindow) {
   PostMessage(mainWindow, WM_COMMAND, CMD_LINELIST, MAKELPARAM(source.listBox, LBN_SELCHANGE));
 }
 
-void ResetSelectAll(HWND mainWindow, SourceText& source) {
-  source.selectAll = 0;
-  SetWindowText(GetDlgItem(mainWindow, IDC_SELECTALL), "Select All");
-}
-
 std::string ElidePathMiddle(const char* path, int maxChars) {
   std::string text = path ? path : "";
   // Start of every character (a UTF-8 sequence; any other byte counts alone).

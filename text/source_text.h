@@ -48,8 +48,6 @@ DWORD MeasureListText(SourceText& source, HFONT font, const char* text, bool res
 void OnLineListNotify(HWND mainWindow, WORD code);
 // Select All (command 1045).
 void OnSelectAll(HWND mainWindow);
-// Clear's part of the toggle: button 1045 offers "Select All" again.
-void ResetSelectAll(HWND mainWindow, SourceText& source);
 
 // selectedCount x lineHeight in 16 bits; a product beyond 32767 is held
 // at 32767 rather than wrapping to a small or negative height.
