@@ -150,7 +150,11 @@ BOOL RunFileDialog(OPENFILENAME* record, bool save) {
   QStringList chosen = dialog.selectedFiles();
   if (chosen.isEmpty()) return FALSE;
 
-  int picked = names.indexOf(dialog.selectedNameFilter());
+  // With the patterns hidden, Qt may answer the filter as it is shown.
+  QString selected = dialog.selectedNameFilter();
+  int picked = names.indexOf(selected);
+  for (size_t k = 0; picked < 0 && k < filters.size(); ++k)
+    if (filters[k].description == selected) picked = static_cast<int>(k);
   if (picked >= 0) record->nFilterIndex = static_cast<DWORD>(picked + 1);
 
   QByteArray path = QFile::encodeName(QDir::cleanPath(chosen.first()));
