@@ -152,6 +152,11 @@ DWORD OpenTextFile(HWND owner, SourceText& source) {
 
 DWORD LoadDroppedFile(HDROP drop, SourceText& source) {
   if (DragQueryFile(drop, 0xFFFF, nullptr, 0) == 0) return kResultOk;
+  // A path the buffer cannot hold whole is not opened under a cut name.
+  if (DragQueryFile(drop, 0, nullptr, 0) >= PATH_BUFFER) {
+    app.fileName[0] = 0;
+    return ResultPair(TITLE_FILESYSTEM, 19);
+  }
   if (DragQueryFile(drop, 0, app.fileName, PATH_BUFFER) == 0) {
     app.fileName[0] = 0;
     return kResultOk;
