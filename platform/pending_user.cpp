@@ -68,4 +68,6 @@ namespace platform {
 void InstallResources(const ResourceSet&) {}
 void Start(Mode, int&, char**, const ScreenInfo&) {}
 void Stop() {}
+HINSTANCE AcquireInstanceLock() { return 0; }
+void ProcessPendingMessages() {}
 }  // namespace platform

@@ -1,12 +1,360 @@
 #include "resources/resources.h"
 
-// The main window's template and menu 9, the string table, the catalogue and
-// the help text.
-const DlgTemplate kMainDialog = {"Scribeplot", 0, 0, 11, 30, 224, 173, nullptr, "Scribeplot",
-                                 "Scribeplot", "System", 10, nullptr, 0};
-const MenuTemplate kMainMenu = {9, nullptr, 0};
-const platform::StringEntry kStringTable[] = {{1, "Scribeplot"}};
-const int kStringTableCount = 1;
-const platform::StringEntry kCatalogue[] = {{5, "To EXIT, first CLEAR the file from Scribeplot."}};
-const int kCatalogueCount = 1;
-const char kHelpText[] = "";
+// The main window's template "Scribeplot", menu 9, the whole string table,
+// the message catalogue and the help text.
+
+namespace {
+
+constexpr uint32_t kChild = WS_CHILD | WS_VISIBLE;
+constexpr uint32_t kButton = kChild | WS_TABSTOP | BS_PUSHBUTTON;
+constexpr uint32_t kIndicator = kChild | WS_TABSTOP | BS_OWNERDRAW;
+constexpr uint32_t kLineList = kChild | WS_TABSTOP | WS_BORDER | WS_VSCROLL | WS_HSCROLL |
+                               LBS_NOTIFY | LBS_HASSTRINGS | LBS_NOINTEGRALHEIGHT |
+                               LBS_EXTENDEDSEL;
+constexpr int16_t kNoId = -1;
+
+// Template order is the keyboard order.
+const DlgItemTemplate kMainItems[] = {
+    {1028, "button", kChild | WS_TABSTOP | BS_DEFPUSHBUTTON, "Help", 6, 136, 30, 11},
+    {1031, "button", kButton, "About...", 6, 148, 30, 11},
+    {1036, "button", kButton, "Fonts", 40, 136, 30, 11},
+    {1037, "button", kButton, "Colors", 40, 148, 30, 11},
+    {1040, "button", kButton, "Open", 74, 136, 45, 11},
+    {1045, "button", kButton, "Select All", 74, 148, 45, 11},
+    {1029, "button", kButton, "Save", 123, 136, 30, 11},
+    {1038, "button", kButton, "Copy", 123, 148, 30, 11},
+    {1039, "button", kButton, "Print", 153, 136, 30, 11},
+    {1042, "button", kButton, "Preview", 153, 148, 30, 11},
+    {1030, "button", kButton, "Clear", 187, 136, 30, 11},
+    {1041, "button", kButton, "Exit", 187, 148, 30, 11},
+    {1048, "button", kIndicator, "", 87, 124, 6, 6},
+    {kNoId, "button", kChild | BS_GROUPBOX, "", 3, 130, 217, 31},
+    {1026, "listbox", kLineList, "", 4, 14, 216, 108},
+    {1025, "static", kChild | SS_CENTER, "", 5, 3, 212, 8},
+    {kNoId, "static", kChild | SS_LEFT, " pt", 15, 123, 11, 8},
+    {1089, "static", kChild | SS_LEFT, "FixedSys", 26, 123, 57, 8},
+    {1090, "static", kChild | SS_RIGHT, "9", 4, 123, 11, 8},
+    {kNoId, "static", kChild | SS_RIGHT, "Free:", 169, 123, 19, 8},
+    {1097, "static", kChild | SS_LEFT, "", 188, 123, 32, 8},
+    {kNoId, "static", kChild | SS_LEFT, "Size", 94, 123, 16, 8},
+    {kNoId, "static", kChild | SS_LEFT, "Quality", 121, 123, 25, 8},
+    {1049, "button", kIndicator, "", 114, 124, 6, 6},
+};
+
+const MenuItemTemplate kFileMenu[] = {
+    {"&Clear", 1030, nullptr, 0},
+    {"&Open...", 1040, nullptr, 0},
+    {"E&xit", 1041, nullptr, 0},
+};
+const MenuItemTemplate kBitmapMenu[] = {
+    {"S&elect All", 1045, nullptr, 0},
+    {nullptr, 0, nullptr, 0},
+    {"&Save...", 1029, nullptr, 0},
+    {"&Copy...", 1038, nullptr, 0},
+    {"&Print...", 1039, nullptr, 0},
+    {"Pre&view", 1042, nullptr, 0},
+};
+const MenuItemTemplate kViewMenu[] = {
+    {"&Display Size", 1035, nullptr, 0},
+    {"&Page Size", 1033, nullptr, 0},
+    {"&Source Size", 1047, nullptr, 0},
+    {"&Logical Size", 1046, nullptr, 0},
+    {"S&aved Size", 1032, nullptr, 0},
+    {"P&rinted Size", 1034, nullptr, 0},
+};
+const MenuItemTemplate kSettingsMenu[] = {
+    {"C&alibrate Display", 1088, nullptr, 0},
+    {nullptr, 0, nullptr, 0},
+    {"Page Se&tup...", 1068, nullptr, 0},
+    {nullptr, 0, nullptr, 0},
+    {"&Colors", 1037, nullptr, 0},
+    {"&Fonts", 1036, nullptr, 0},
+    {nullptr, 0, nullptr, 0},
+    {"&Save Resolution", 1057, nullptr, 0},
+    {"&Print Resolution", 1083, nullptr, 0},
+};
+const MenuItemTemplate kHelpMenu[] = {
+    {"&Help", 1028, nullptr, 0},
+    {"&About", 1031, nullptr, 0},
+};
+
+template <size_t N>
+constexpr int16_t CountOf(const MenuItemTemplate (&)[N]) {
+  return static_cast<int16_t>(N);
+}
+
+const MenuItemTemplate kMenuBar[] = {
+    {"&File", 0, kFileMenu, CountOf(kFileMenu)},
+    {"&Bitmap", 0, kBitmapMenu, CountOf(kBitmapMenu)},
+    {"&View", 0, kViewMenu, CountOf(kViewMenu)},
+    {"&Settings", 0, kSettingsMenu, CountOf(kSettingsMenu)},
+    {"&Help", 0, kHelpMenu, CountOf(kHelpMenu)},
+};
+
+}  // namespace
+
+const DlgTemplate kMainDialog = {
+    "Scribeplot", 0,
+    WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX,
+    11, 30, 224, 173,
+    nullptr,  // menu 9 comes from the class
+    "Scribeplot", "Scribeplot", "System", 10,
+    kMainItems, static_cast<int16_t>(sizeof kMainItems / sizeof kMainItems[0])};
+
+const MenuTemplate kMainMenu = {9, kMenuBar, CountOf(kMenuBar)};
+
+// The string table: the program's names (1-4), the message titles (5-21),
+// and the settings file's sections, keys and words (32-109), which the
+// settings code loads by id.
+const platform::StringEntry kStringTable[] = {
+    {1, "Scribeplot"},
+    {2, "scrplot.ini"},
+    {3, "scrplot.hlp"},
+    {4, "clipbrd.exe"},
+    {5, "About Scribeplot"},
+    {6, "Memory Shortage"},
+    {7, "Notice"},
+    {8, "Scribeplot contains a File !"},
+    {9, "Problem"},
+    {11, "File System"},
+    {16, "Source Size Window"},
+    {17, "Printed Size Window"},
+    {18, "Display Size Window"},
+    {19, "Logical Size Window"},
+    {20, "Map to Page Size"},
+    {21, "Saved Size Window"},
+    {32, "PageSizeDlg"},
+    {33, "SizeIgnore"},
+    {34, "SizeEnlarge"},
+    {35, "SizeReduce"},
+    {36, "PadBlanks"},
+    {37, "ScaleUp"},
+    {38, "Truncate"},
+    {39, "ScaleDown"},
+    {40, "Pagewidth"},
+    {41, "Leftmargin"},
+    {42, "Rightmargin"},
+    {43, "CompromizeQuality"},
+    {44, "MaxFontExtentError"},
+    {48, "ActSizeDlg"},
+    {49, "HorzSize"},
+    {50, "VertSize"},
+    {64, "ColorDlg"},
+    {65, "BkgColor"},
+    {66, "TxtColor"},
+    {67, "BitsPerPixel"},
+    {80, "SaveResDlg"},
+    {81, "xSaveRes"},
+    {82, "ySaveRes"},
+    {83, "PrintResDlg"},
+    {84, "xPrintRes"},
+    {85, "yPrintRes"},
+    {86, "FileFormats"},
+    {87, "DefExtSaveAs"},
+    {88, "DefExtOpen"},
+    {89, "Window"},
+    {97, "MainWnd"},
+    {98, "LogicalSize"},
+    {99, "SavedSize"},
+    {100, "PageSize"},
+    {101, "PrintedSize"},
+    {102, "DisplaySize"},
+    {103, "SourceSize"},
+    {104, "LogSize"},
+    {105, "SavSize"},
+    {106, "PgeSize"},
+    {107, "PrtSize"},
+    {108, "DspSize"},
+    {109, "SrcSize"},
+};
+const int kStringTableCount = static_cast<int>(sizeof kStringTable / sizeof kStringTable[0]);
+
+// The message catalogue. Lines are separated by a single CR byte. Messages
+// 53, 54, 55 and 57 have no text and are never raised.
+const platform::StringEntry kCatalogue[] = {
+    {3,
+     "Scribeplot v3.0\rConverts Textfile to Bitmap\r\r"
+     "Turns selected lines of a text file into a bitmap image to save, copy or print.\r"
+     "Copyright (C) 2026 the Scribeplot developers."},
+    {4,
+     "Could not allocate enough bitmap memory to work with\rthe Selected Text.\r\r"
+     "Try lowering the Save Resolution or number of Colors.\rThen try quitting all other "
+     "applications.  If the problem\rstill persists, then you have insufficient memory to\r"
+     "convert the selected amount of text."},
+    {5, "To EXIT, first CLEAR the file from Scribeplot."},
+    {6, "To OPEN or DROP, first CLEAR the file currently in Scribeplot."},
+    {7, "This choice has no effect unless Scribeplot\rcontains Selected Text."},
+    {9, "Note: No filename was Entered.\rThe image was NOT saved."},
+    {10, "Scribeplot could not save the file using\rthe specified Name.typ ."},
+    {16,
+     "The File System did not allow creation of the file.\rThe disk is most likely full, or, "
+     "in the case of a floppy,\rnot inserted properly.\rFinally, there could be a hardware "
+     "problem."},
+    {17, "The Disk is Full.  The file was not completely\rsaved, and should be deleted."},
+    {18,
+     "After successfully opening the file, an\rError occured while Reading the file.\r\r"
+     "This indicates any number of file-system\rproblems.  Do Not Continue before these\r"
+     "are resolved."},
+    {19,
+     "Either couldn't FIND, or couldn't OPEN\rthe file in question.\r\rThe file must consist "
+     "of ASCII text lines\rseparated by <NEWLINE> characters."},
+    {20, "Size of Source text must not exceed 64k."},
+    {21, "Cannot SAVE to Clipboard.\r\rClipboard is either already\rin use or not available."},
+    {22,
+     "Cannot find/load/run the Clipboard Viewer.\r\rCheck to be sure it is located in the "
+     "search path."},
+    {32, "Windows won't create this window for us.\rHmmmm."},
+    {48,
+     "The Size and Quality displays are only on when\rthe window contains Selected Text.  "
+     "After that,\rthis message explains the significance of\reach display.\r\rGREEN "
+     "indicates the quality and size tradeoff\rdetermined by the Settings is achieved.\r\r"
+     "DARK GREEN indicates that the quality or\rsize is only affected in a minor way with\r"
+     "respect to the Settings.\r\rYELLOW is a warning that the quality of the\rtext is "
+     "affected by scaling, or the size is\rsubstantially different from the Settings."},
+    {49,
+     "At Save Resolution, the font draws text of\rsubstantially incorrect size.\r\rSize "
+     "GREEN\rBecause the Font Scaling Error setting allows\rit, the drawn text will be scaled "
+     "to the exact\rsize required at this Save Resolution.\r\rQuality YELLOW\rScaling will "
+     "adversely affect text quality."},
+    {50,
+     "At Save Resolution, the font draws text of\rsubstantially incorrect size.\r\rSize "
+     "YELLOW\rBecause the Font Scaling Error setting does not\rallow it, the drawn text will "
+     "be NOT be scaled\rto the exact size.\r\rQuality GREEN\rBecause no scaling is performed, "
+     "the text has\rthe best quality."},
+    {51,
+     "At Save Resolution, the font draws text that\ris within the Font Scaling Error limits."
+     "\rIt will be close to but not exactly the\rcorrect size.\r\rSize DARK GREEN\rBecause "
+     "the Font Scaling Error setting does\rnot apply, the drawn text will be not be\rscaled "
+     "to the exact size.\r\rQuality GREEN\rBecause no scaling is performed, the text has\r"
+     "the best quality."},
+    {52,
+     "Size GREEN\rAt Save Resolution, the font draws text that\ris exactly the correct size."
+     "\r\rQuality GREEN\rBecause no scaling is performed, the text has\rthe best quality."},
+    {56,
+     "At Save Resolution, the font draws text that\ris substantially too short.\r\rSize "
+     "GREEN\rBecause the Font Scaling Error setting allows\rit, the drawn text will be scaled "
+     "to fit\rexactly between the margins.\r\rQuality YELLOW\rStretching will adversely "
+     "affect text quality."},
+    {58,
+     "At Save Resolution, the font draws text that\ris substantially too short.\r\rSize "
+     "YELLOW\rBecause the Font Scaling Error setting does not\rallow it, the drawn text will "
+     "not be scaled to\rfit between the margins.  This overrides the\rEnlarge to Fit "
+     "setting, having the same effect\ras Pad Blanks.\r\rQuality GREEN\rBecause no scaling "
+     "is performed, the text has\rthe best quality."},
+    {59,
+     "At Save Resolution, the font draws text that\rextends substantially beyond the margins."
+     "\r\rSize GREEN\rBecause the Font Scaling Error setting allows\rit, the drawn text will "
+     "be reduced to exactly\rfit between the margins.\r\rQuality YELLOW\rReducing the image "
+     "adversely affects text quality."},
+    {60,
+     "At Save Resolution, the font draws text that\rextends substantially beyond the margins."
+     "\r\rSize YELLOW\rBecause the Font Scaling Error setting does not\rallow it, the drawn "
+     "text will be clipped at the\rright margin.  This overrides the Reduce to Fit\rsetting."
+     "\r\rQuality GREEN\rBecause no scaling is performed, the text has\rthe best quality."},
+    {61,
+     "At Save Resolution, the font draws text that\ris within the Font Scaling Error limits."
+     "\rHowever the text still extends past the margins.\r\rSize GREEN\rBecause the Reduce To "
+     "Fit setting allows it,\rthe drawn text will be reduced to exactly\rfit between the "
+     "margins.\r\rQuality DARK GREEN\rReducing the image MAY affect text quality."},
+    {62,
+     "At Save Resolution, the font draws text that is\rwithin the Font Scaling Error limits."
+     "\rHowever the text still extends past the margins.\r\rSize YELLOW\rBecause the Font "
+     "Scaling Error setting does not\rallow it, the drawn text will be clipped at the\rright "
+     "margin.\r\rQuality GREEN\rBecause no scaling is performed, the text has\rthe best "
+     "quality."},
+    {63,
+     "Size GREEN\rAt Save Resolution, the font draws text that\rfits exactly between the "
+     "margins.\r\rQuality GREEN\rBecause no scaling is performed, the text has\rthe best "
+     "quality."},
+    {64,
+     "At Save Resolution, the font draws text that is\rwithin the Font Scaling Error limits.  "
+     "It will\rbe close to, but smaller than the margins.\r\rSize DARK GREEN\rBecause the "
+     "Font Scaling Error setting does not\rapply, the drawn text will be not be scaled to\r"
+     "the exact size.  This may override the Enlarge\rto Fit setting.\r\rQuality GREEN\r"
+     "Because no scaling is performed, the text has\rthe best quality."},
+};
+const int kCatalogueCount = static_cast<int>(sizeof kCatalogue / sizeof kCatalogue[0]);
+
+// The help window's text. WinHelp's index command opens it at "index".
+const char kHelpText[] = R"HTML(<html><head><title>Scribeplot Help</title></head><body>
+<h1><a name="index"></a>Scribeplot Help: Index</h1>
+<p>Scribeplot turns lines of a plain text file into a raster image. You choose the lines,
+the font, the colours, the colour depth and the resolution; Scribeplot shows how large the
+image will be and how well the text will come out, and then saves the image as a
+<b>.bmp</b>, <b>.dib</b> or <b>.pcx</b> file, copies it to the clipboard, previews it or
+prints it.</p>
+<ul>
+<li><a href="#open">Opening a text file</a></li>
+<li><a href="#select">Choosing the lines</a></li>
+<li><a href="#font">Font and colours</a></li>
+<li><a href="#page">Page setup and resolutions</a></li>
+<li><a href="#output">Saving, copying, previewing and printing</a></li>
+<li><a href="#indicators">The Size and Quality indicators</a></li>
+<li><a href="#view">The size windows</a></li>
+<li><a href="#exit">Clearing the text and leaving the program</a></li>
+<li><a href="#settings">Where your settings are kept</a></li>
+</ul>
+
+<h2><a name="open"></a>Opening a text file</h2>
+<p>Press <b>Open</b> (or choose <b>File &gt; Open...</b>) and pick a text file, or drop a
+file from your file manager onto the main window. The file must be plain text of less than
+65500 bytes. Its lines appear in the list, and its path is shown above the list.</p>
+<p>Only one file is held at a time: to load another, press <b>Clear</b> first.</p>
+
+<h2><a name="select"></a>Choosing the lines</h2>
+<p>Click a line to select it; hold Shift or Ctrl to select several. <b>Select All</b>
+selects every line; pressed again (it then reads <b>UnSelect All</b>) it deselects them.
+Only the selected lines go into the image.</p>
+
+<h2><a name="font"></a>Font and colours</h2>
+<p><b>Fonts</b> chooses the font of the list, which is also the font of the image. Its face
+and point size are shown below the list. <b>Colors</b> chooses the text and background
+colours and the colour depth of the image (monochrome, 16, 256 or true colour); the list
+shows the text in the chosen colours.</p>
+
+<h2><a name="page"></a>Page setup and resolutions</h2>
+<p><b>Settings &gt; Page Setup...</b> maps the text onto a page width with left and right
+margins. The text can be enlarged or reduced to fit between the margins, or padded with
+blank space and cut at the right margin instead, and a font scaling limit says how far the
+font may miss the exact size before the image is stretched.</p>
+<p><b>Settings &gt; Save Resolution</b> and <b>Print Resolution</b> set the dots per inch
+of the saved image and of the printer. <b>Settings &gt; Calibrate Display</b> takes the
+measured width and height of your screen so that the program knows its true
+resolution.</p>
+
+<h2><a name="output"></a>Saving, copying, previewing and printing</h2>
+<p>Select some lines first; without a selection these commands only remind you to.</p>
+<ul>
+<li><b>Save</b> asks for a file name; the ending of the name (.bmp, .dib or .pcx) decides
+the file type.</li>
+<li><b>Copy</b> asks for a format (bmp, dib or pcx) and puts the image on the
+clipboard.</li>
+<li><b>Preview</b> puts the image on the clipboard and starts a clipboard viewer.</li>
+<li><b>Print</b> prints the image on the chosen printer.</li>
+</ul>
+
+<h2><a name="indicators"></a>The Size and Quality indicators</h2>
+<p>The two small squares below the list rate the image. Green means the settings are met,
+dark green that the size or quality is affected only slightly, yellow that the text will be
+scaled or that the size differs noticeably from the settings. Click a square to read what
+the present rating means.</p>
+
+<h2><a name="view"></a>The size windows</h2>
+<p>The <b>View</b> menu opens six small windows that show the size of the image: of the
+source text, at the screen's logical resolution, on the display as measured, at the save
+resolution, as printed, and mapped onto the page. A checked menu item means its window is
+open; choose it again to close the window. Windows open when you leave the program open
+again at the next start, where you left them.</p>
+
+<h2><a name="exit"></a>Clearing the text and leaving the program</h2>
+<p><b>Clear</b> empties the list. While a text is loaded the program will not close, so that
+you do not lose your work by accident: press <b>Clear</b>, then <b>Exit</b>.</p>
+<p>The free memory of the system is shown at the bottom right of the window.</p>
+
+<h2><a name="settings"></a>Where your settings are kept</h2>
+<p>Your choices (page setup, colours, depth, resolutions, screen size, file types, window
+places and open size windows) are written to <code>scrplot.ini</code> in your configuration
+folder (usually <code>~/.config/scribeplot/</code>) when you leave the program, and read
+again at the next start. The list font always starts as FixedSys.</p>
+</body></html>
+)HTML";

@@ -1,0 +1,38 @@
+// The message catalogue: every message the user sees after start-up is a
+// numbered text with a numbered title, shown by ShowCatalogueMessage.
+#include "app/catalogue.h"
+
+#include "app/app_state.h"
+#include "app/ids.h"
+
+namespace {
+
+// Stands in for any message that cannot be loaded or shown. System-modal, so
+// that it shows even when memory is short.
+void ShowFallbackBox(HWND owner) {
+  MessageBox(owner, "Can't show Application Message", "Memory Shortage",
+             MB_SYSTEMMODAL | MB_ICONEXCLAMATION);
+}
+
+}  // namespace
+
+int16_t ShowCatalogueMessage(HWND owner, WORD messageId, WORD titleId, UINT style) {
+  char title[64];
+  LoadString(app.instance, titleId, title, 63);
+  const char* text = LoadCatalogueText(app.instance, messageId);
+  int16_t pressed = 0;
+  if (text) pressed = MessageBox(owner, text, title, style);
+  // No text for the id, or no memory to show the box (MessageBox gives 0).
+  if (!text || pressed == 0) ShowFallbackBox(owner);
+  return pressed;
+}
+
+int16_t CheckAndReport(int16_t condition, HWND owner, WORD messageId, WORD titleId, UINT style) {
+  if (condition == 0) ShowCatalogueMessage(owner, messageId, titleId, style);
+  return condition;
+}
+
+int16_t ReportResult(DWORD result, HWND owner) {
+  return CheckAndReport(LOWORD(result) == RESULT_OK, owner, HIWORD(result), LOWORD(result),
+                        MB_ICONEXCLAMATION);
+}

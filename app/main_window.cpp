@@ -1,0 +1,522 @@
+// Start-up and the main window: WinMain, StartInstance, the window classes,
+// and MAINDLGBOXPROC with the dispatch of every command of the menu and the
+// buttons. The commands that produce output live in output_commands.cpp; the
+// others hand over to the subsystems that own their dialogs and data.
+#include "app/main_window.h"
+
+#include "app/app_state.h"
+#include "app/catalogue.h"
+#include "app/ids.h"
+#include "app/output_commands.h"
+#include "layout/font_choice.h"
+#include "layout/recompute.h"
+#include "layout/set_dlg_item_float.h"
+#include "layout/size_windows.h"
+#include "output/colors.h"
+#include "settings/settings.h"
+#include "text/file_dialogs.h"
+#include "text/source_text.h"
+
+namespace {
+
+constexpr UINT kTimerId = 1;
+constexpr UINT kTimerMilliseconds = 1000;
+constexpr UINT kClassStyle = CS_HREDRAW | CS_VREDRAW;
+constexpr WORD kMsgSizeWindowFailed = 32;
+constexpr HINSTANCE kNoInstance = 0;
+constexpr HWND kNoOwner = 0;
+constexpr const char* kMainMenuName = "9";  // menu resource 9
+
+// The record of an owner-drawn item that WM_DRAWITEM's lParam names.
+const DRAWITEMSTRUCT* DrawItemOf(LPARAM) { return nullptr; }
+
+// ---- window classes ------------------------------------------------------------
+
+struct SizeWindowClass {
+  const char* name;
+  WNDPROC procedure;
+  const char* failureMessage;
+};
+
+// Registered after the main window's class, in this order.
+const SizeWindowClass kSizeWindowClasses[] = {
+    {"Printed_Size", PRINTEDSIZEDLGPROC, "Windows won't Register the Printed Size Window class."},
+    {"Display_Size", DISPLAYSIZEDLGPROC, "Windows won't Register the Display Size Window class."},
+    {"Saved_Size", SAVEDSIZEDLGPROC, "Windows won't Register the Saved Size Window class."},
+    {"Logical_Size", LOGICALSIZEDLGPROC, "Windows won't Register the Logical Size Window class."},
+    {"Source_Size", SOURCESIZEDLGPROC, "Windows won't Register the Source Size Window class."},
+    {"Page_Size", PAGESIZEDLGPROC, "Windows won't Register the Page Size Window class."},
+};
+
+// ---- the size windows of the View menu ------------------------------------------
+
+struct SizeWindowCommand {
+  WORD command;
+  HWND AppState::*member;
+  const char* templateName;
+  WORD failureTitle;
+};
+
+const SizeWindowCommand kSizeWindowCommands[] = {
+    {CMD_PRINTEDSIZE, &AppState::printedSizeWindow, "PRINTEDSIZEDLG", 17},
+    {CMD_DISPLAYSIZE, &AppState::displaySizeWindow, "DISPLAYSIZEDLG", 18},
+    {CMD_SAVEDSIZE, &AppState::savedSizeWindow, "SAVEDSIZEDLG", 21},
+    {CMD_LOGICALSIZE, &AppState::logicalSizeWindow, "LOGICALSIZEDLG", 19},
+    {CMD_SOURCESIZE, &AppState::sourceSizeWindow, "SOURCESIZEDLG", 16},
+    {CMD_PAGESIZE, &AppState::pageSizeWindow, "PAGESIZEDLG", 20},
+};
+
+// The order in which the windows open at the last exit are opened again.
+const WORD kReopenOrder[] = {CMD_PRINTEDSIZE, CMD_SAVEDSIZE,   CMD_DISPLAYSIZE,
+                             CMD_LOGICALSIZE, CMD_SOURCESIZE, CMD_PAGESIZE};
+
+const SizeWindowCommand* SizeWindowOf(WORD command) {
+  for (const SizeWindowCommand& row : kSizeWindowCommands) {
+    if (row.command == command) return &row;
+  }
+  return nullptr;
+}
+
+// ---- small helpers ---------------------------------------------------------------
+
+void Recompute(HWND window, int16_t reason) {
+  RecomputeLayout(window, reason, app.sourceText, app.layoutResult);
+}
+
+HCURSOR ShowWaitCursor() { return SetCursor(LoadCursor(kNoInstance, IDC_WAIT)); }
+
+HWND LineList(HWND window) { return GetDlgItem(window, IDC_LINELIST); }
+
+bool IsEmptyRect(const RECT& r) {
+  return r.left == 0 && r.top == 0 && r.right == 0 && r.bottom == 0;
+}
+
+void MoveToRect(HWND window, const RECT& r) {
+  MoveWindow(window, r.left, r.top, static_cast<int16_t>(r.right - r.left),
+             static_cast<int16_t>(r.bottom - r.top), TRUE);
+}
+
+// Screen pixels over measured inches, truncated toward zero. A resolution is
+// never kept as 0 (it divides later figures), nor wrapped past 16 bits: the
+// quotient is held to 1..65535.
+uint16_t DisplayResolution(uint16_t pixels, float inches) {
+  double dpi = static_cast<double>(pixels) / static_cast<double>(inches);
+  if (!(dpi >= 1.0)) return 1;  // also a negative size or not a number
+  if (dpi >= 65535.0) return 65535;
+  return static_cast<uint16_t>(dpi);
+}
+
+// Refuses a second text while one is loaded (message 6); true when a load
+// may go on.
+bool MayLoadText(HWND window) {
+  return CheckAndReport(app.sourceText.lineCount == 0, window, 6, TITLE_HASFILE, MB_ICONSTOP);
+}
+
+// Shared by Open and a drop: the load itself, its report and the
+// measurement, with the list frozen and the wait cursor shown.
+template <typename Load>
+void LoadIntoList(HWND window, Load load) {
+  HCURSOR previous = ShowWaitCursor();
+  HWND list = LineList(window);
+  SendMessage(list, WM_SETREDRAW, FALSE, 0);
+  app.lastResult = load();
+  ReportResult(app.lastResult, window);
+  MeasureLineList(app.sourceText);
+  SendMessage(list, WM_SETREDRAW, TRUE, 0);
+  SetCursor(previous);
+}
+
+// ---- messages --------------------------------------------------------------------
+
+void OnCreate(HWND window) {
+  app.mainWindow = window;
+  GetWindowRect(window, &app.templateRect);
+  DragAcceptFiles(window, TRUE);
+  LoadSettings(app.settingsFileName);
+  // With no rectangle stored the window keeps the place and size its
+  // template gave it, rather than shrinking to nothing in the corner.
+  if (IsEmptyRect(app.mainWindowRect)) app.mainWindowRect = app.templateRect;
+  MoveToRect(window, app.mainWindowRect);
+
+  app.RatingRed = 0x000000C0;
+  app.RatingYellow = 0x0000E0E0;
+  app.RatingDarkGreen = 0x0000B000;
+  app.RatingGreen = 0x0000E000;
+  app.RatingOff = GetSysColor(COLOR_BTNFACE);
+  app.sizeColor = app.RatingOff;
+  app.qualityColor = app.RatingOff;
+  app.staticBrush = CreateSolidBrush(app.RatingOff);
+  app.listBrush = CreateSolidBrush(app.bkgColor);
+  app.mainMenu = GetMenu(window);
+
+  HDC dc = GetDC(window);
+  app.xLogicalRes = static_cast<uint16_t>(GetDeviceCaps(dc, LOGPIXELSX));
+  app.yLogicalRes = static_cast<uint16_t>(GetDeviceCaps(dc, LOGPIXELSY));
+  app.xScreenPixels = static_cast<uint16_t>(GetDeviceCaps(dc, HORZRES));
+  app.yScreenPixels = static_cast<uint16_t>(GetDeviceCaps(dc, VERTRES));
+  app.xDisplayRes = DisplayResolution(app.xScreenPixels, app.HorzSize);
+  app.yDisplayRes = DisplayResolution(app.yScreenPixels, app.VertSize);
+  ReleaseDC(window, dc);
+
+  SetupFileDialog(window, app.saveDialog, kSaveFilters, "bmp");
+  SetupFileDialog(window, app.openDialog, kOpenFilters, "txt");
+
+  // The settings left a non-zero mark in the member of every size window
+  // that was open at the last exit: ask for it again, to be opened once the
+  // message loop runs (after the first layout).
+  for (WORD command : kReopenOrder) {
+    HWND& member = app.*(SizeWindowOf(command)->member);
+    if (member != 0) {
+      member = 0;
+      PostMessage(window, WM_COMMAND, command, 0);
+    }
+  }
+}
+
+void OnDestroy(HWND window) {
+  KillTimer(window, kTimerId);
+  if (app.helpActive) WinHelp(window, app.helpFileName, HELP_QUIT, 0);
+  DragAcceptFiles(window, FALSE);
+  HFONT font = static_cast<HFONT>(SendMessage(LineList(window), WM_GETFONT, 0, 0));
+  if (font) DeleteObject(font);
+  app.listFontHandle = 0;
+  DeleteObject(app.listBrush);
+  DeleteObject(app.staticBrush);
+  app.listBrush = 0;
+  app.staticBrush = 0;
+  PostQuitMessage(0);
+}
+
+// True (and nothing shown) when no text is loaded; otherwise message 5.
+bool MayEnd(HWND window) {
+  return CheckAndReport(app.sourceText.lineCount == 0, window, 5, TITLE_HASFILE, MB_ICONSTOP);
+}
+
+void OnClose(HWND window) {
+  if (!MayEnd(window)) return;
+  SaveSettings(app.settingsFileName);
+  DestroyWindow(window);
+}
+
+LRESULT OnCtlColor(HDC dc, WORD kind) {
+  switch (kind) {
+    case CTLCOLOR_LISTBOX:
+      SetBkColor(dc, app.bkgColor);
+      SetTextColor(dc, app.txtColor);
+      return app.listBrush;
+    case CTLCOLOR_STATIC:
+      SetBkColor(dc, app.RatingOff);
+      SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+      return app.staticBrush;
+    default:
+      return 0;
+  }
+}
+
+void OnDrawItem(const DRAWITEMSTRUCT& item) {
+  if (item.CtlType != ODT_BUTTON) return;
+  if (item.CtlID != IDC_SIZEINDICATOR && item.CtlID != IDC_QUALITYINDICATOR) return;
+  COLORREF color = item.CtlID == IDC_SIZEINDICATOR ? app.sizeColor : app.qualityColor;
+  HBRUSH brush = CreateSolidBrush(color);
+  FillRect(item.hDC, &item.rcItem, brush);
+  FrameRect(item.hDC, &item.rcItem, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  DeleteObject(brush);
+}
+
+void OnTimer(HWND window, WPARAM id) {
+  if (id != kTimerId) return;
+  float kilobytes = static_cast<float>(GetFreeSpace(0) >> 10);
+  if (kilobytes == app.freeSpaceShown) return;
+  SetDlgItemFloat(window, IDC_FREEMEMORY, "%7.0f k", &kilobytes);
+  app.freeSpaceShown = kilobytes;
+}
+
+LRESULT OnSysCommand(HWND window, WPARAM command, LPARAM lParam) {
+  if ((command & 0xFFF0) == SC_MAXIMIZE) {
+    // The window never maximises: it goes back to its template's place.
+    ShowWindow(window, SW_RESTORE);
+    MoveToRect(window, app.templateRect);
+    return 0;
+  }
+  GetWindowRect(window, &app.mainWindowRect);
+  return DefWindowProc(window, WM_SYSCOMMAND, command, lParam);
+}
+
+void OnDropFiles(HWND window, HDROP drop) {
+  if (MayLoadText(window)) {
+    LoadIntoList(window, [drop] { return LoadDroppedFile(drop, app.sourceText); });
+  }
+  DragFinish(drop);
+  Recompute(window, REASON_NEWTEXT);
+}
+
+// ---- commands --------------------------------------------------------------------
+
+void OnLineList(HWND window, LPARAM lParam) { OnLineListNotify(window, HIWORD(lParam)); }
+
+void OnHelp(HWND window, LPARAM) {
+  if (app.helpActive) return;
+  app.helpActive = 1;
+  WinHelp(window, app.helpFileName, HELP_INDEX, 0);
+  app.helpActive = 0;
+}
+
+void OnSaveCommand(HWND window, LPARAM) { OnSave(window); }
+void OnCopyCommand(HWND window, LPARAM lParam) { OnCopy(window, lParam); }
+void OnPrintCommand(HWND window, LPARAM) { OnPrint(window); }
+void OnPreviewCommand(HWND window, LPARAM) { OnPreview(window); }
+
+void OnClear(HWND window, LPARAM) {
+  SourceText& text = app.sourceText;
+  HWND list = text.listBox;
+  text = SourceText();
+  text.listBox = list;
+  // The toggle starts over, and so does the caption that shows it.
+  text.selectAll = 0;
+  SetDlgItemText(window, IDC_SELECTALL, "Select All");
+  app.saveTextWidth = 0.0f;
+  app.fontScale = 1.0f;
+  app.fileName[0] = 0;
+  ResetLineList(text);
+  Recompute(window, REASON_CLEARED);
+}
+
+void OnAbout(HWND window, LPARAM) { CheckAndReport(0, window, 3, TITLE_ABOUT, MB_ICONINFORMATION); }
+
+void OnSizeWindow(HWND window, WORD command) {
+  const SizeWindowCommand& row = *SizeWindowOf(command);
+  HWND& member = app.*(row.member);
+  if (member != 0) {
+    // The size window destroys itself, unchecks its item and clears member.
+    PostMessage(member, WM_CLOSE, 0, 0);
+    return;
+  }
+  member = CreateDialog(app.instance, row.templateName, window, nullptr);
+  if (CheckAndReport(member != 0, window, kMsgSizeWindowFailed, row.failureTitle,
+                     MB_ICONEXCLAMATION)) {
+    CheckMenuItem(app.mainMenu, command, MF_CHECKED);
+  }
+}
+
+void OnSavedSize(HWND window, LPARAM) { OnSizeWindow(window, CMD_SAVEDSIZE); }
+void OnPageSize(HWND window, LPARAM) { OnSizeWindow(window, CMD_PAGESIZE); }
+void OnPrintedSize(HWND window, LPARAM) { OnSizeWindow(window, CMD_PRINTEDSIZE); }
+void OnDisplaySize(HWND window, LPARAM) { OnSizeWindow(window, CMD_DISPLAYSIZE); }
+void OnLogicalSize(HWND window, LPARAM) { OnSizeWindow(window, CMD_LOGICALSIZE); }
+void OnSourceSize(HWND window, LPARAM) { OnSizeWindow(window, CMD_SOURCESIZE); }
+
+void OnFonts(HWND window, LPARAM) {
+  ChooseListFont(window, IDC_LINELIST, app.listFont);
+  HCURSOR previous = ShowWaitCursor();
+  MeasureLineList(app.sourceText);
+  SetCursor(previous);
+  Recompute(window, REASON_SELECTION);
+}
+
+void OnColors(HWND window, LPARAM) {
+  ShowColorDialog(window);
+  DeleteObject(app.listBrush);
+  app.listBrush = CreateSolidBrush(app.bkgColor);
+  InvalidateRect(LineList(window), nullptr, TRUE);
+  Recompute(window, REASON_NEWTEXT);
+}
+
+void OnOpen(HWND window, LPARAM) {
+  if (!MayLoadText(window)) return;
+  LoadIntoList(window, [window] { return OpenTextFile(window, app.sourceText); });
+  Recompute(window, REASON_NEWTEXT);
+}
+
+void OnExit(HWND window, LPARAM) { PostMessage(window, WM_CLOSE, 0, 0); }
+
+void OnSelectAllCommand(HWND window, LPARAM) { OnSelectAll(window); }
+
+void OnIndicator(HWND window, LPARAM) {
+  CheckAndReport(0, window, static_cast<WORD>(app.ratingMessage), STR_PROGRAM,
+                 MB_ICONINFORMATION);
+}
+
+// The save and print resolution dialogs come with printing; until then the
+// two commands do nothing.
+void OnSaveResolution(HWND, LPARAM) {}
+void OnPrintResolution(HWND, LPARAM) {}
+
+void OnPageSetup(HWND window, LPARAM) {
+  DialogBox(app.instance, 2, window, SIZEDLGPROC);
+  Recompute(window, REASON_PAGESETUP);
+}
+
+void OnCalibrate(HWND window, LPARAM) {
+  DialogBox(app.instance, 4, window, ACTSIZEDLGPROC);
+  if (app.SaveResChoice == 1026) {  // "Same as Display dpi"
+    app.xSaveRes = app.xDisplayRes;
+    app.ySaveRes = app.yDisplayRes;
+    Recompute(window, REASON_SAVERES);
+  }
+  if (app.displaySizeWindow) InvalidateRect(app.displaySizeWindow, nullptr, FALSE);
+}
+
+struct CommandEntry {
+  WORD id;
+  void (*handler)(HWND window, LPARAM lParam);
+};
+
+// Menu items and buttons that do the same share an id. An id without a row
+// does nothing.
+const CommandEntry kCommands[] = {
+    {CMD_LINELIST, OnLineList},
+    {CMD_HELP, OnHelp},
+    {CMD_SAVE, OnSaveCommand},
+    {CMD_CLEAR, OnClear},
+    {CMD_ABOUT, OnAbout},
+    {CMD_SAVEDSIZE, OnSavedSize},
+    {CMD_PAGESIZE, OnPageSize},
+    {CMD_PRINTEDSIZE, OnPrintedSize},
+    {CMD_DISPLAYSIZE, OnDisplaySize},
+    {CMD_FONTS, OnFonts},
+    {CMD_COLORS, OnColors},
+    {CMD_COPY, OnCopyCommand},
+    {CMD_PRINT, OnPrintCommand},
+    {CMD_OPEN, OnOpen},
+    {CMD_EXIT, OnExit},
+    {CMD_PREVIEW, OnPreviewCommand},
+    {CMD_SELECTALL, OnSelectAllCommand},
+    {CMD_LOGICALSIZE, OnLogicalSize},
+    {CMD_SOURCESIZE, OnSourceSize},
+    {CMD_SIZEINDICATOR, OnIndicator},
+    {CMD_QUALITYINDICATOR, OnIndicator},
+    {CMD_SAVERES, OnSaveResolution},
+    {CMD_PAGESETUP, OnPageSetup},
+    {CMD_PRINTRES, OnPrintResolution},
+    {CMD_CALIBRATE, OnCalibrate},
+};
+
+void OnCommand(HWND window, WPARAM id, LPARAM lParam) {
+  for (const CommandEntry& entry : kCommands) {
+    if (entry.id == id) {
+      entry.handler(window, lParam);
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+// ---- start-up ----------------------------------------------------------------------
+
+void RegisterWindowClasses(HINSTANCE instance) {
+  WNDCLASS mainClass;
+  mainClass.style = kClassStyle;
+  mainClass.lpfnWndProc = MAINDLGBOXPROC;
+  mainClass.cbClsExtra = 0;
+  mainClass.cbWndExtra = DLGWINDOWEXTRA;
+  mainClass.hInstance = instance;
+  mainClass.hIcon = LoadIcon(instance, STR_PROGRAM);
+  mainClass.hCursor = LoadCursor(kNoInstance, IDC_ARROW);
+  mainClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(LTGRAY_BRUSH));
+  mainClass.lpszMenuName = kMainMenuName;
+  mainClass.lpszClassName = app.programName;
+  RegisterClass(&mainClass);  // a failure shows as the main window's failure
+
+  for (const SizeWindowClass& row : kSizeWindowClasses) {
+    WNDCLASS size;
+    size.style = kClassStyle;
+    size.lpfnWndProc = row.procedure;
+    size.cbClsExtra = 0;
+    size.cbWndExtra = DLGWINDOWEXTRA;
+    size.hInstance = instance;
+    size.hIcon = LoadIcon(kNoInstance, IDI_ASTERISK);
+    size.hCursor = LoadCursor(kNoInstance, IDC_ARROW);
+    size.hbrBackground = static_cast<HBRUSH>(GetStockObject(LTGRAY_BRUSH));
+    size.lpszMenuName = nullptr;
+    size.lpszClassName = row.name;
+    if (!RegisterClass(&size)) MessageBox(kNoOwner, row.failureMessage, app.programName, MB_ICONSTOP);
+  }
+}
+
+HWND StartInstance(HINSTANCE instance, HINSTANCE previousInstance) {
+  LoadString(instance, STR_PROGRAM, app.programName, sizeof app.programName);
+  LoadString(instance, STR_SETTINGSFILE, app.settingsFileName, sizeof app.settingsFileName);
+  LoadString(instance, STR_HELPFILE, app.helpFileName, sizeof app.helpFileName);
+  LoadString(instance, STR_CLIPBOARDVIEWER, app.clipboardViewerName,
+             sizeof app.clipboardViewerName);
+
+  if (previousInstance) {
+    MessageBox(kNoOwner, "Only one copy may run at a time.", app.programName, MB_ICONSTOP);
+    return 0;
+  }
+  if (!(GetWinFlags() & WF_ENHANCED)) {
+    MessageBox(kNoOwner, "This program requires 386-Enhanced Mode.", app.programName, MB_ICONSTOP);
+    return 0;
+  }
+  RegisterWindowClasses(instance);
+
+  HWND window = CreateDialog(instance, app.programName, 0, nullptr);
+  if (!window) {
+    MessageBox(kNoOwner, "Windows won't create the Main Window.", app.programName, MB_ICONSTOP);
+    return 0;
+  }
+  app.mainWindow = window;
+
+  if (!SetTimer(window, kTimerId, kTimerMilliseconds, nullptr)) {
+    MessageBox(window, "Can't start: too many active timers.", app.programName,
+               MB_ICONEXCLAMATION);
+    DestroyWindow(window);  // its WM_DESTROY runs; the settings stay as they were
+    app.mainWindow = 0;
+    return 0;
+  }
+
+  app.listFont = LOGFONT();
+  app.listFont.lfHeight = 12;
+  app.listFont.lfPitchAndFamily = FIXED_PITCH;
+  lstrcpy(app.listFont.lfFaceName, "FixedSys");
+  app.listFontHandle = CreateFontIndirect(&app.listFont);
+  SendMessage(GetDlgItem(window, IDC_LINELIST), WM_SETFONT, app.listFontHandle, 0);
+  return window;
+}
+
+int16_t WinMain(HINSTANCE instance, HINSTANCE previousInstance, const char*, int16_t) {
+  app.instance = instance;
+  HWND window = StartInstance(instance, previousInstance);
+  if (!window) return 0;
+
+  app.sourceText.listBox = GetDlgItem(window, IDC_LINELIST);
+  ResetLineList(app.sourceText);
+  MeasureLineList(app.sourceText);
+  Recompute(window, REASON_NEWTEXT);
+
+  // Only the main window gets the dialog keyboard interface.
+  MSG message;
+  while (GetMessage(&message, 0, 0, 0)) {
+    if (app.mainWindow && IsWindow(app.mainWindow) && IsDialogMessage(app.mainWindow, &message)) {
+      continue;
+    }
+    TranslateMessage(&message);
+    DispatchMessage(&message);
+  }
+  return static_cast<int16_t>(message.wParam);
+}
+
+LRESULT MAINDLGBOXPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_CREATE: OnCreate(window); return 0;
+    case WM_DESTROY: OnDestroy(window); return 0;
+    case WM_CLOSE: OnClose(window); return 0;
+    case WM_QUERYENDSESSION: return MayEnd(window) ? 1 : 0;
+    case WM_CTLCOLOR: return OnCtlColor(static_cast<HDC>(wParam), HIWORD(lParam));
+    case WM_DRAWITEM: {
+      const DRAWITEMSTRUCT* item = DrawItemOf(lParam);
+      if (item) OnDrawItem(*item);
+      return 0;
+    }
+    case WM_TIMER: OnTimer(window, wParam); return 0;
+    case WM_SYSCOMMAND: return OnSysCommand(window, wParam, lParam);
+    case WM_MOVE:
+    case WM_SIZE:
+      GetWindowRect(window, &app.mainWindowRect);
+      return DefWindowProc(window, message, wParam, lParam);
+    case WM_DROPFILES: OnDropFiles(window, static_cast<HDROP>(wParam)); return 0;
+    case WM_COMMAND: OnCommand(window, wParam, lParam); return 0;
+    default: return DefWindowProc(window, message, wParam, lParam);
+  }
+}

@@ -1,0 +1,269 @@
+// The font back end on the real DejaVu fonts: matching and fallback, metrics,
+// extents, independent width and height, two-tone glyphs.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "platform/gdi_internal.h"
+#include "platform/platform.h"
+#include "platform/test_hooks.h"
+
+namespace {
+
+LOGFONT Font(const char* face, int16_t height, int16_t width = 0, BYTE pitch = DEFAULT_PITCH,
+             int16_t weight = FW_NORMAL, BYTE italic = 0) {
+  LOGFONT lf{};
+  lf.lfHeight = height;
+  lf.lfWidth = width;
+  lf.lfWeight = weight;
+  lf.lfItalic = italic;
+  lf.lfPitchAndFamily = pitch;
+  std::strncpy(lf.lfFaceName, face, LF_FACESIZE - 1);
+  return lf;
+}
+
+// A memory context with a font made from a LOGFONT selected; frees both.
+class WithFont {
+ public:
+  explicit WithFont(const LOGFONT& lf) {
+    font_ = CreateFontIndirect(&lf);
+    dc_ = CreateCompatibleDC(0);
+    if (font_) SelectObject(dc_, font_);
+  }
+  ~WithFont() {
+    DeleteDC(dc_);
+    if (font_) DeleteObject(font_);
+  }
+  HFONT font() const { return font_; }
+  HDC dc() const { return dc_; }
+  TEXTMETRIC Metrics() const {
+    TEXTMETRIC tm;
+    EXPECT_TRUE(GetTextMetrics(dc_, &tm));
+    return tm;
+  }
+  int Width(const std::string& s) const {
+    return LOWORD(GetTextExtent(dc_, s.data(), static_cast<int16_t>(s.size())));
+  }
+  const platform::FontFace& Face() const { return *platform::FontOf(font_)->face; }
+
+ private:
+  HFONT font_ = 0;
+  HDC dc_ = 0;
+};
+
+// DejaVu Sans Mono: every advance is 1233 font units of a 2048-unit em.
+constexpr double kMonoAdvance = 1233.0 / 2048.0;
+
+int InkCount(const platform::Glyph& g) {
+  int n = 0;
+  for (uint8_t b : g.bits) n += __builtin_popcount(b);
+  return n;
+}
+
+}  // namespace
+
+TEST(FontTest, MetricsAndExtentsOfAKnownTextAtTwoSizes) {
+  const std::string text = "Hello, world";
+  struct Row {
+    int16_t lfHeight;
+  } rows[] = {{-12}, {-36}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.lfHeight);
+    WithFont f(Font("DejaVu Sans Mono", row.lfHeight, 0, FIXED_PITCH));
+    ASSERT_NE(f.font(), 0);
+    EXPECT_EQ(f.Face().Family(), "DejaVu Sans Mono");
+    TEXTMETRIC tm = f.Metrics();
+    const int em = -row.lfHeight;
+    EXPECT_EQ(tm.tmHeight - tm.tmInternalLeading, em);
+    EXPECT_EQ(tm.tmHeight, tm.tmAscent + tm.tmDescent);
+    // The cell is about 1.16 em (DejaVu's ascent + descent are 2384 units).
+    EXPECT_NEAR(tm.tmHeight, em * 2384.0 / 2048.0, 1.0);
+    EXPECT_NEAR(tm.tmAveCharWidth, em * kMonoAdvance, 1.0);
+    EXPECT_EQ(tm.tmMaxCharWidth, tm.tmAveCharWidth);
+    EXPECT_EQ(tm.tmPitchAndFamily & 0x01, 0) << "fixed pitch";
+    DWORD extent = GetTextExtent(f.dc(), text.data(), static_cast<int16_t>(text.size()));
+    EXPECT_EQ(LOWORD(extent), 12 * tm.tmAveCharWidth);
+    EXPECT_EQ(HIWORD(extent), tm.tmHeight);
+  }
+}
+
+TEST(FontTest, ProportionalExtentIsTheSumOfTheGlyphAdvances) {
+  WithFont small(Font("DejaVu Sans", -12, 0, VARIABLE_PITCH));
+  WithFont large(Font("DejaVu Sans", -48, 0, VARIABLE_PITCH));
+  EXPECT_EQ(small.Face().Family(), "DejaVu Sans");
+  EXPECT_EQ(small.Metrics().tmPitchAndFamily & 0x01, 1) << "variable pitch";
+  EXPECT_LT(small.Width("iiii"), small.Width("WWWW"));
+  const std::string text = "Quality \x80 5";
+  int sum = 0;
+  for (char c : text) sum += small.Face().GlyphOf(static_cast<uint8_t>(c)).advance;
+  EXPECT_EQ(small.Width(text), sum);
+  EXPECT_EQ(small.Width(text), small.Width("Quality ") + small.Width("\x80 5"));
+  double ratio = static_cast<double>(large.Width(text)) / small.Width(text);
+  EXPECT_GT(ratio, 3.5);
+  EXPECT_LT(ratio, 4.5);
+}
+
+TEST(FontTest, PositiveHeightIsTheCellHeight) {
+  for (int16_t cell : {12, 15, 18, 40}) {
+    SCOPED_TRACE(cell);
+    WithFont f(Font("DejaVu Sans Mono", cell, 0, FIXED_PITCH));
+    TEXTMETRIC tm = f.Metrics();
+    EXPECT_EQ(tm.tmHeight, cell);
+    EXPECT_EQ(tm.tmAscent + tm.tmDescent, cell);
+    EXPECT_GT(tm.tmInternalLeading, 0);
+  }
+}
+
+TEST(FontTest, WidthIsHonouredIndependentlyOfTheHeight) {
+  WithFont natural(Font("DejaVu Sans Mono", 18, 0, FIXED_PITCH));
+  WithFont ten(Font("DejaVu Sans Mono", 18, 10, FIXED_PITCH));
+  WithFont wide(Font("DejaVu Sans Mono", 18, 20, FIXED_PITCH));
+  TEXTMETRIC tmTen = ten.Metrics(), tmWide = wide.Metrics();
+  EXPECT_EQ(tmTen.tmHeight, 18);
+  EXPECT_EQ(tmWide.tmHeight, 18);
+  EXPECT_EQ(tmTen.tmAveCharWidth, 10);
+  EXPECT_EQ(tmWide.tmAveCharWidth, 20);
+  EXPECT_EQ(ten.Width("abcdefghij"), 100);
+  EXPECT_EQ(wide.Width("abcdefghij"), 200);
+  EXPECT_NE(natural.Metrics().tmAveCharWidth, 20);
+  // The glyphs themselves get wider, not only the advances.
+  EXPECT_GT(wide.Face().GlyphOf('m').width, ten.Face().GlyphOf('m').width + 5);
+
+  // A proportional face: the average follows the width asked for.
+  WithFont sans(Font("DejaVu Sans", 18, 12, VARIABLE_PITCH));
+  EXPECT_NEAR(sans.Metrics().tmAveCharWidth, 12, 1);
+  EXPECT_EQ(sans.Metrics().tmHeight, 18);
+}
+
+TEST(FontTest, FixedSysFallsBackToAMonospaceFace) {
+  WithFont f(Font("FixedSys", 12, 0, FIXED_PITCH));
+  ASSERT_NE(f.font(), 0);
+  EXPECT_NE(f.Face().Family(), "FixedSys");
+  EXPECT_FALSE(f.Face().Family().empty());
+  EXPECT_EQ(f.Width("iiiiiiii"), f.Width("WWWWWWWW"));
+  EXPECT_EQ(f.Width("iiiiiiii"), 8 * f.Metrics().tmAveCharWidth);
+  EXPECT_EQ(f.Metrics().tmHeight, 12);
+  EXPECT_EQ(f.Metrics().tmPitchAndFamily & 0x01, 0);
+
+  // A variable-pitch face that is not installed stays proportional.
+  WithFont p(Font("No Such Face Here", 12, 0, VARIABLE_PITCH));
+  EXPECT_LT(p.Width("iiiiiiii"), p.Width("WWWWWWWW"));
+}
+
+TEST(FontTest, WeightAndSlantPickTheStyledFaces) {
+  WithFont regular(Font("DejaVu Sans Mono", 20, 0, FIXED_PITCH));
+  WithFont bold(Font("DejaVu Sans Mono", 20, 0, FIXED_PITCH, FW_BOLD));
+  WithFont italic(Font("DejaVu Sans Mono", 20, 0, FIXED_PITCH, FW_NORMAL, 1));
+  EXPECT_EQ(regular.Metrics().tmWeight, FW_NORMAL);
+  EXPECT_EQ(regular.Metrics().tmItalic, 0);
+  EXPECT_EQ(bold.Metrics().tmWeight, FW_BOLD);
+  EXPECT_EQ(italic.Metrics().tmItalic, 1);
+  EXPECT_GT(InkCount(bold.Face().GlyphOf('H')), InkCount(regular.Face().GlyphOf('H')));
+}
+
+TEST(FontTest, GlyphsAreTwoToneAndPlacedInTheCell) {
+  WithFont f(Font("DejaVu Sans Mono", 32, 0, FIXED_PITCH));
+  TEXTMETRIC tm = f.Metrics();
+  const platform::Glyph& bar = f.Face().GlyphOf('|');
+  const platform::Glyph& underscore = f.Face().GlyphOf('_');
+  const platform::Glyph& h = f.Face().GlyphOf('H');
+  ASSERT_GT(h.width, 0);
+  EXPECT_EQ(h.rowBytes, (h.width + 7) / 8);
+  EXPECT_EQ(h.bits.size(), static_cast<size_t>(h.rowBytes * h.height));
+  EXPECT_EQ(h.advance, tm.tmAveCharWidth);
+  // 'H' stands on the baseline: its bottom row is the last row above the descent.
+  EXPECT_EQ(h.top + h.height, tm.tmAscent);
+  EXPECT_GE(h.left, 0);
+  EXPECT_LE(h.left + h.width, h.advance);
+  // The underscore lies below the baseline, inside the cell.
+  EXPECT_GE(underscore.top, tm.tmAscent);
+  EXPECT_LE(underscore.top + underscore.height, tm.tmHeight);
+  EXPECT_GT(bar.height, h.height);
+  // Both outer columns of 'H' are solid ink from top to bottom.
+  for (int row = 0; row < h.height; ++row) {
+    EXPECT_TRUE(h.bits[row * h.rowBytes] & 0x80) << row;
+    int last = h.width - 1;
+    EXPECT_TRUE(h.bits[row * h.rowBytes + last / 8] & (0x80 >> (last % 8))) << row;
+  }
+  // Nothing past the width in the last byte of a row.
+  int extra = h.rowBytes * 8 - h.width;
+  for (int row = 0; extra > 0 && row < h.height; ++row)
+    EXPECT_EQ(h.bits[row * h.rowBytes + h.rowBytes - 1] & ((1 << extra) - 1), 0);
+  EXPECT_EQ(InkCount(f.Face().GlyphOf(' ')), 0);
+}
+
+TEST(FontTest, HighBytesAreWindows1252AndControlBytesTheDefaultGlyph) {
+  WithFont f(Font("DejaVu Sans", 24, 0, VARIABLE_PITCH));
+  const platform::FontFace& face = f.Face();
+  const platform::Glyph& notdef = face.GlyphOf(0x01);
+  ASSERT_GT(InkCount(notdef), 0);
+  auto same = [](const platform::Glyph& a, const platform::Glyph& b) {
+    return a.width == b.width && a.height == b.height && a.bits == b.bits;
+  };
+  EXPECT_TRUE(same(face.GlyphOf(0x1B), notdef));
+  EXPECT_TRUE(same(face.GlyphOf(0x81), notdef));   // no character in the code page
+  EXPECT_FALSE(same(face.GlyphOf(0x80), notdef));  // the euro sign
+  EXPECT_FALSE(same(face.GlyphOf(0xE9), notdef));  // e acute
+  EXPECT_FALSE(same(face.GlyphOf(0x80), face.GlyphOf(0xE9)));
+  // The euro sign is as wide as a digit in DejaVu Sans (1303 units).
+  EXPECT_EQ(face.GlyphOf(0x80).advance, face.GlyphOf('0').advance);
+}
+
+TEST(FontTest, EqualLogFontsShareOneFaceAndGetObjectGivesTheLogFontBack) {
+  LOGFONT lf = Font("DejaVu Serif", -17, 0, VARIABLE_PITCH);
+  HFONT a = CreateFontIndirect(&lf);
+  HFONT b = CreateFontIndirect(&lf);
+  ASSERT_NE(a, 0);
+  ASSERT_NE(b, 0);
+  EXPECT_NE(a, b);
+  EXPECT_EQ(platform::FontOf(a)->face.get(), platform::FontOf(b)->face.get());
+  LOGFONT back{};
+  EXPECT_EQ(GetObject(a, sizeof(LOGFONT), &back), static_cast<int16_t>(sizeof(LOGFONT)));
+  EXPECT_EQ(std::memcmp(&back, &lf, sizeof(LOGFONT)), 0);
+  DeleteObject(a);
+  DeleteObject(b);
+}
+
+TEST(FontTest, ExtremeSizesNeverFail) {
+  for (int16_t height : {0, 1, -1, -32768, 32767}) {
+    for (int16_t width : {0, 1, -5, 32767}) {
+      SCOPED_TRACE(std::to_string(height) + " x " + std::to_string(width));
+      WithFont f(Font("DejaVu Sans Mono", height, width, FIXED_PITCH));
+      ASSERT_NE(f.font(), 0);
+      TEXTMETRIC tm = f.Metrics();
+      EXPECT_GT(tm.tmHeight, 0);
+      EXPECT_GT(tm.tmAveCharWidth, 0);
+      EXPECT_GE(f.Width("ab"), 0);
+    }
+  }
+}
+
+TEST(FontTest, ExtentSaturatesInsteadOfWrapping) {
+  WithFont f(Font("DejaVu Sans Mono", 2000, 0, FIXED_PITCH));
+  std::string line(255, 'W');
+  int advance = f.Metrics().tmAveCharWidth;
+  ASSERT_GT(255 * advance, 0xFFFF);
+  EXPECT_EQ(f.Width(line), 0xFFFF);
+}
+
+TEST(FontTest, CreateFontFaultGivesNoFont) {
+  LOGFONT lf = Font("DejaVu Sans", 12);
+  platform::SetFault(platform::Fault::CreateFont, 1);
+  EXPECT_EQ(CreateFontIndirect(&lf), 0);
+  HFONT next = CreateFontIndirect(&lf);
+  EXPECT_NE(next, 0);
+  DeleteObject(next);
+  platform::ClearFaults();
+}
+
+TEST(FontTest, SystemFontIsUsedWhenNoneIsSelected) {
+  HDC dc = CreateCompatibleDC(0);
+  TEXTMETRIC tm;
+  ASSERT_TRUE(GetTextMetrics(dc, &tm));
+  EXPECT_EQ(tm.tmHeight, 16);
+  EXPECT_EQ(tm.tmWeight, FW_BOLD);
+  EXPECT_GT(LOWORD(GetTextExtent(dc, "abc", 3)), 0);
+  DeleteDC(dc);
+}
