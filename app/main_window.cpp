@@ -520,7 +520,3 @@ LRESULT MAINDLGBOXPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
     default: return DefWindowProc(window, message, wParam, lParam);
   }
 }
-
-uint16_t DisplayResolutionOf(uint16_t pixels, float inches) {
-  return DisplayResolution(pixels, inches);
-}

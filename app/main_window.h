@@ -9,7 +9,3 @@ int16_t WinMain(HINSTANCE instance, HINSTANCE previousInstance, const char* comm
 HWND StartInstance(HINSTANCE instance, HINSTANCE previousInstance);
 void RegisterWindowClasses(HINSTANCE instance);
 LRESULT MAINDLGBOXPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-
-// The display resolution the main window computes from the screen's pixels
-// and its measured size in inches (also used by scribeplot-render).
-uint16_t DisplayResolutionOf(uint16_t pixels, float inches);
