@@ -1,0 +1,113 @@
+#include "app/cli_info.h"
+
+#include <cstring>
+
+namespace {
+
+using Object = JsonValue::Object;
+using Array = JsonValue::Array;
+
+// A figure divided by a resolution, as the windows compute it: at double
+// precision, kept as a 32-bit float.
+float Per(double value, double resolution) { return static_cast<float>(value / resolution); }
+
+// The byte counts of the Logical and Saved Size windows: pixels times depth
+// over 8, with no row alignment and no header.
+float Bytes(double width, double height, double depth) {
+  return static_cast<float>(width * height * depth / 8.0);
+}
+
+JsonValue Pair(unsigned x, unsigned y) { return Array{JsonValue(x), JsonValue(y)}; }
+
+JsonValue Rgb(COLORREF color) {
+  return Array{JsonValue(static_cast<unsigned>(color & 0xFF)),
+               JsonValue(static_cast<unsigned>((color >> 8) & 0xFF)),
+               JsonValue(static_cast<unsigned>((color >> 16) & 0xFF))};
+}
+
+}  // namespace
+
+const char* RatingColorName(const AppState& state, COLORREF color) {
+  if (color == state.RatingGreen) return "green";
+  if (color == state.RatingDarkGreen) return "dark green";
+  if (color == state.RatingYellow) return "yellow";
+  return "off";
+}
+
+JsonValue CollectInfo(const AppState& s, unsigned listFontPoints) {
+  const SourceText& t = s.sourceText;
+  const LayoutResult& l = s.layoutResult;
+  const double depth = s.bitsPerPixel;
+  // The Source and Logical Size windows take the text's figures as unsigned.
+  const uint16_t selectionHeight = static_cast<uint16_t>(t.selectionHeight);
+
+  Object info;
+  info.emplace_back("source", Object{{"cols", unsigned{t.longestLine}},
+                                     {"rows", unsigned{t.lineCount}},
+                                     {"chars", unsigned{t.charCount}}});
+  info.emplace_back("selected", int{t.selectedCount});
+  info.emplace_back("logical",
+                    Object{{"width", unsigned{t.widestLine}},
+                           {"height", unsigned{selectionHeight}},
+                           {"width_in", s.xTextInches},
+                           {"height_in", s.yTextInches},
+                           {"bytes", Bytes(t.widestLine, selectionHeight, depth)},
+                           {"dpi", Pair(s.xLogicalRes, s.yLogicalRes)}});
+  info.emplace_back("display", Object{{"width", unsigned{s.xScreenPixels}},
+                                      {"height", unsigned{s.yScreenPixels}},
+                                      {"dpi", Pair(s.xDisplayRes, s.yDisplayRes)}});
+  info.emplace_back("saved", Object{{"width", int{l.PageWidth}},
+                                    {"height", int{l.PageHeight}},
+                                    {"bytes", Bytes(l.PageWidth, l.PageHeight, depth)},
+                                    {"dpi", Pair(s.xSaveRes, s.ySaveRes)}});
+  info.emplace_back("printed", Object{{"width_in", Per(l.PageWidth, s.xPrintRes)},
+                                      {"height_in", Per(l.PageHeight, s.yPrintRes)},
+                                      {"dpi", Pair(s.xPrintRes, s.yPrintRes)}});
+  info.emplace_back("page", Object{{"width_in", Per(l.PageWidth, s.xSaveRes)},
+                                   {"text_in", Per(s.drawWidth, s.xSaveRes)},
+                                   {"height_in", Per(l.PageHeight, s.ySaveRes)},
+                                   {"scale", s.fontScale},
+                                   {"clipped_in", Per(s.clippedWidth, s.xSaveRes)}});
+  info.emplace_back("layout", Object{{"PageWidth", int{l.PageWidth}},
+                                     {"PageHeight", int{l.PageHeight}},
+                                     {"LeftMargin", int{l.LeftMargin}},
+                                     {"RightMargin", int{l.RightMargin}},
+                                     {"TextAreaWidth", int{l.TextAreaWidth}},
+                                     {"TextHeight", int{l.TextHeight}}});
+  info.emplace_back("measured", Object{{"width", int{s.measuredWidth}},
+                                       {"height", int{s.measuredHeight}},
+                                       {"draw_width", int{s.drawWidth}},
+                                       {"draw_height", int{s.drawHeight}},
+                                       {"clipped", int{s.clippedWidth}},
+                                       {"font_error", s.fontError},
+                                       {"stretch", int{s.stretchText}},
+                                       {"scale_not_applied", int{s.scaleNotApplied}},
+                                       {"text_clipped", int{s.textClipped}}});
+  info.emplace_back("rating", Object{{"message", int{s.ratingMessage}},
+                                     {"size", RatingColorName(s, s.sizeColor)},
+                                     {"quality", RatingColorName(s, s.qualityColor)}});
+  info.emplace_back("font", Object{{"face", std::string(s.listFont.lfFaceName,
+                                                        strnlen(s.listFont.lfFaceName,
+                                                                sizeof s.listFont.lfFaceName))},
+                                   {"points", listFontPoints},
+                                   {"render_height", int{s.renderFont.lfHeight}},
+                                   {"render_width", int{s.renderFont.lfWidth}}});
+  info.emplace_back("settings", Object{{"SizeIgnore", int{s.SizeIgnore}},
+                                       {"SizeEnlarge", int{s.SizeEnlarge}},
+                                       {"SizeReduce", int{s.SizeReduce}},
+                                       {"Pagewidth", s.Pagewidth},
+                                       {"Leftmargin", s.Leftmargin},
+                                       {"Rightmargin", s.Rightmargin},
+                                       {"CompromizeQuality", int{s.CompromizeQuality}},
+                                       {"MaxFontExtentError", s.MaxFontExtentError},
+                                       {"HorzSize", s.HorzSize},
+                                       {"VertSize", s.VertSize},
+                                       {"BkgColor", Rgb(s.bkgColor)},
+                                       {"TxtColor", Rgb(s.txtColor)},
+                                       {"BitsPerPixel", unsigned{s.bitsPerPixel}},
+                                       {"xSaveRes", unsigned{s.xSaveRes}},
+                                       {"ySaveRes", unsigned{s.ySaveRes}},
+                                       {"xPrintRes", unsigned{s.xPrintRes}},
+                                       {"yPrintRes", unsigned{s.yPrintRes}}});
+  return info;
+}

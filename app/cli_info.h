@@ -1,0 +1,16 @@
+// The figures that scribeplot-render --info prints: those the six size
+// windows show, the layout and rating behind them, the font and the settings.
+#pragma once
+
+#include "app/app_state.h"
+#include "app/cli_json.h"
+
+// The rating colour's name: "green", "dark green", "yellow" or "off" (the
+// button face, and any colour that is none of the rating colours).
+const char* RatingColorName(const AppState& state, COLORREF color);
+
+// One JSON object with the keys source, selected, logical, display, saved,
+// printed, page, layout, measured, rating, font, settings, from `state` as
+// RecomputeLayout left it. listFontPoints is the point size the main window
+// shows for the list font (control 1090).
+JsonValue CollectInfo(const AppState& state, unsigned listFontPoints);

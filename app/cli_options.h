@@ -1,0 +1,83 @@
+// The command line of scribeplot-render: what it may say, and how it is read.
+//
+// Pure functions over the words of the command line; nothing here touches
+// the program's state. The front end (app/render_cli.cpp) applies the result.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// A pair of whole numbers given as X or XxY (a lone X stands for both).
+struct CliIntPair {
+  uint16_t x = 0, y = 0;
+};
+struct CliRealPair {
+  float x = 0.0f, y = 0.0f;
+};
+// One range of 1-based line numbers, first <= last.
+struct CliLineRange {
+  uint16_t first = 0, last = 0;
+};
+struct CliColor {
+  uint8_t red = 0, green = 0, blue = 0;
+};
+
+struct CliOptions {
+  std::string textFile;
+  std::string imageFile;  // -o; empty with --info
+  bool info = false;
+
+  std::optional<std::string> settingsFile;
+  bool noSettings = false;
+
+  std::vector<CliLineRange> lines;  // empty: every line
+
+  std::optional<std::string> fontFamily;
+  std::optional<int16_t> fontPoints;
+
+  std::optional<CliIntPair> saveDpi, printDpi, logicalDpi, screenPixels;
+  std::optional<CliRealPair> screenSize;  // inches
+
+  std::optional<uint16_t> depth;
+  std::optional<CliColor> textColor, background;
+
+  std::optional<bool> pageSizing;
+  std::optional<float> pageWidth;       // inches
+  std::optional<CliRealPair> margins;   // left, right, inches
+  std::optional<bool> enlargeScale;     // true: scale, false: pad
+  std::optional<bool> reduceScale;      // true: scale, false: truncate
+  std::optional<bool> stretch;
+  std::optional<float> maxErrorPercent;
+};
+
+enum class CliParseStatus { Run, Help, Version, UsageError };
+
+struct CliParseResult {
+  CliParseStatus status = CliParseStatus::UsageError;
+  CliOptions options;
+  std::string error;  // for UsageError: what was wrong, one line
+};
+
+// Reads the arguments after the program name. Options may come before or
+// after TEXTFILE, as "--name value" or "--name=value"; "--" ends the options.
+CliParseResult ParseCliOptions(const std::vector<std::string>& args);
+
+// Parsers of the single values, shared with the tests. Each returns nothing
+// when the text is not a value of its kind.
+std::optional<CliIntPair> ParseCliIntPair(const std::string& text, char separator, uint16_t min,
+                                          uint16_t max, bool allowSingle);
+std::optional<CliRealPair> ParseCliRealPair(const std::string& text, char separator,
+                                            bool positive);
+std::optional<float> ParseCliReal(const std::string& text);
+std::optional<CliColor> ParseCliColor(const std::string& text);
+std::optional<std::vector<CliLineRange>> ParseCliLines(const std::string& text);
+
+// True when 1-based line `number` is named by one of the ranges.
+bool CliLinesContain(const std::vector<CliLineRange>& ranges, uint32_t number);
+
+// The two synopsis lines and a pointer to --help (shown with a usage error).
+std::string CliUsageText(const std::string& programName);
+// Every option with its meaning (--help).
+std::string CliHelpText(const std::string& programName);

@@ -1,0 +1,387 @@
+// scribeplot-render: the road of Save without a window, for scripts, batch
+// jobs and checks.
+//
+//   scribeplot-render [OPTIONS] TEXTFILE -o IMAGE   write IMAGE (.bmp, .dib, .pcx)
+//   scribeplot-render [OPTIONS] TEXTFILE --info     print the figures as JSON
+//
+// Every step is the program's own: the settings are read by LoadSettings, the
+// text by LoadTextFile into a line list, the selection is counted as the list's
+// notification counts it, RecomputeLayout computes every figure, and the image
+// is made by RenderSelection, PackImage and WriteImageFile, in the order and
+// with the checks of the Save command. Failures are the message boxes the
+// desktop program would show; they are recorded, not shown, and printed on
+// standard error as "title: text". No display is needed: the platform runs
+// headless on a screen given by the options.
+//
+// Exit status: 0 success; 1 a failure message; 2 a usage error.
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "app/app_state.h"
+#include "app/catalogue.h"
+#include "app/cli_info.h"
+#include "app/cli_options.h"
+#include "app/cli_report.h"
+#include "app/ids.h"
+#include "layout/recompute.h"
+#include "output/image_files.h"
+#include "platform/platform.h"
+#include "platform/startup.h"
+#include "platform/test_hooks.h"
+#include "render/image_builder.h"
+#include "render/renderer.h"
+#include "resources/resources.h"
+#include "settings/settings.h"
+#include "text/file_dialogs.h"
+#include "text/source_text.h"
+
+namespace {
+
+constexpr const char* kProgram = "scribeplot-render";
+constexpr const char* kVersion = "3.0";
+constexpr HINSTANCE kInstance = 1;
+constexpr HWND kNoWindow = 0;  // the road runs without a main window
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+
+// Message and title ids of the Save command's checks.
+constexpr WORD kMsgNoSelection = 7;
+constexpr WORD kMsgNoMemory = 4;
+constexpr WORD kMsgBadFileType = 10;
+
+int UsageError(const std::string& what) {
+  std::fprintf(stderr, "%s: %s\n%s", kProgram, what.c_str(), CliUsageText(kProgram).c_str());
+  return kExitUsage;
+}
+
+// Prints every message box the program asked for, as one line each; true
+// when there was one (the run has failed).
+bool PrintFailures() {
+  std::vector<platform::MessageBoxRecord>& boxes = platform::RecordedMessageBoxes();
+  for (const platform::MessageBoxRecord& box : boxes)
+    std::fprintf(stderr, "%s\n", FailureLine(box.caption, box.text).c_str());
+  bool failed = !boxes.empty();
+  boxes.clear();
+  return failed;
+}
+
+COLORREF ColorOf(const CliColor& c) { return RGB(c.red, c.green, c.blue); }
+
+// The colour dialog's rule: at one bit per pixel every colour but black
+// becomes white.
+COLORREF MonochromeRule(COLORREF color) { return color == 0 ? 0 : 0x00FFFFFF; }
+
+// A colour as the colour dialog stores a chosen one: the nearest the screen
+// shows, then the monochrome rule at depth 1.
+COLORREF ChosenColor(const CliColor& chosen) {
+  HDC dc = GetDC(app.sourceText.listBox);
+  COLORREF color = GetNearestColor(dc, ColorOf(chosen));
+  ReleaseDC(app.sourceText.listBox, dc);
+  return app.bitsPerPixel == 1 ? MonochromeRule(color) : color;
+}
+
+int16_t DepthButtonOf(uint16_t depth) {
+  switch (depth) {
+    case 24: return 1032;
+    case 8: return 1031;
+    case 4: return 1030;
+    default: return 1029;
+  }
+}
+
+// A path that names no file, for reading no settings at all: the settings
+// then take the values of a first run.
+std::string PathOfNoFile() {
+  std::error_code error;
+  std::filesystem::path base = std::filesystem::temp_directory_path(error);
+  if (error) base = "/";
+  for (int n = 0;; ++n) {
+    std::filesystem::path candidate =
+        base / ("scribeplot-render-no-settings-" + std::to_string(n)) / "scrplot.ini";
+    if (!std::filesystem::exists(candidate.parent_path(), error)) return candidate.string();
+  }
+}
+
+// The settings file to read: --no-settings, --settings FILE, or the user's
+// own. Empty (with a usage error printed) when FILE is not a readable file.
+std::string SettingsPath(const CliOptions& o, int& status) {
+  status = kExitOk;
+  if (o.noSettings) return PathOfNoFile();
+  if (!o.settingsFile) return app.settingsFileName;  // the user's own, as the desktop reads it
+  std::error_code error;
+  std::filesystem::path path = std::filesystem::absolute(*o.settingsFile, error);
+  if (error || !std::filesystem::is_regular_file(path, error)) {
+    status = UsageError("no settings file '" + *o.settingsFile + "'");
+    return "";
+  }
+  // With a directory in it the profile calls take the name as it stands.
+  return path.string();
+}
+
+void ApplySettingsOptions(const CliOptions& o) {
+  if (o.saveDpi) {
+    app.xSaveRes = o.saveDpi->x;
+    app.ySaveRes = o.saveDpi->y;
+  }
+  if (o.printDpi) {
+    app.xPrintRes = o.printDpi->x;
+    app.yPrintRes = o.printDpi->y;
+  }
+  if (o.screenSize) {
+    app.HorzSize = o.screenSize->x;
+    app.VertSize = o.screenSize->y;
+  }
+  if (o.pageSizing) app.SizeIgnore = *o.pageSizing ? 0 : SIZE_IGNORE;
+  if (o.pageWidth) app.Pagewidth = *o.pageWidth;
+  if (o.margins) {
+    app.Leftmargin = o.margins->x;
+    app.Rightmargin = o.margins->y;
+  }
+  if (o.enlargeScale) app.SizeEnlarge = *o.enlargeScale ? ScaleUp : PadBlanks;
+  if (o.reduceScale) app.SizeReduce = *o.reduceScale ? ScaleDown : Truncate;
+  if (o.stretch) app.CompromizeQuality = *o.stretch ? 1 : 0;
+  // The page setup dialog takes the limit in percent.
+  if (o.maxErrorPercent) app.MaxFontExtentError = static_cast<float>(*o.maxErrorPercent / 100.0);
+}
+
+// Depth and colours in the order the colour dialog would take them: the
+// depth button first, then the two colour choices.
+void ApplyColorOptions(const CliOptions& o) {
+  if (o.depth) {
+    app.bitsPerPixel = *o.depth;
+    app.depthButton = DepthButtonOf(*o.depth);
+    if (app.bitsPerPixel == 1) {
+      app.txtColor = MonochromeRule(app.txtColor);
+      app.bkgColor = MonochromeRule(app.bkgColor);
+    }
+  }
+  if (o.textColor) app.txtColor = ChosenColor(*o.textColor);
+  if (o.background) app.bkgColor = ChosenColor(*o.background);
+}
+
+// The screen as the main window reads it when it is created.
+void ReadScreen() {
+  HDC dc = GetDC(app.sourceText.listBox);
+  app.xLogicalRes = static_cast<uint16_t>(GetDeviceCaps(dc, LOGPIXELSX));
+  app.yLogicalRes = static_cast<uint16_t>(GetDeviceCaps(dc, LOGPIXELSY));
+  app.xScreenPixels = static_cast<uint16_t>(GetDeviceCaps(dc, HORZRES));
+  app.yScreenPixels = static_cast<uint16_t>(GetDeviceCaps(dc, VERTRES));
+  ReleaseDC(app.sourceText.listBox, dc);
+}
+
+// The display resolution, as the main window and the calibration dialog
+// compute it.
+uint16_t DisplayResolutionOf(uint16_t pixels, float inches) {
+  double dpi = static_cast<double>(pixels) / static_cast<double>(inches);
+  if (!(dpi >= 1.0)) return 1;
+  return dpi > 65535.0 ? 65535 : static_cast<uint16_t>(dpi);
+}
+
+// The rating colours the main window sets when it is created.
+void SetRatingColors() {
+  app.RatingRed = 0x000000C0;
+  app.RatingYellow = 0x0000E0E0;
+  app.RatingDarkGreen = 0x0000B000;
+  app.RatingGreen = 0x0000E000;
+  app.RatingOff = GetSysColor(COLOR_BTNFACE);
+  app.sizeColor = app.RatingOff;
+  app.qualityColor = app.RatingOff;
+}
+
+// The list font: that of a new start, with the family and the point size the
+// options give, as the font dialog would set them.
+void SetListFont(const CliOptions& o) {
+  app.listFont = LOGFONT();
+  app.listFont.lfHeight = 12;
+  app.listFont.lfPitchAndFamily = FIXED_PITCH;
+  lstrcpy(app.listFont.lfFaceName, "FixedSys");
+  if (o.fontFamily) {
+    std::memset(app.listFont.lfFaceName, 0, sizeof app.listFont.lfFaceName);
+    std::strncpy(app.listFont.lfFaceName, o.fontFamily->c_str(), LF_FACESIZE - 1);
+  }
+  if (o.fontPoints) {
+    app.listFont.lfHeight =
+        static_cast<int16_t>(-MulDiv(*o.fontPoints, static_cast<int16_t>(app.yLogicalRes), 72));
+  }
+  app.listFontHandle = CreateFontIndirect(&app.listFont);
+  SendMessage(app.sourceText.listBox, WM_SETFONT, app.listFontHandle, 0);
+}
+
+// The point size the main window shows for the list font (control 1090).
+unsigned ListFontPoints() {
+  HWND list = app.sourceText.listBox;
+  HDC dc = GetDC(list);
+  HGDIOBJ previous = SelectObject(dc, static_cast<HGDIOBJ>(SendMessage(list, WM_GETFONT, 0, 0)));
+  TEXTMETRIC metrics;
+  GetTextMetrics(dc, &metrics);
+  SelectObject(dc, previous);
+  ReleaseDC(list, dc);
+  return static_cast<uint16_t>(MulDiv(static_cast<int16_t>(metrics.tmHeight - metrics.tmInternalLeading),
+                                      72, static_cast<int16_t>(app.yLogicalRes)));
+}
+
+// Selects the lines the options name (every line by default) and counts them
+// as the list's notification does; false (a usage error printed) when a line
+// is past the end of the text.
+bool SelectLines(const CliOptions& o, int& status) {
+  SourceText& source = app.sourceText;
+  if (o.lines.empty()) {
+    SendMessage(source.listBox, LB_SETSEL, TRUE, -1);
+  } else {
+    for (const CliLineRange& range : o.lines) {
+      if (range.last > source.lineCount) {
+        status = UsageError("line " + std::to_string(range.last) + " is past the end of the text (" +
+                            std::to_string(source.lineCount) + " lines)");
+        return false;
+      }
+      for (uint32_t line = range.first; line <= range.last; ++line)
+        SendMessage(source.listBox, LB_SETSEL, TRUE, static_cast<LPARAM>(line - 1));
+    }
+  }
+  OnLineListNotify(kNoWindow, LBN_SELCHANGE);
+  return true;
+}
+
+// The Save command from its third step on, with the name given in place of
+// the save dialog's.
+void SaveImage(const std::string& imagePath) {
+  if (!CheckAndReport(app.sourceText.selectedCount, kNoWindow, kMsgNoSelection, TITLE_NOTICE,
+                      MB_ICONINFORMATION))
+    return;
+
+  // The name as the save dialog hands it over (its offsets set), but without
+  // the default extension: the type must follow the name as given.
+  std::vector<char> name(imagePath.size() + 1, 0);
+  app.saveDialog.lpstrFile = name.data();
+  app.saveDialog.nMaxFile = static_cast<DWORD>(name.size());
+  const char* defaultExtension = app.saveDialog.lpstrDefExt;
+  app.saveDialog.lpstrDefExt = nullptr;
+  platform::FillFileDialogResult(app.saveDialog, imagePath);
+  app.saveDialog.lpstrDefExt = defaultExtension;
+
+  HBITMAP bitmap = app.layoutTooLarge ? 0 : RenderSelection(app.sourceText, app.layoutResult);
+  if (!bitmap) {
+    CheckAndReport(0, kNoWindow, kMsgNoMemory, TITLE_MEMORY, MB_ICONEXCLAMATION);
+    return;
+  }
+  int16_t type = FileTypeOf(app.saveDialog, name.data(), kSaveFileTypes, 3);
+  if (type <= 0) {
+    CheckAndReport(0, kNoWindow, kMsgBadFileType, TITLE_FILESYSTEM, MB_ICONEXCLAMATION);
+    DeleteObject(bitmap);
+    return;
+  }
+  HANDLE image = PackImage(static_cast<WORD>(type), bitmap, app.layoutResult.PageHeight,
+                           app.txtColor, app.bkgColor, app.bitsPerPixel);
+  if (!image) {
+    CheckAndReport(0, kNoWindow, kMsgNoMemory, TITLE_MEMORY, MB_ICONEXCLAMATION);
+    DeleteObject(bitmap);
+    return;
+  }
+  // The file is written under the name as given; FileTypeOf lower-cased the
+  // extension of its own copy only.
+  app.lastResult = WriteImageFile(static_cast<WORD>(type), image, imagePath.c_str());
+  ReportResult(app.lastResult, kNoWindow);
+  GlobalFree(image);
+  DeleteObject(bitmap);
+}
+
+int Run(const CliOptions& o) {
+  app.instance = kInstance;
+  LoadString(kInstance, STR_PROGRAM, app.programName, sizeof app.programName);
+  LoadString(kInstance, STR_SETTINGSFILE, app.settingsFileName, sizeof app.settingsFileName);
+  platform::RecordMessageBoxes(true, IDOK);
+
+  int status = kExitOk;
+  std::string settings = SettingsPath(o, status);
+  if (status != kExitOk) return status;
+  LoadSettings(settings.c_str());
+  // The settings mark the size windows that were open at the last exit; none
+  // is opened here.
+  app.printedSizeWindow = app.displaySizeWindow = app.savedSizeWindow = 0;
+  app.logicalSizeWindow = app.sourceSizeWindow = app.pageSizeWindow = 0;
+  SetRatingColors();
+
+  // The line list: a free list box with the main window's list styles.
+  app.sourceText.listBox =
+      CreateWindow("listbox", "", WS_VSCROLL | WS_HSCROLL | LBS_NOTIFY | LBS_EXTENDEDSEL |
+                                      LBS_HASSTRINGS | LBS_NOINTEGRALHEIGHT,
+                   0, 0, 400, 300, 0, 0, kInstance, nullptr);
+  if (!app.sourceText.listBox) {
+    std::fprintf(stderr, "%s: the line list could not be made\n", kProgram);
+    return kExitFailure;
+  }
+  ReadScreen();
+  ApplySettingsOptions(o);
+  app.xDisplayRes = DisplayResolutionOf(app.xScreenPixels, app.HorzSize);
+  app.yDisplayRes = DisplayResolutionOf(app.yScreenPixels, app.VertSize);
+  SetupFileDialog(kNoWindow, app.saveDialog, kSaveFilters, "bmp");
+  SetupFileDialog(kNoWindow, app.openDialog, kOpenFilters, "txt");
+  SetListFont(o);
+  ResetLineList(app.sourceText);
+  MeasureLineList(app.sourceText);
+  ApplyColorOptions(o);
+
+  // Open: the text into the list, then measured.
+  std::strncpy(app.fileName, o.textFile.c_str(), sizeof app.fileName - 1);
+  app.lastResult = LoadTextFile(o.textFile.c_str(), app.sourceText);
+  ReportResult(app.lastResult, kNoWindow);
+  if (PrintFailures()) return kExitFailure;
+  MeasureLineList(app.sourceText);
+  RecomputeLayout(kNoWindow, REASON_NEWTEXT, app.sourceText, app.layoutResult);
+
+  // Select: counted as the list's notification counts it, which redoes the
+  // layout from the selection on.
+  if (!SelectLines(o, status)) return status;
+
+  if (o.info) {
+    std::string json = CollectInfo(app, ListFontPoints()).Write() + "\n";
+    std::fwrite(json.data(), 1, json.size(), stdout);
+    return std::fflush(stdout) == 0 ? kExitOk : kExitFailure;
+  }
+  SaveImage(o.imageFile);
+  return PrintFailures() ? kExitFailure : kExitOk;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  CliParseResult parsed = ParseCliOptions(args);
+  switch (parsed.status) {
+    case CliParseStatus::Help:
+      std::fputs(CliHelpText(kProgram).c_str(), stdout);
+      return kExitOk;
+    case CliParseStatus::Version:
+      std::printf("%s (Scribeplot) %s\n", kProgram, kVersion);
+      return kExitOk;
+    case CliParseStatus::UsageError:
+      return UsageError(parsed.error);
+    case CliParseStatus::Run:
+      break;
+  }
+  const CliOptions& o = parsed.options;
+
+  platform::ScreenInfo screen;
+  if (o.logicalDpi) {
+    screen.logicalDpiX = o.logicalDpi->x;
+    screen.logicalDpiY = o.logicalDpi->y;
+  }
+  if (o.screenPixels) {
+    screen.pixelsX = o.screenPixels->x;
+    screen.pixelsY = o.screenPixels->y;
+  }
+  // Qt sees no arguments: the command line is ours.
+  int platformArgc = 1;
+  char* platformArgv[] = {argv[0], nullptr};
+  platform::Start(platform::Mode::Headless, platformArgc, platformArgv, screen);
+  platform::InstallResources(ProgramResources());
+  int status = Run(o);
+  platform::Stop();
+  return status;
+}

@@ -1,0 +1,24 @@
+// The one-line form of a failure message.
+#include <gtest/gtest.h>
+
+#include "app/cli_report.h"
+
+TEST(CliReport, LinesAreJoinedBySpacesAndEmptyLinesDropped) {
+  struct Row {
+    const char* text;
+    const char* joined;
+  } rows[] = {
+      {"This choice has no effect unless Scribeplot\rcontains Selected Text.",
+       "This choice has no effect unless Scribeplot contains Selected Text."},
+      {"Cannot SAVE to Clipboard.\r\rClipboard is either already\rin use or not available.",
+       "Cannot SAVE to Clipboard. Clipboard is either already in use or not available."},
+      {"Size of Source text must not exceed 64k.", "Size of Source text must not exceed 64k."},
+      {"The Disk is Full.  The file was not completely\rsaved, and should be deleted.",
+       "The Disk is Full.  The file was not completely saved, and should be deleted."},
+      {"a\r\nb\r", "a b"},
+      {"", ""},
+  };
+  for (const Row& row : rows) EXPECT_EQ(JoinMessageLines(row.text), row.joined) << row.text;
+  EXPECT_EQ(FailureLine("Notice", "Note: No filename was Entered.\rThe image was NOT saved."),
+            "Notice: Note: No filename was Entered. The image was NOT saved.");
+}
