@@ -55,7 +55,9 @@ void StageSelection(HWND mainWindow, const SourceText& source) {
   app.xTextInches = static_cast<float>(source.widestLine / xRes);
   app.yTextInches = static_cast<float>(static_cast<uint16_t>(source.selectionHeight) / yRes);
 
-  SetDlgItemText(mainWindow, IDC_FONTFACE, app.listFont.lfFaceName);
+  char face[LF_FACESIZE + 1] = {};
+  std::memcpy(face, app.listFont.lfFaceName, LF_FACESIZE);
+  SetDlgItemText(mainWindow, IDC_FONTFACE, face);
   TEXTMETRIC tm = ListMetrics(source);
   int16_t points = MulDiv(static_cast<int16_t>(tm.tmHeight - tm.tmInternalLeading), 72,
                           static_cast<int16_t>(app.yLogicalRes));
