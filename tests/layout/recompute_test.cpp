@@ -184,6 +184,30 @@ TEST_F(RecomputeTest, EachReasonRunsItsStageAndEveryLaterOne) {
   }
 }
 
+TEST_F(RecomputeTest, ALongPathIsShortenedInTheMiddleToFitItsLine) {
+  const std::string dir(60, 'd');
+  const std::string path = "/home/" + dir + "/" + dir + "/report-final.txt";
+  ASSERT_LT(path.size(), sizeof app.fileName);
+  std::strcpy(app.fileName, path.c_str());
+  Recompute(REASON_CLEARED);
+  std::string shown = TextOf(main_, IDC_FILENAME);
+  EXPECT_LT(shown.size(), path.size());
+  EXPECT_NE(shown.find("..."), std::string::npos);
+  EXPECT_EQ(shown.substr(shown.size() - 17), "/report-final.txt");
+  EXPECT_EQ(shown.substr(0, 6), "/home/");
+  HWND line = GetDlgItem(main_, IDC_FILENAME);
+  HDC dc = GetDC(line);
+  RECT client;
+  GetClientRect(line, &client);
+  EXPECT_LE(LOWORD(GetTextExtent(dc, shown.data(), static_cast<int16_t>(shown.size()))),
+            client.right - client.left);
+  ReleaseDC(line, dc);
+
+  std::strcpy(app.fileName, "/tmp/short.txt");
+  Recompute(REASON_CLEARED);
+  EXPECT_EQ(TextOf(main_, IDC_FILENAME), "/tmp/short.txt");
+}
+
 TEST_F(RecomputeTest, FiguresOfTheSizingModel) {
   Load({std::string(40, 'M')}, 1);
   app.sourceText.widestLine = 640;
