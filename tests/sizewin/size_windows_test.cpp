@@ -8,6 +8,7 @@
 
 #include "app/ids.h"
 #include "app/main_window.h"
+#include "layout/recompute.h"
 #include "layout/size_windows.h"
 #include "platform/platform.h"
 #include "platform/resources_registry.h"
@@ -390,4 +391,32 @@ TEST_F(SizeWindowsTest, LogicalSourceAndDisplayFigures) {
   EXPECT_EQ(Text(app.displaySizeWindow, 1085), "480");
   EXPECT_EQ(Text(app.displaySizeWindow, 1086), "62");
   EXPECT_EQ(Text(app.displaySizeWindow, 1087), "61");
+}
+
+TEST_F(SizeWindowsTest, EachStageOfTheLayoutRepaintsItsWindows) {
+  ASSERT_NE(StartProgram(), 0);
+  for (const SizeWindowRow& row : kRows) Command(row.command);
+  // A figure control per window, in the order of kRows.
+  const int16_t figure[] = {1084, 1094, 1049, 1059, 1081, 1072};
+  struct Stage {
+    int16_t reason;
+    bool repainted[6];  // Display, Source, Logical, Saved, Printed, Page
+  } stages[] = {
+      {REASON_NEWTEXT, {true, true, true, true, true, true}},
+      {REASON_CLEARED, {false, true, true, true, true, true}},
+      {REASON_SELECTION, {false, false, true, true, true, true}},
+      {REASON_SAVERES, {false, false, false, true, true, true}},
+      {REASON_PAGESETUP, {false, false, false, true, true, true}},
+      {999, {false, false, false, false, false, false}},
+  };
+  for (const Stage& stage : stages) {
+    SCOPED_TRACE(stage.reason);
+    Pump();
+    for (int i = 0; i < 6; ++i) SetDlgItemText(app.*(kRows[i].handle), figure[i], "stale");
+    RecomputeLayout(MainWindow(), stage.reason, app.sourceText, app.layoutResult);
+    Pump();
+    for (int i = 0; i < 6; ++i)
+      EXPECT_EQ(Text(app.*(kRows[i].handle), figure[i]) != "stale", stage.repainted[i])
+          << kRows[i].caption;
+  }
 }
