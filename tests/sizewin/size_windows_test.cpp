@@ -95,9 +95,9 @@ TEST_F(SizeWindowsTest, EachWindowOpensMovesClosesAndReopensWhereItWas) {
     GetWindowRect(w, &fromTemplate);
     EXPECT_TRUE(SameRect(app.*(row.rect), fromTemplate));
 
-    // Moved and sized: the rectangle member follows.
-    RECT moved{static_cast<int16_t>(fromTemplate.left - 300), 45,
-               static_cast<int16_t>(fromTemplate.left - 300 + 150), 145};
+    // Moved partly off the screen to the left, and sized: the rectangle
+    // member follows.
+    RECT moved{-60, 45, 90, 145};
     MoveWindow(w, moved.left, moved.top, 150, 100, TRUE);
     Pump();
     RECT now;
