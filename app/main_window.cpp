@@ -27,8 +27,10 @@ constexpr HINSTANCE kNoInstance = 0;
 constexpr HWND kNoOwner = 0;
 constexpr const char* kMainMenuName = "9";  // menu resource 9
 
-// The record of an owner-drawn item that WM_DRAWITEM's lParam names.
-const DRAWITEMSTRUCT* DrawItemOf(LPARAM) { return nullptr; }
+// WM_DRAWITEM's lParam points to the owner-drawn item's record.
+const DRAWITEMSTRUCT* DrawItemOf(LPARAM lParam) {
+  return reinterpret_cast<const DRAWITEMSTRUCT*>(static_cast<intptr_t>(lParam));
+}
 
 // ---- window classes ------------------------------------------------------------
 

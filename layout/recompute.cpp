@@ -1,3 +1,178 @@
+// RecomputeLayout and its stages: the text's extent in inches, the save
+// ratios, and the layout at the save resolution with its rating.
 #include "layout/recompute.h"
 
-void RecomputeLayout(HWND, int16_t, SourceText&, LayoutResult&) {}
+#include <cstring>
+#include <initializer_list>
+
+#include "app/ids.h"
+#include "layout/layout_decision.h"
+
+namespace {
+
+// A repaint of a whole information window, only when it is open.
+void Repaint(HWND window) {
+  if (window && IsWindow(window)) InvalidateRect(window, nullptr, FALSE);
+}
+
+COLORREF ColorOf(Rating rating) {
+  switch (rating) {
+    case Rating::Green: return app.RatingGreen;
+    case Rating::DarkGreen: return app.RatingDarkGreen;
+    case Rating::Yellow: return app.RatingYellow;
+    case Rating::Off: break;
+  }
+  return app.RatingOff;
+}
+
+// The font of the list control; the system font when it has none.
+HFONT ListFontOf(HWND listBox) {
+  HFONT font = static_cast<HFONT>(SendMessage(listBox, WM_GETFONT, 0, 0));
+  return font ? font : static_cast<HFONT>(GetStockObject(SYSTEM_FONT));
+}
+
+void StageNewText() { Repaint(app.displaySizeWindow); }
+
+void StageCleared(HWND mainWindow) {
+  SetDlgItemText(mainWindow, IDC_FILENAME, app.fileName);
+  Repaint(app.sourceSizeWindow);
+}
+
+// The list font's screen metrics, as MeasureLineList measures them.
+TEXTMETRIC ListMetrics(const SourceText& source) {
+  TEXTMETRIC tm;
+  HDC dc = GetDC(source.listBox);
+  HGDIOBJ previous = SelectObject(dc, ListFontOf(source.listBox));
+  GetTextMetrics(dc, &tm);
+  if (previous) SelectObject(dc, previous);
+  ReleaseDC(source.listBox, dc);
+  return tm;
+}
+
+void StageSelection(HWND mainWindow, const SourceText& source) {
+  const double xRes = app.xLogicalRes ? app.xLogicalRes : 1;
+  const double yRes = app.yLogicalRes ? app.yLogicalRes : 1;
+  app.xTextInches = static_cast<float>(source.widestLine / xRes);
+  app.yTextInches = static_cast<float>(static_cast<uint16_t>(source.selectionHeight) / yRes);
+
+  SetDlgItemText(mainWindow, IDC_FONTFACE, app.listFont.lfFaceName);
+  TEXTMETRIC tm = ListMetrics(source);
+  int16_t points = MulDiv(static_cast<int16_t>(tm.tmHeight - tm.tmInternalLeading), 72,
+                          static_cast<int16_t>(app.yLogicalRes));
+  SetDlgItemInt(mainWindow, IDC_FONTPOINTS, static_cast<UINT>(static_cast<uint16_t>(points)), FALSE);
+  Repaint(app.logicalSizeWindow);
+}
+
+void StageSaveResolution(const SourceText& source) {
+  const double xRes = app.xLogicalRes ? app.xLogicalRes : 1;
+  const double yRes = app.yLogicalRes ? app.yLogicalRes : 1;
+  app.xSaveRatio = static_cast<float>(app.xSaveRes / xRes);
+  app.ySaveRatio = static_cast<float>(app.ySaveRes / yRes);
+  app.saveTextWidth = static_cast<float>(static_cast<double>(source.widestLine) * app.xSaveRatio);
+}
+
+void ApplyDecision(const LayoutDecision& d, LayoutResult& layout) {
+  int16_t textHeight = layout.TextHeight;
+  layout = d.result;
+  if (!d.anySelected) layout.TextHeight = textHeight;
+  app.fontScale = d.fontScale;
+  app.fontError = d.fontError;
+  app.drawWidth = d.drawWidth;
+  app.drawHeight = d.drawHeight;
+  app.clippedWidth = d.clippedWidth;
+  app.stretchText = d.stretchText;
+  app.scaleNotApplied = d.scaleNotApplied;
+  app.textClipped = d.textClipped;
+  app.ratingMessage = d.ratingMessage;
+  app.sizeColor = ColorOf(d.size);
+  app.qualityColor = ColorOf(d.quality);
+  app.layoutTooLarge = d.tooLarge ? 1 : 0;
+}
+
+void StagePageSetup(HWND mainWindow, const SourceText& source, LayoutResult& layout) {
+  const PageSettings page = PageSettingsOf(app);
+  LayoutInputs in;
+  in.selectedCount = source.selectedCount;
+  in.compromizeQuality = page.compromizeQuality;
+  in.sizeReduce = page.sizeReduce;
+  in.maxFontExtentError = page.maxFontExtentError;
+  in.saveTextWidth = app.saveTextWidth;
+
+  if (source.selectedCount > 0) {
+    HDC listDc = GetDC(source.listBox);
+    HDC dc = CreateCompatibleDC(listDc);
+    SetMapMode(dc, MM_TEXT);
+    HFONT listFont = ListFontOf(source.listBox);
+
+    in.geometry = ComputeGeometry(page, app.xSaveRes, app.saveTextWidth);
+
+    HGDIOBJ previous = SelectObject(dc, listFont);
+    TEXTMETRIC listMetrics;
+    GetTextMetrics(dc, &listMetrics);
+    GetObject(listFont, sizeof(LOGFONT), &app.renderFont);
+    RenderSize size = RenderFontSize(listMetrics, in.geometry.fontScale, app.xSaveRatio, app.ySaveRatio);
+    app.renderFont.lfHeight = size.height;
+    app.renderFont.lfWidth = size.width;
+    app.renderFont.lfQuality = PROOF_QUALITY;
+
+    // A font that cannot be created is not reported: the list font measures.
+    HFONT scaled = CreateFontIndirect(&app.renderFont);
+    if (scaled) SelectObject(dc, scaled);
+    TEXTMETRIC tm;
+    DWORD extent = MeasureScaledText(dc, source, tm);
+    const int32_t height = (int32_t{tm.tmHeight} + tm.tmExternalLeading) * source.selectedCount;
+    bool tooLarge = size.tooLarge || height > 32767;
+    in.measuredWidth = TruncPixels(LOWORD(extent), tooLarge);
+    in.measuredHeight = TruncPixels(height, tooLarge);
+    in.tooLarge = tooLarge;
+    SelectObject(dc, listFont);
+    if (previous) SelectObject(dc, previous);
+    if (scaled) DeleteObject(scaled);
+
+    app.measuredWidth = in.measuredWidth;
+    app.measuredHeight = in.measuredHeight;
+    DeleteDC(dc);
+    ReleaseDC(source.listBox, listDc);
+  } else {
+    app.measuredWidth = app.measuredHeight = 0;
+  }
+
+  ApplyDecision(DecideLayout(in), layout);
+
+  Repaint(app.savedSizeWindow);
+  Repaint(app.pageSizeWindow);
+  Repaint(app.printedSizeWindow);
+  for (int16_t id : {IDC_SIZEINDICATOR, IDC_QUALITYINDICATOR})
+    if (HWND indicator = GetDlgItem(mainWindow, id)) InvalidateRect(indicator, nullptr, FALSE);
+}
+
+}  // namespace
+
+DWORD MeasureScaledText(HDC dc, const SourceText& source, TEXTMETRIC& metrics) {
+  metrics = TEXTMETRIC();
+  GetTextMetrics(dc, &metrics);
+  WORD widest = 0;
+  char line[256];
+  for (uint16_t i = 0; i < source.lineCount; ++i) {
+    line[0] = 0;
+    if (SendMessage(source.listBox, LB_GETTEXT, i, static_cast<LPARAM>(reinterpret_cast<intptr_t>(line))) < 0) continue;
+    line[255] = 0;
+    WORD width = LOWORD(GetTextExtent(dc, line, lstrlen(line)));
+    if (width > widest) widest = width;
+  }
+  int32_t height = (int32_t{metrics.tmHeight} + metrics.tmExternalLeading) * source.selectedCount;
+  if (height > 32767) height = 32767;
+  if (height < 0) height = 0;
+  return MAKELONG(widest, static_cast<WORD>(height));
+}
+
+void RecomputeLayout(HWND mainWindow, int16_t reason, SourceText& source, LayoutResult& layout) {
+  switch (reason) {
+    case REASON_NEWTEXT: StageNewText(); [[fallthrough]];
+    case REASON_CLEARED: StageCleared(mainWindow); [[fallthrough]];
+    case REASON_SELECTION: StageSelection(mainWindow, source); [[fallthrough]];
+    case REASON_SAVERES: StageSaveResolution(source); [[fallthrough]];
+    case REASON_PAGESETUP: StagePageSetup(mainWindow, source, layout); break;
+    default: break;
+  }
+}

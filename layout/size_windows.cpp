@@ -1,10 +1,179 @@
+// The six size information windows: one behaviour for all, a table of what
+// each shows.
 #include "layout/size_windows.h"
 
-LRESULT PRINTEDSIZEDLGPROC(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProc(w, m, wp, lp); }
-LRESULT DISPLAYSIZEDLGPROC(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProc(w, m, wp, lp); }
-LRESULT SAVEDSIZEDLGPROC(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProc(w, m, wp, lp); }
-LRESULT LOGICALSIZEDLGPROC(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProc(w, m, wp, lp); }
-LRESULT SOURCESIZEDLGPROC(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProc(w, m, wp, lp); }
-LRESULT PAGESIZEDLGPROC(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProc(w, m, wp, lp); }
-BOOL SIZEDLGPROC(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
-BOOL ACTSIZEDLGPROC(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
+#include "app/ids.h"
+#include "layout/set_dlg_item_float.h"
+#include "settings/settings.h"
+
+namespace {
+
+constexpr WORD kWindowSection = 89;  // "Window"
+constexpr char kInches[] = "%.2f\"  ";
+
+struct SizeWindow {
+  HWND AppState::*handle;
+  RECT AppState::*rect;
+  WORD placementKey;  // string id of the rectangle's key
+  WORD viewCommand;   // the View menu item
+  void (*paint)(HWND);
+};
+
+void Int(HWND w, int16_t id, unsigned value) { SetDlgItemInt(w, id, static_cast<UINT>(value), FALSE); }
+
+void Float(HWND w, int16_t id, const char* format, double value) {
+  float v = static_cast<float>(value);
+  SetDlgItemFloat(w, id, format, &v);
+}
+
+void PaintDisplaySize(HWND w) {
+  Int(w, 1084, app.xScreenPixels);
+  Int(w, 1085, app.yScreenPixels);
+  Int(w, 1086, app.xDisplayRes);
+  Int(w, 1087, app.yDisplayRes);
+}
+
+void PaintSourceSize(HWND w) {
+  const SourceText& s = app.sourceText;
+  Int(w, 1094, s.longestLine);
+  Int(w, 1095, s.lineCount);
+  Int(w, 1096, s.charCount);
+}
+
+void PaintLogicalSize(HWND w) {
+  const SourceText& s = app.sourceText;
+  uint16_t height = static_cast<uint16_t>(s.selectionHeight);  // taken as unsigned
+  Int(w, 1049, s.widestLine);
+  Float(w, 1052, kInches, app.xTextInches);
+  Int(w, 1050, height);
+  Float(w, 1053, kInches, app.yTextInches);
+  Float(w, 1051, "%8.0f",
+        static_cast<double>(s.widestLine) * height * app.bitsPerPixel / 8.0);
+  Int(w, 1054, app.xLogicalRes);
+  Int(w, 1056, app.yLogicalRes);
+}
+
+void PaintSavedSize(HWND w) {
+  const LayoutResult& r = app.layoutResult;
+  Int(w, 1059, static_cast<uint16_t>(r.PageWidth));
+  Int(w, 1060, static_cast<uint16_t>(r.PageHeight));
+  Float(w, 1061, "%8.0f",
+        static_cast<double>(r.PageWidth) * r.PageHeight * app.bitsPerPixel / 8.0);
+  Int(w, 1062, app.xSaveRes);
+  Int(w, 1063, app.ySaveRes);
+}
+
+void PaintPrintedSize(HWND w) {
+  const LayoutResult& r = app.layoutResult;
+  Float(w, 1079, kInches, static_cast<double>(r.PageWidth) / app.xPrintRes);
+  Float(w, 1080, kInches, static_cast<double>(r.PageHeight) / app.yPrintRes);
+  Int(w, 1081, app.xPrintRes);
+  Int(w, 1082, app.yPrintRes);
+}
+
+void PaintPageSize(HWND w) {
+  const LayoutResult& r = app.layoutResult;
+  Float(w, 1069, kInches, static_cast<double>(r.PageWidth) / app.xSaveRes);
+  Float(w, 1070, kInches, static_cast<double>(app.drawWidth) / app.xSaveRes);
+  Float(w, 1071, kInches, static_cast<double>(r.PageHeight) / app.ySaveRes);
+  Float(w, 1072, "%.2fx  ", app.fontScale);
+  Float(w, 1073, kInches, static_cast<double>(app.clippedWidth) / app.xSaveRes);
+}
+
+const SizeWindow kDisplaySize = {&AppState::displaySizeWindow, &AppState::displaySizeRect, 102,
+                                 CMD_DISPLAYSIZE, PaintDisplaySize};
+const SizeWindow kSourceSize = {&AppState::sourceSizeWindow, &AppState::sourceSizeRect, 103,
+                                CMD_SOURCESIZE, PaintSourceSize};
+const SizeWindow kLogicalSize = {&AppState::logicalSizeWindow, &AppState::logicalSizeRect, 98,
+                                 CMD_LOGICALSIZE, PaintLogicalSize};
+const SizeWindow kSavedSize = {&AppState::savedSizeWindow, &AppState::savedSizeRect, 99,
+                               CMD_SAVEDSIZE, PaintSavedSize};
+const SizeWindow kPrintedSize = {&AppState::printedSizeWindow, &AppState::printedSizeRect, 101,
+                                 CMD_PRINTEDSIZE, PaintPrintedSize};
+const SizeWindow kPageSize = {&AppState::pageSizeWindow, &AppState::pageSizeRect, 100,
+                              CMD_PAGESIZE, PaintPageSize};
+
+void OnCreate(const SizeWindow& s, HWND window) {
+  RECT& r = app.*(s.rect);
+  GetWindowRect(window, &r);
+  LoadWindowPlacement(app.settingsFileName, kWindowSection, s.placementKey, r);
+  MoveWindow(window, r.left, r.top, static_cast<int16_t>(r.right - r.left),
+             static_cast<int16_t>(r.bottom - r.top), TRUE);
+}
+
+LRESULT OnMoveOrSize(const SizeWindow& s, HWND window, UINT message, WPARAM wParam,
+                     LPARAM lParam) {
+  GetWindowRect(window, &(app.*(s.rect)));
+  return DefWindowProc(window, message, wParam, lParam);
+}
+
+void OnPaint(const SizeWindow& s, HWND window) {
+  char paint[64];
+  BeginPaint(window, paint);
+  s.paint(window);
+  EndPaint(window, paint);
+}
+
+void OnClose(const SizeWindow& s, HWND window) {
+  DestroyWindow(window);
+  CheckMenuItem(app.mainMenu, s.viewCommand, MF_BYCOMMAND | MF_UNCHECKED);
+  app.*(s.handle) = 0;
+}
+
+void OnDestroy(const SizeWindow& s, HWND window) {
+  // Restoring a minimised window brings back its normal rectangle, which
+  // the move and size notifications record.
+  ShowWindow(window, SW_RESTORE);
+  SaveWindowPlacement(app.settingsFileName, kWindowSection, s.placementKey, app.*(s.rect));
+  ShowWindow(window, SW_HIDE);
+  // Destroyed with its owner at the end of a run: the handle names nothing
+  // any more (the settings have recorded the window as open already).
+  if (app.*(s.handle) == window) app.*(s.handle) = 0;
+}
+
+// The figures of the Page Size window that the layout could not honour are
+// shown in red.
+LRESULT OnPageSizeCtlColor(WPARAM wParam, LPARAM lParam) {
+  if (HIWORD(static_cast<DWORD>(lParam)) != CTLCOLOR_STATIC) return 0;
+  HDC dc = static_cast<HDC>(wParam);
+  int16_t id = GetDlgCtrlID(static_cast<HWND>(LOWORD(static_cast<DWORD>(lParam))));
+  bool red = (id == 1072 && app.scaleNotApplied == 1) || (id == 1073 && app.textClipped == 1);
+  SetTextColor(dc, red ? app.RatingRed : GetSysColor(COLOR_WINDOWTEXT));
+  SetBkColor(dc, app.bkgColor);
+  return app.listBrush;
+}
+
+LRESULT SizeWindowProc(const SizeWindow& s, HWND window, UINT message, WPARAM wParam,
+                       LPARAM lParam) {
+  switch (message) {
+    case WM_CREATE: OnCreate(s, window); return 0;
+    case WM_MOVE:
+    case WM_SIZE: return OnMoveOrSize(s, window, message, wParam, lParam);
+    case WM_PAINT: OnPaint(s, window); return 0;
+    case WM_CLOSE: OnClose(s, window); return 0;
+    case WM_DESTROY: OnDestroy(s, window); return 0;
+    default: return DefWindowProc(window, message, wParam, lParam);
+  }
+}
+
+}  // namespace
+
+LRESULT DISPLAYSIZEDLGPROC(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  return SizeWindowProc(kDisplaySize, w, m, wp, lp);
+}
+LRESULT SOURCESIZEDLGPROC(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  return SizeWindowProc(kSourceSize, w, m, wp, lp);
+}
+LRESULT LOGICALSIZEDLGPROC(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  return SizeWindowProc(kLogicalSize, w, m, wp, lp);
+}
+LRESULT SAVEDSIZEDLGPROC(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  return SizeWindowProc(kSavedSize, w, m, wp, lp);
+}
+LRESULT PRINTEDSIZEDLGPROC(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  return SizeWindowProc(kPrintedSize, w, m, wp, lp);
+}
+LRESULT PAGESIZEDLGPROC(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == WM_CTLCOLOR) return OnPageSizeCtlColor(wp, lp);
+  return SizeWindowProc(kPageSize, w, m, wp, lp);
+}

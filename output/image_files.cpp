@@ -1,8 +1,302 @@
+// The file writers (.bmp/.dib and .pcx) and the PCX image block.
 #include "output/image_files.h"
 
-DWORD WriteImageFile(WORD, HGLOBAL, const char*) { return 0; }
-DWORD WriteBmpFile(HGLOBAL, const char*) { return 0; }
-HGLOBAL PackPcx(HBITMAP, int16_t, COLORREF, COLORREF, uint16_t) { return 0; }
-HGLOBAL EncodePcxRuns(const BYTE*, DWORD, int16_t, int16_t, DWORD*, DWORD) { return 0; }
-DWORD PcxLineBytes(int16_t, uint16_t) { return 0; }
-DWORD WritePcxFile(HGLOBAL, const char*) { return 0; }
+#include <cstring>
+
+#include "app/ids.h"
+#include "render/image_builder.h"
+
+namespace {
+
+constexpr DWORD kPcxHeaderBytes = 128;
+constexpr DWORD kPcxPaletteBlockBytes = 769;  // 0x0C and 256 x (red, green, blue)
+
+const DWORD kCannotCreate = ResultPair(TITLE_FILESYSTEM, 16);
+const DWORD kWrittenIncompletely = ResultPair(TITLE_FILESYSTEM, 17);
+
+// What one depth means for a PCX image.
+struct PcxDepth {
+  uint16_t depth;
+  uint16_t planes;
+  uint16_t bitsPerPlanePixel;  // header byte 3
+  uint16_t paletteInfo;        // header word 68
+  uint16_t bytesPerSourceByte; // depths 1, 4, 8: bytes one source byte becomes
+};
+constexpr PcxDepth kPcxDepths[] = {
+    {1, 1, 1, 0, 1}, {4, 1, 4, 0, 4}, {8, 1, 8, 1, 8}, {24, 3, 8, 0, 0}};
+
+const PcxDepth& PcxDepthOf(uint16_t depth) {
+  for (const PcxDepth& d : kPcxDepths)
+    if (d.depth == depth) return d;
+  return kPcxDepths[0];
+}
+
+// _hwrite takes a signed 32-bit count; an image of more than 2 GB goes out
+// in pieces. True when every byte was stored.
+bool WriteBlockBytes(HFILE file, const BYTE* from, DWORD bytes) {
+  constexpr DWORD kPiece = 0x40000000u;
+  while (bytes > 0) {
+    DWORD n = bytes < kPiece ? bytes : kPiece;
+    if (_hwrite(file, from, static_cast<LONG>(n)) != static_cast<LONG>(n)) return false;
+    from += n;
+    bytes -= n;
+  }
+  return true;
+}
+
+// Writes head (with one _lwrite) and then body (with _hwrite) to a new file.
+DWORD WriteFileParts(const char* path, const BYTE* head, UINT headBytes, const BYTE* head2,
+                     UINT head2Bytes, const BYTE* body, DWORD bodyBytes) {
+  HFILE file = _lcreat(path, 0);
+  if (file == HFILE_ERROR) return kCannotCreate;
+  if (_lwrite(file, head, headBytes) != headBytes ||
+      (head2Bytes > 0 && _lwrite(file, head2, head2Bytes) != head2Bytes) ||
+      !WriteBlockBytes(file, body, bodyBytes)) {
+    _lclose(file);
+    return kWrittenIncompletely;
+  }
+  // A close that fails may mean the bytes never reached the disk.
+  if (_lclose(file) != 0) return kWrittenIncompletely;
+  return kResultOk;
+}
+
+// Encodes one plane line; returns the bytes written at out.
+DWORD EncodeLine(const BYTE* line, DWORD bytes, BYTE* out) {
+  BYTE* start = out;
+  DWORD i = 0;
+  while (i < bytes) {
+    BYTE v = line[i];
+    DWORD n = 1;
+    while (n < 63 && i + n < bytes && line[i + n] == v) ++n;
+    if (n > 1) {
+      *out++ = static_cast<BYTE>(0xC0 + n);
+      *out++ = v;
+    } else if (v >= 0xC0) {
+      *out++ = 0xC1;
+      *out++ = v;
+    } else {
+      *out++ = v;
+    }
+    i += n;
+  }
+  return static_cast<DWORD>(out - start);
+}
+
+}  // namespace
+
+DWORD WriteImageFile(WORD fileType, HGLOBAL image, const char* path) {
+  switch (fileType) {
+    case OUTPUT_BMP:
+    case OUTPUT_DIB:
+      return WriteBmpFile(image, path);
+    case OUTPUT_PCX:
+      return WritePcxFile(image, path);
+    default:
+      return kCannotCreate;
+  }
+}
+
+DWORD WriteBmpFile(HGLOBAL dib, const char* path) {
+  BYTE* block = GlobalLock(dib);
+  if (!block) return kCannotCreate;
+  const uint16_t depth = static_cast<uint16_t>(Get16LE(block + 14));
+  const DWORD headerBytes = DibHeaderBytes(depth);
+  DWORD imageBytes = Get32LE(block + 20);
+  if (imageBytes == 0)
+    imageBytes = DibImageBytes(static_cast<int16_t>(Get32LE(block + 4)),
+                               static_cast<int16_t>(Get32LE(block + 8)), depth);
+  // A block shorter than the image it describes is never written.
+  if (GlobalSize(dib) < headerBytes || GlobalSize(dib) - headerBytes < imageBytes) {
+    GlobalUnlock(dib);
+    return kCannotCreate;
+  }
+
+  BYTE fileHeader[14] = {'B', 'M'};
+  Put32LE(fileHeader + 2, 14 + headerBytes + imageBytes);
+  Put16LE(fileHeader + 6, 0);
+  Put16LE(fileHeader + 8, 0);
+  Put32LE(fileHeader + 10, 14 + headerBytes);
+
+  DWORD result = WriteFileParts(path, fileHeader, sizeof fileHeader, block,
+                                static_cast<UINT>(headerBytes), block + headerBytes, imageBytes);
+  GlobalUnlock(dib);
+  return result;
+}
+
+DWORD PcxLineBytes(int16_t width, uint16_t requestedDepth) {
+  const uint16_t depth = ImageDepth(requestedDepth);
+  const DWORD w = static_cast<uint16_t>(width);
+  if (depth == 24) return w + (w & 1);
+  return (((w * depth + 7) >> 3) + 1) & ~DWORD{1};
+}
+
+HGLOBAL EncodePcxRuns(const BYTE* scratch, DWORD lineBytes, int16_t rows, int16_t planes,
+                      DWORD* encodedBytes, DWORD headerBytes) {
+  *encodedBytes = 0;
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, headerBytes);
+  if (!block) return 0;
+  // The most one scan line can take after encoding: twice its bytes.
+  const uint64_t worstLine = 2ull * lineBytes * static_cast<uint16_t>(planes);
+  DWORD encoded = 0;
+  for (int32_t i = 0; i < rows; ++i) {
+    const uint64_t need = headerBytes + uint64_t{encoded} + worstLine;
+    if (need > 0xFFFFFFFFull) {
+      GlobalFree(block);
+      return 0;
+    }
+    if (GlobalSize(block) < need) {
+      if (!GlobalReAlloc(block, static_cast<DWORD>(need), GMEM_MOVEABLE)) {
+        GlobalFree(block);
+        return 0;
+      }
+    }
+    BYTE* out = GlobalLock(block) + headerBytes + encoded;
+    for (int32_t j = 0; j < planes; ++j) {
+      const BYTE* line = scratch + (static_cast<uint64_t>(i) * planes + j) * lineBytes;
+      DWORD n = EncodeLine(line, lineBytes, out);
+      out += n;
+      encoded += n;
+    }
+    GlobalUnlock(block);
+  }
+  *encodedBytes = encoded;
+  return block;
+}
+
+HGLOBAL PackPcx(HBITMAP bitmap, int16_t rows, COLORREF textColor, COLORREF backgroundColor,
+                uint16_t requestedDepth) {
+  const uint16_t depth = ImageDepth(requestedDepth);
+  const PcxDepth& layout = PcxDepthOf(depth);
+  const uint16_t planes = layout.planes;
+
+  BITMAP bm;
+  HGLOBAL copy = CopyBitmapBits(bitmap, rows, &bm);
+  if (!copy) return 0;
+
+  const DWORD lineBytes = PcxLineBytes(bm.bmWidth, depth);
+  const uint64_t scratchBytes = uint64_t{lineBytes} * planes * static_cast<uint16_t>(rows);
+  HGLOBAL scratch = scratchBytes > 0xFFFFFFFFull ? 0 : GlobalAlloc(GHND, static_cast<DWORD>(scratchBytes));
+  if (!scratch) {
+    GlobalFree(copy);
+    return 0;
+  }
+
+  // Lay the pixels out unencoded, one plane line after another.
+  const DWORD used = (static_cast<DWORD>(bm.bmWidth) + 7) / 8;
+  const BYTE* bits = GlobalLock(copy);
+  BYTE* lines = GlobalLock(scratch);
+  if (depth == 24) {
+    const BYTE component[3][2] = {
+        {GetRValue(textColor), GetRValue(backgroundColor)},
+        {GetGValue(textColor), GetGValue(backgroundColor)},
+        {GetBValue(textColor), GetBValue(backgroundColor)}};
+    const DWORD pixels = used * 8 < lineBytes ? used * 8 : lineBytes;
+    for (DWORD r = 0; r < static_cast<DWORD>(rows); ++r) {
+      const BYTE* src = bits + r * static_cast<DWORD>(bm.bmWidthBytes);
+      BYTE* red = lines + uint64_t{r} * 3 * lineBytes;
+      BYTE* green = red + lineBytes;
+      BYTE* blue = green + lineBytes;
+      for (DWORD x = 0; x < pixels; ++x) {
+        int bit = (src[x >> 3] >> (7 - (x & 7))) & 1;
+        red[x] = component[0][bit];
+        green[x] = component[1][bit];
+        blue[x] = component[2][bit];
+      }
+    }
+  } else {
+    // Index 0 for ink, 1 for paper; bytes a line does not reach stay 0.
+    BYTE conversion[256 * 8];
+    const DWORD per = layout.bytesPerSourceByte;
+    for (int v = 0; v < 256; ++v) {
+      BYTE* out = conversion + v * per;
+      for (int p = 0; p < 8; ++p) {
+        int bit = (v >> (7 - p)) & 1;
+        if (depth == 1) out[0] = static_cast<BYTE>(v);
+        if (depth == 4) out[p / 2] = static_cast<BYTE>(p % 2 ? out[p / 2] | bit : bit << 4);
+        if (depth == 8) out[p] = static_cast<BYTE>(bit);
+      }
+    }
+    for (DWORD r = 0; r < static_cast<DWORD>(rows); ++r) {
+      const BYTE* src = bits + r * static_cast<DWORD>(bm.bmWidthBytes);
+      BYTE* dst = lines + uint64_t{r} * lineBytes;
+      DWORD at = 0;
+      for (DWORD s = 0; s < used && at < lineBytes; ++s) {
+        DWORD n = lineBytes - at < per ? lineBytes - at : per;
+        std::memcpy(dst + at, conversion + src[s] * per, n);
+        at += n;
+      }
+    }
+  }
+  GlobalUnlock(copy);
+  GlobalFree(copy);
+
+  DWORD encoded = 0;
+  HGLOBAL pcx = EncodePcxRuns(lines, lineBytes, rows, static_cast<int16_t>(planes), &encoded,
+                              kPcxHeaderBytes);
+  GlobalUnlock(scratch);
+  GlobalFree(scratch);
+  if (!pcx) return 0;
+
+  DWORD dataLength = encoded;
+  if (depth == 8) {
+    if (!GlobalReAlloc(pcx, kPcxHeaderBytes + encoded + kPcxPaletteBlockBytes,
+                       GMEM_MOVEABLE | GMEM_ZEROINIT)) {
+      GlobalFree(pcx);
+      return 0;
+    }
+    dataLength += kPcxPaletteBlockBytes;
+  }
+
+  BYTE* block = GlobalLock(pcx);
+  BYTE* h = block;
+  std::memset(h, 0, kPcxHeaderBytes);
+  h[0] = 10;  // manufacturer
+  h[1] = 5;   // version
+  h[2] = 1;   // run-length encoding
+  h[3] = static_cast<BYTE>(layout.bitsPerPlanePixel);
+  Put16LE(h + 4, 0);
+  Put16LE(h + 6, 0);
+  Put16LE(h + 8, static_cast<uint16_t>(bm.bmWidth - 1));
+  Put16LE(h + 10, static_cast<uint16_t>(rows - 1));
+  Put16LE(h + 12, 640);
+  Put16LE(h + 14, 480);
+  h[16] = GetRValue(textColor);
+  h[17] = GetGValue(textColor);
+  h[18] = GetBValue(textColor);
+  h[19] = GetRValue(backgroundColor);
+  h[20] = GetGValue(backgroundColor);
+  h[21] = GetBValue(backgroundColor);
+  h[65] = static_cast<BYTE>(planes);
+  Put16LE(h + 66, lineBytes);
+  Put16LE(h + 68, layout.paletteInfo);
+  Put32LE(h + 70, dataLength);
+
+  if (depth == 8) {
+    BYTE* palette = block + kPcxHeaderBytes + encoded;
+    std::memset(palette, 0, kPcxPaletteBlockBytes);
+    palette[0] = 0x0C;
+    palette[1] = GetRValue(textColor);
+    palette[2] = GetGValue(textColor);
+    palette[3] = GetBValue(textColor);
+    palette[4] = GetRValue(backgroundColor);
+    palette[5] = GetGValue(backgroundColor);
+    palette[6] = GetBValue(backgroundColor);
+  }
+  GlobalUnlock(pcx);
+  return pcx;
+}
+
+DWORD WritePcxFile(HGLOBAL pcx, const char* path) {
+  BYTE* block = GlobalLock(pcx);
+  if (!block) return kCannotCreate;
+  const DWORD dataLength = GlobalSize(pcx) >= kPcxHeaderBytes ? Get32LE(block + 70) : 0xFFFFFFFFu;
+  // A block shorter than the file it describes is never written.
+  if (GlobalSize(pcx) < kPcxHeaderBytes || GlobalSize(pcx) - kPcxHeaderBytes < dataLength) {
+    GlobalUnlock(pcx);
+    return kCannotCreate;
+  }
+  DWORD result = WriteFileParts(path, block, kPcxHeaderBytes, nullptr, 0,
+                                block + kPcxHeaderBytes, dataLength);
+  GlobalUnlock(pcx);
+  return result;
+}

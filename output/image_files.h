@@ -1,15 +1,33 @@
-// BMP/DIB and PCX files.
+// BMP/DIB and PCX files, and the PCX image block.
+//
+// The writers return a ResultPair: RESULT_OK in the low word on success;
+// (title 11, message 16) when the file cannot be created; (title 11, message
+// 17) when a write stores fewer bytes than asked or the file cannot be closed.
+// A partly written file stays on disk. The writers never free the block.
 #pragma once
 
 #include "platform/platform.h"
 
+// fileType 1 or 2: a .bmp/.dib file from a packed DIB; 3: a .pcx file from a
+// PCX block. Any other type writes nothing and gives (11, 16).
 DWORD WriteImageFile(WORD fileType, HGLOBAL image, const char* path);
+// A 14-byte file header, then the DIB block's header, colour table and rows.
 DWORD WriteBmpFile(HGLOBAL dib, const char* path);
 
+// The whole PCX file in one unlocked block: the 128-byte header, the
+// run-length encoded lines and, at depth 8, the 769-byte palette block. The
+// header's bytes 70..73 hold the number of bytes after the header. 0 when
+// memory ran short or the bitmap cannot be read; the bitmap stays the
+// caller's.
 HGLOBAL PackPcx(HBITMAP bitmap, int16_t rows, COLORREF textColor, COLORREF backgroundColor,
                 uint16_t depth);
-// Encoded block (bytes start at headerBytes) and the encoded count, or 0.
+// Encodes rows x planes lines of lineBytes bytes each (the line of plane p of
+// scan line r at (r x planes + p) x lineBytes) into a new unlocked block whose
+// encoded bytes start at headerBytes; *encodedBytes gets their count. 0 when
+// memory ran short.
 HGLOBAL EncodePcxRuns(const BYTE* scratch, DWORD lineBytes, int16_t rows, int16_t planes,
                       DWORD* encodedBytes, DWORD headerBytes = 128);
+// Bytes per PCX plane line (even), in 32 bits.
 DWORD PcxLineBytes(int16_t width, uint16_t depth);
+// The block's first 128 + data length bytes.
 DWORD WritePcxFile(HGLOBAL pcx, const char* path);

@@ -9,6 +9,7 @@ namespace {
 
 struct Hooks {
   std::array<int, static_cast<size_t>(Fault::Count)> faults{};
+  std::array<int, static_cast<size_t>(Fault::Count)> passes{};
   std::string faultClass;
   bool recordBoxes = false;
   int16_t boxAnswer = IDOK;
@@ -25,16 +26,30 @@ Hooks& H() {
 
 }  // namespace
 
-void SetFault(Fault fault, int count) { H().faults[static_cast<size_t>(fault)] = count; }
+void SetFault(Fault fault, int count) {
+  H().faults[static_cast<size_t>(fault)] = count;
+  H().passes[static_cast<size_t>(fault)] = 0;
+}
+
+void SetFaultAfter(Fault fault, int pass, int count) {
+  H().faults[static_cast<size_t>(fault)] = count;
+  H().passes[static_cast<size_t>(fault)] = pass;
+}
 
 void ClearFaults() {
   H().faults.fill(0);
+  H().passes.fill(0);
   H().faultClass.clear();
 }
 
 bool FaultHit(Fault fault) {
   int& n = H().faults[static_cast<size_t>(fault)];
   if (n == 0) return false;
+  int& pass = H().passes[static_cast<size_t>(fault)];
+  if (pass > 0) {
+    --pass;
+    return false;
+  }
   if (n > 0) --n;
   return true;
 }

@@ -40,6 +40,9 @@ enum class Fault {
   Count
 };
 void SetFault(Fault fault, int count = -1);
+// Lets the next `pass` calls succeed, then fails `count` calls (-1: every
+// later call). For a failure deep inside an operation (the third allocation).
+void SetFaultAfter(Fault fault, int pass, int count = 1);
 void ClearFaults();
 // Used by the platform: true when this call must fail (and counts it down).
 bool FaultHit(Fault fault);
@@ -79,3 +82,6 @@ const ColorDialogHook& GetColorDialogHook();
 void FillFileDialogResult(OPENFILENAME& record, const std::string& path);
 
 }  // namespace platform
+
+// Window system helpers (clicks, drops, modal dialogs, timers).
+#include "platform/window_test_hooks.h"

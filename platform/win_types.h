@@ -19,7 +19,10 @@ using UINT = uint16_t;
 using BOOL = int16_t;
 using LONG = int32_t;
 using WPARAM = uint16_t;
-using LPARAM = int32_t;
+// Pointer-wide, so that messages can carry a pointer (text, buffers, the
+// owner-draw record) as the old API did; the low and high words keep their
+// meaning for every numeric lParam.
+using LPARAM = intptr_t;
 using LRESULT = int32_t;
 using COLORREF = uint32_t;  // 0x00BBGGRR
 
@@ -353,6 +356,8 @@ constexpr WORD LBN_KILLFOCUS = 5;
 constexpr WORD BN_CLICKED = 0;
 constexpr UINT BM_GETCHECK = WM_USER + 0;
 constexpr UINT BM_SETCHECK = WM_USER + 1;
+constexpr UINT BST_UNCHECKED = 0;
+constexpr UINT BST_CHECKED = 1;
 
 // edit messages
 constexpr UINT EM_LIMITTEXT = WM_USER + 21;

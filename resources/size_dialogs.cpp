@@ -1,13 +1,172 @@
 #include "resources/resources.h"
 
-// The six size windows, the page setup dialog (2) and the calibration dialog (4).
-const DlgTemplate kPageSetupDialog = {nullptr, 2, 0, 0, 0, 200, 200, nullptr, nullptr,
-                                      "Page Sizing Options", "System", 10, nullptr, 0};
-const DlgTemplate kCalibrationDialog = {nullptr, 4, 0, 0, 0, 120, 60, nullptr, nullptr,
-                                        "Actual Screen Size (Inches)", "System", 10, nullptr, 0};
-const DlgTemplate kDisplaySizeDialog = {"DISPLAYSIZEDLG", 0, 0, 0, 0, 80, 50, nullptr, "Display_Size", "Display Size", "System", 10, nullptr, 0};
-const DlgTemplate kSourceSizeDialog = {"SOURCESIZEDLG", 0, 0, 0, 0, 80, 50, nullptr, "Source_Size", "Source Text", "System", 10, nullptr, 0};
-const DlgTemplate kLogicalSizeDialog = {"LOGICALSIZEDLG", 0, 0, 0, 0, 80, 50, nullptr, "Logical_Size", "Logical Size", "System", 10, nullptr, 0};
-const DlgTemplate kSavedSizeDialog = {"SAVEDSIZEDLG", 0, 0, 0, 0, 80, 50, nullptr, "Saved_Size", "Saved Size", "System", 10, nullptr, 0};
-const DlgTemplate kPrintedSizeDialog = {"PRINTEDSIZEDLG", 0, 0, 0, 0, 80, 50, nullptr, "Printed_Size", "Printed Size", "System", 10, nullptr, 0};
-const DlgTemplate kPageSizeDialog = {"PAGESIZEDLG", 0, 0, 0, 0, 80, 50, nullptr, "Page_Size", "Page Size", "System", 10, nullptr, 0};
+// The six size windows, the page setup dialog (2) and the calibration dialog
+// (4). Positions and sizes are in dialog units. The size windows stand in a
+// column beside the main window until the user moves them.
+
+namespace {
+
+constexpr uint32_t kChild = WS_CHILD | WS_VISIBLE;
+constexpr uint32_t kLabel = kChild | SS_LEFT;
+constexpr uint32_t kRightLabel = kChild | SS_RIGHT;
+constexpr uint32_t kFigure = kChild | SS_LEFT;
+constexpr uint32_t kEdit = kChild | WS_BORDER | WS_TABSTOP | ES_LEFT | ES_AUTOHSCROLL;
+constexpr uint32_t kRightEdit = kChild | WS_BORDER | WS_TABSTOP | ES_RIGHT | ES_AUTOHSCROLL;
+constexpr uint32_t kCheckBox = kChild | WS_TABSTOP | BS_CHECKBOX;
+constexpr uint32_t kRadio = kChild | BS_RADIOBUTTON;
+constexpr uint32_t kGroupBox = kChild | BS_GROUPBOX;
+constexpr uint32_t kDefaultButton = kChild | WS_TABSTOP | BS_DEFPUSHBUTTON;
+constexpr int16_t kNoId = -1;
+
+// Small floating windows: a caption with a close box and a minimise box.
+constexpr uint32_t kSizeWindowStyle =
+    WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+// The two modal dialogs have no system menu: "Ok" is the only way out.
+constexpr uint32_t kModalStyle = WS_POPUP | WS_VISIBLE | WS_CAPTION | DS_MODALFRAME;
+
+template <std::size_t N>
+constexpr int16_t CountOf(const DlgItemTemplate (&)[N]) {
+  return static_cast<int16_t>(N);
+}
+
+const DlgItemTemplate kDisplaySizeItems[] = {
+    {kNoId, "static", kRightLabel, "Width (pix): ", 4, 4, 48, 8},
+    {1084, "static", kFigure, "0", 54, 4, 36, 8},
+    {kNoId, "static", kRightLabel, "Height (pix): ", 4, 14, 48, 8},
+    {1085, "static", kFigure, "0", 54, 14, 36, 8},
+    {kNoId, "static", kRightLabel, "dpi x, y: ", 4, 24, 48, 8},
+    {1086, "static", kFigure, "96", 54, 24, 16, 8},
+    {kNoId, "static", kLabel, ",", 70, 24, 4, 8},
+    {1087, "static", kFigure, "96", 75, 24, 16, 8},
+};
+
+const DlgItemTemplate kSourceSizeItems[] = {
+    {kNoId, "static", kRightLabel, "Cols:", 4, 4, 30, 8},
+    {1094, "static", kFigure, "0", 36, 4, 40, 8},
+    {kNoId, "static", kRightLabel, "Rows:", 4, 14, 30, 8},
+    {1095, "static", kFigure, "0", 36, 14, 40, 8},
+    {kNoId, "static", kRightLabel, "Chars: ", 4, 24, 30, 8},
+    {1096, "static", kFigure, "0", 36, 24, 40, 8},
+};
+
+const DlgItemTemplate kLogicalSizeItems[] = {
+    {kNoId, "static", kChild | SS_CENTER, "Selected Text (Unclipped)", 4, 3, 112, 8},
+    {kNoId, "static", kRightLabel, "Width:", 4, 14, 30, 8},
+    {1049, "static", kFigure, "0", 36, 14, 30, 8},
+    {1052, "static", kFigure, "0.00\"", 68, 14, 48, 8},
+    {kNoId, "static", kRightLabel, "Height:", 4, 24, 30, 8},
+    {1050, "static", kFigure, "0", 36, 24, 30, 8},
+    {1053, "static", kFigure, "0.00\"", 68, 24, 48, 8},
+    {kNoId, "static", kRightLabel, "Bytes: ", 4, 34, 30, 8},
+    {1051, "static", kFigure, "0", 36, 34, 60, 8},
+    {kNoId, "static", kRightLabel, "dpi x, y: ", 4, 44, 30, 8},
+    {1054, "static", kFigure, "96", 36, 44, 16, 8},
+    {kNoId, "static", kLabel, ",", 52, 44, 4, 8},
+    {1056, "static", kFigure, "96", 57, 44, 16, 8},
+};
+
+const DlgItemTemplate kSavedSizeItems[] = {
+    {kNoId, "static", kRightLabel, "Width:", 4, 4, 30, 8},
+    {1059, "static", kFigure, "0", 36, 4, 40, 8},
+    {kNoId, "static", kRightLabel, "Height:", 4, 14, 30, 8},
+    {1060, "static", kFigure, "0", 36, 14, 40, 8},
+    {kNoId, "static", kRightLabel, "Bytes: ", 4, 24, 30, 8},
+    {1061, "static", kFigure, "0", 36, 24, 60, 8},
+    {kNoId, "static", kRightLabel, "dpi x, y: ", 4, 34, 30, 8},
+    {1062, "static", kFigure, "300", 36, 34, 16, 8},
+    {kNoId, "static", kLabel, ",", 52, 34, 4, 8},
+    {1063, "static", kFigure, "300", 57, 34, 16, 8},
+};
+
+const DlgItemTemplate kPrintedSizeItems[] = {
+    {kNoId, "static", kRightLabel, "Width:", 4, 4, 30, 8},
+    {1079, "static", kFigure, "0.00\"", 36, 4, 48, 8},
+    {kNoId, "static", kRightLabel, "Height:", 4, 14, 30, 8},
+    {1080, "static", kFigure, "0.00\"", 36, 14, 48, 8},
+    {kNoId, "static", kRightLabel, "dpi x, y: ", 4, 24, 30, 8},
+    {1081, "static", kFigure, "300", 36, 24, 16, 8},
+    {kNoId, "static", kLabel, ",", 52, 24, 4, 8},
+    {1082, "static", kFigure, "300", 57, 24, 16, 8},
+};
+
+const DlgItemTemplate kPageSizeItems[] = {
+    {kNoId, "static", kRightLabel, "Width: ", 4, 4, 30, 8},
+    {1069, "static", kFigure, "0.00\"", 36, 4, 48, 8},
+    {kNoId, "static", kRightLabel, "Text: ", 4, 14, 30, 8},
+    {1070, "static", kFigure, "0.00\"", 36, 14, 48, 8},
+    {kNoId, "static", kRightLabel, "Height: ", 4, 24, 30, 8},
+    {1071, "static", kFigure, "0.00\"", 36, 24, 48, 8},
+    {kNoId, "static", kLabel, "Text is", 4, 36, 40, 8},
+    {kNoId, "static", kRightLabel, "Scaled: ", 4, 46, 30, 8},
+    {1072, "static", kFigure, "1.00x", 36, 46, 48, 8},
+    {kNoId, "static", kRightLabel, "Clipped: ", 4, 56, 30, 8},
+    {1073, "static", kFigure, "0.00\"", 36, 56, 48, 8},
+};
+
+const DlgItemTemplate kPageSetupItems[] = {
+    {kNoId, "button", kGroupBox, "Source to Output Page Mapping", 4, 2, 212, 112},
+    {1025, "button", kCheckBox, "No Page Sizing (Renders original source)", 10, 13, 200, 10},
+    {kNoId, "static", kLabel, "Source width:", 10, 28, 48, 8},
+    {1035, "edit", kRightEdit, "", 60, 26, 30, 12},
+    {kNoId, "static", kLabel, "pix / ", 93, 28, 18, 8},
+    {1036, "edit", kRightEdit, "", 112, 26, 44, 12},
+    {kNoId, "static", kLabel, "Total Page Width:", 10, 44, 64, 8},
+    {1026, "edit", kRightEdit, "", 76, 42, 36, 12},
+    {kNoId, "static", kLabel, "Left Margin:", 10, 58, 64, 8},
+    {1027, "edit", kRightEdit, "", 76, 56, 36, 12},
+    {kNoId, "static", kLabel, "Right Margin:", 10, 72, 64, 8},
+    {1028, "edit", kRightEdit, "", 76, 70, 36, 12},
+    {kNoId, "static", kLabel, "Between Margins:", 10, 88, 64, 8},
+    {1029, "static", kRightLabel, "", 76, 88, 34, 8},
+    {kNoId, "button", kGroupBox, " Enlarge to Margins ", 118, 40, 94, 34},
+    {1030, "button", kRadio | WS_GROUP | WS_TABSTOP, "Scale up to Fit", 124, 50, 84, 10},
+    {1031, "button", kRadio, "No (pad blanks)", 124, 61, 84, 10},
+    {kNoId, "button", kGroupBox, " Reduce to Margins ", 118, 76, 94, 34},
+    {1032, "button", kRadio | WS_GROUP | WS_TABSTOP, "Scale down to Fit", 124, 86, 84, 10},
+    {1033, "button", kRadio, "No (truncate text)", 124, 97, 84, 10},
+    {kNoId, "button", kGroupBox, "Font Quality/Size Compromise", 4, 116, 212, 36},
+    {1037, "button", kCheckBox | WS_GROUP, " ", 10, 130, 10, 10},
+    {kNoId, "static", kLabel,
+     "Stretch/Shrink text to exact size if the Font Scaling Error is more than:", 22, 126, 138,
+     18},
+    {1038, "edit", kRightEdit, "5", 164, 128, 30, 12},
+    {kNoId, "static", kLabel, "%", 196, 130, 10, 8},
+    {1123, "button", kDefaultButton | WS_GROUP, "Ok", 90, 157, 40, 14},
+};
+
+const DlgItemTemplate kCalibrationItems[] = {
+    {kNoId, "static", kRightLabel, "Measured Width: ", 4, 8, 64, 8},
+    {1025, "edit", kRightEdit, "", 70, 6, 40, 12},
+    {kNoId, "static", kLabel, "\"", 112, 8, 6, 8},
+    {kNoId, "static", kRightLabel, "Measured Height: ", 4, 24, 64, 8},
+    {1026, "edit", kRightEdit, "", 70, 22, 40, 12},
+    {kNoId, "static", kLabel, "\"", 112, 24, 6, 8},
+    {1123, "button", kDefaultButton, "Ok", 44, 42, 36, 14},
+};
+
+}  // namespace
+
+const DlgTemplate kPageSetupDialog = {nullptr, 2, kModalStyle, 20, 20, 220, 176, nullptr,
+                                      nullptr, "Page Sizing Options", "System", 10,
+                                      kPageSetupItems, CountOf(kPageSetupItems)};
+const DlgTemplate kCalibrationDialog = {nullptr, 4, kModalStyle, 40, 40, 124, 62, nullptr,
+                                        nullptr, "Actual Screen Size (Inches)", "System", 10,
+                                        kCalibrationItems, CountOf(kCalibrationItems)};
+const DlgTemplate kDisplaySizeDialog = {"DISPLAYSIZEDLG", 0, kSizeWindowStyle, 236, 0, 96, 36,
+                                        nullptr, "Display_Size", "Display Size", "System", 10,
+                                        kDisplaySizeItems, CountOf(kDisplaySizeItems)};
+const DlgTemplate kSourceSizeDialog = {"SOURCESIZEDLG", 0, kSizeWindowStyle, 236, 50, 82, 36,
+                                       nullptr, "Source_Size", "Source Text", "System", 10,
+                                       kSourceSizeItems, CountOf(kSourceSizeItems)};
+const DlgTemplate kLogicalSizeDialog = {"LOGICALSIZEDLG", 0, kSizeWindowStyle, 236, 100, 120, 56,
+                                        nullptr, "Logical_Size", "Logical Size", "System", 10,
+                                        kLogicalSizeItems, CountOf(kLogicalSizeItems)};
+const DlgTemplate kSavedSizeDialog = {"SAVEDSIZEDLG", 0, kSizeWindowStyle, 336, 0, 100, 46,
+                                      nullptr, "Saved_Size", "Saved Size", "System", 10,
+                                      kSavedSizeItems, CountOf(kSavedSizeItems)};
+const DlgTemplate kPrintedSizeDialog = {"PRINTEDSIZEDLG", 0, kSizeWindowStyle, 336, 56, 88, 36,
+                                        nullptr, "Printed_Size", "Printed Size", "System", 10,
+                                        kPrintedSizeItems, CountOf(kPrintedSizeItems)};
+const DlgTemplate kPageSizeDialog = {"PAGESIZEDLG", 0, kSizeWindowStyle, 336, 102, 88, 66,
+                                     nullptr, "Page_Size", "Page Size", "System", 10,
+                                     kPageSizeItems, CountOf(kPageSizeItems)};

@@ -1,11 +1,107 @@
+// The open and save dialogs and the file-type rule.
+//
+// The two dialog records live in AppState for the whole run. SetupFileDialog
+// fills them once; each run of a dialog changes only the owner, the file
+// buffer and the flags, and the platform writes back the chosen path, its
+// offsets and the filter index the user picked (kept for the settings file).
 #include "text/file_dialogs.h"
+
+#include <cstring>
 
 const char kSaveFilters[] = "Bitmap Files (*.bmp)\0*.bmp\0Dib Files (*.dib)\0*.dib\0PCX Files (*.pcx)\0*.pcx\0";
 const char kOpenFilters[] =
     "Text Files (*.txt)\0*.txt\0Doc Files (*.doc)\0*.doc\0Readme Files (*.me)\0*.me\0All Files (*.*)\0*.*\0";
-const int16_t kSaveFileTypes[4] = {0, 1, 2, 3};
+const int16_t kSaveFileTypes[4] = {0, OUTPUT_BMP, OUTPUT_DIB, OUTPUT_PCX};
 
-void SetupFileDialog(HWND, OPENFILENAME&, const char*, const char*) {}
-BOOL ChooseOpenFile(HWND, OPENFILENAME&, char*) { return FALSE; }
-BOOL ChooseSaveFile(HWND, OPENFILENAME&, char*) { return FALSE; }
-int16_t FileTypeOf(OPENFILENAME&, char*, const int16_t*, int16_t) { return -1; }
+namespace {
+
+constexpr DWORD kOpenFlags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST;  // 0x1804
+constexpr DWORD kSaveFlags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST;  // 0x0806
+
+// Every pair of a filter list has a pattern; its extension starts at the
+// pattern's third character ("*.bmp" gives "bmp").
+constexpr int kMaxFilterPairs = 16;
+
+int16_t FilterExtensions(const char* filters, const char* (&extensions)[kMaxFilterPairs]) {
+  int16_t pairs = 0;
+  const char* p = filters;
+  while (p && *p && pairs < kMaxFilterPairs) {
+    p += std::strlen(p) + 1;  // the description
+    if (!*p) break;           // a description without a pattern ends the list
+    const char* pattern = p;
+    extensions[pairs++] = std::strlen(pattern) >= 2 ? pattern + 2 : pattern + std::strlen(pattern);
+    p += std::strlen(p) + 1;
+  }
+  return pairs;
+}
+
+}  // namespace
+
+// Fills every field of the record but the filter index, which keeps what
+// LoadSettings put there. The file buffers the program hands over hold any
+// path the system accepts (PATH_BUFFER bytes with the terminator).
+void SetupFileDialog(HWND owner, OPENFILENAME& record, const char* filters, const char* defExt) {
+  DWORD filterIndex = record.nFilterIndex;
+  record = OPENFILENAME{};
+  record.lStructSize = sizeof(OPENFILENAME);
+  record.hwndOwner = owner;
+  record.hInstance = 0;
+  record.lpstrFilter = filters;
+  record.lpstrCustomFilter = nullptr;
+  record.nMaxCustFilter = 0;
+  record.nFilterIndex = filterIndex;
+  record.lpstrFile = nullptr;
+  record.nMaxFile = PATH_BUFFER;
+  record.lpstrFileTitle = nullptr;
+  record.nMaxFileTitle = 0;
+  record.lpstrInitialDir = nullptr;
+  record.lpstrTitle = nullptr;
+  record.Flags = 0;
+  record.nFileOffset = 0;
+  record.nFileExtension = 0;
+  record.lpstrDefExt = defExt;
+  record.lCustData = 0;
+  record.lpfnHook = nullptr;
+  record.lpTemplateName = nullptr;
+}
+
+// buffer: PATH_BUFFER bytes; its text is the dialog's initial name and
+// receives the chosen path. Returns non-zero when a file was chosen.
+BOOL ChooseOpenFile(HWND owner, OPENFILENAME& record, char* buffer) {
+  record.hwndOwner = owner;
+  record.lpstrFile = buffer;
+  record.lpstrFileTitle = nullptr;
+  record.Flags = kOpenFlags;
+  return GetOpenFileName(&record);
+}
+
+BOOL ChooseSaveFile(HWND owner, OPENFILENAME& record, char* buffer) {
+  record.hwndOwner = owner;
+  record.lpstrFile = buffer;
+  record.lpstrFileTitle = nullptr;
+  record.Flags = kSaveFlags;
+  return GetSaveFileName(&record);
+}
+
+// The type of the filter pair whose extension is the name's, searched from
+// the last pair down; the name's extension (at nFileExtension) is lower-cased
+// in place first. An unknown extension empties the name and gives -1.
+int16_t FileTypeOf(OPENFILENAME& record, char* name, const int16_t* table, int16_t count) {
+  const char* extensions[kMaxFilterPairs] = {};
+  int16_t pairs = FilterExtensions(record.lpstrFilter, extensions);
+  if (!name || !*name) return -1;
+
+  // The offset comes from the dialog that wrote the name; one past the name's
+  // end would point outside it, so it is held to the terminator.
+  size_t length = std::strlen(name);
+  size_t at = record.nFileExtension <= length ? record.nFileExtension : length;
+  char* extension = name + at;
+  AnsiLower(extension);
+
+  for (int16_t k = static_cast<int16_t>(count - 1); k >= 0; --k) {
+    if (k >= pairs) continue;
+    if (lstrcmp(extension, extensions[k]) == 0) return table[k + 1];
+  }
+  name[0] = 0;
+  return -1;
+}

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "app/app_state.h"
+#include "app/ids.h"
 
 extern const char kSaveFilters[];  // pairs of 0-terminated strings, then an empty one
 extern const char kOpenFilters[];

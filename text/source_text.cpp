@@ -1,11 +1,278 @@
+// Text loading, the line list and the selection.
+//
+// The line list (control 1026) is the only copy of the text once a load is
+// over: LoadTextFile splits the file into it, MeasureLineList reads every
+// line back once to measure it, and the renderer draws from it. SourceText
+// keeps the figures the layout needs.
 #include "text/source_text.h"
 
-DWORD LoadTextFile(const char*, SourceText&) { return 0; }
-DWORD OpenTextFile(HWND, SourceText&) { return 0; }
-DWORD LoadDroppedFile(HDROP, SourceText&) { return 0; }
-DWORD FileSizeOf(HFILE) { return 0; }
-void ResetLineList(SourceText&) {}
-void MeasureLineList(SourceText&) {}
-DWORD MeasureListText(SourceText&, HFONT, const char*, bool) { return 0; }
-void OnLineListNotify(HWND, WORD) {}
-void OnSelectAll(HWND) {}
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "layout/recompute.h"
+#include "text/file_dialogs.h"
+
+namespace {
+
+constexpr int16_t kOpenForReading = OF_READ | OF_SHARE_DENY_WRITE;  // 0x20
+constexpr int kTabSpaces = 8;
+constexpr DWORD kMaxCharCount = 0xFFFF;  // charCount is 16 bits
+
+// The list box messages that carry text take its address in lParam.
+LPARAM TextParam(const char* text) { return static_cast<LPARAM>(reinterpret_cast<intptr_t>(text)); }
+LPARAM BufferParam(char* buffer) { return static_cast<LPARAM>(reinterpret_cast<intptr_t>(buffer)); }
+
+// Appends one line at the end of the list; false when the list refuses it.
+bool AppendLine(HWND list, const char* line) {
+  LRESULT r = SendMessage(list, LB_INSERTSTRING, static_cast<WPARAM>(-1), TextParam(line));
+  return r != LB_ERR && r != LB_ERRSPACE;
+}
+
+// Splits the text (ended by a 0 byte) into the list. Returns false when the
+// list refused a line; the lines before it stay.
+bool SplitIntoList(const BYTE* text, DWORD size, SourceText& source) {
+  char line[kLineBuffer];
+  int i = 0;
+  DWORD charCount = 0;       // counted wide: tabs can make the text longer than its file
+  uint16_t longest = 0;
+  bool fullLineEnded = false;  // the last line ended at 255 characters, not by a CR
+
+  auto endLine = [&]() -> bool {
+    line[i] = 0;
+    i = 0;
+    // The list must never hold more than charCount can count.
+    if (charCount > kMaxCharCount) return false;
+    return AppendLine(source.listBox, line);
+  };
+  auto appendChar = [&](char c) -> bool {  // false when the line ended and was refused
+    line[i++] = c;
+    ++charCount;
+    if (i > longest) longest = static_cast<uint16_t>(i);
+    if (i == kMaxLineChars) {
+      fullLineEnded = true;
+      return endLine();
+    }
+    return true;
+  };
+
+  bool good = true;
+  DWORD p = 0;
+  while (good) {
+    BYTE c = text[p];
+    if (c == 0) break;
+    if (c == '\r') {
+      // A CR right after a 255-character break ends that same line: a full
+      // line followed by its line end gives one list line, not two.
+      if (!fullLineEnded) good = endLine();
+      fullLineEnded = false;
+      // The byte after the CR (normally LF) is skipped, but never the final
+      // 0 that ends the text.
+      p += (p + 1 < size) ? 2 : 1;
+      continue;
+    }
+    fullLineEnded = false;
+    if (c == '\t') {
+      for (int n = 0; n < kTabSpaces && good; ++n) {
+        bool wasFull = i == kMaxLineChars - 1;
+        good = appendChar(' ');
+        if (wasFull) break;  // the spaces left over are dropped
+      }
+    } else {
+      good = appendChar(static_cast<char>(c));
+    }
+    ++p;
+  }
+  // A last line without a line end is kept rather than lost.
+  if (good && i > 0) good = endLine();
+
+  source.charCount = static_cast<uint16_t>(std::min<DWORD>(charCount, kMaxCharCount));
+  source.longestLine = longest;
+  return good;
+}
+
+}  // namespace
+
+DWORD FileSizeOf(HFILE file) {
+  LONG here = _llseek(file, 0, SEEK_FROM_CURRENT);
+  if (here < 0) return kFileSizeUnknown;
+  LONG size = _llseek(file, 0, SEEK_FROM_END);
+  LONG back = _llseek(file, here, SEEK_FROM_START);
+  if (size < 0 || back != here) return kFileSizeUnknown;
+  return static_cast<DWORD>(size);
+}
+
+DWORD LoadTextFile(const char* path, SourceText& source) {
+  HFILE file = _lopen(path, kOpenForReading);
+  if (file == HFILE_ERROR) return ResultPair(TITLE_FILESYSTEM, 19);
+
+  DWORD size = FileSizeOf(file);
+  if (size == kFileSizeUnknown) {
+    _lclose(file);
+    return ResultPair(TITLE_FILESYSTEM, 19);
+  }
+  if (HIWORD(size) > 0 || LOWORD(size) >= kMaxTextFileBytes) {
+    _lclose(file);
+    return ResultPair(TITLE_PROBLEM, 20);
+  }
+
+  HGLOBAL block = GlobalAlloc(GHND, size + 1);
+  if (!block) {
+    _lclose(file);
+    return ResultPair(TITLE_MEMORY, 4);
+  }
+  BYTE* text = GlobalLock(block);
+  UINT read = _lread(file, text, static_cast<UINT>(size));
+  _lclose(file);
+  text[size] = 0;  // a short read ends the text where it stopped (the block is zero-filled)
+  if (read == FILE_IO_ERROR) {
+    GlobalUnlock(block);
+    GlobalFree(block);
+    return ResultPair(TITLE_FILESYSTEM, 18);
+  }
+
+  source.lineCount = 0;
+  source.longestLine = 0;
+  source.charCount = 0;
+  source.widestLine = 0;
+  source.selectionHeight = 0;
+  bool good = SplitIntoList(text, size, source);
+
+  GlobalUnlock(block);
+  GlobalFree(block);
+  return good ? kResultOk : ResultPair(TITLE_MEMORY, 4);
+}
+
+DWORD OpenTextFile(HWND owner, SourceText& source) {
+  if (!ChooseOpenFile(owner, app.openDialog, app.openFileBuffer)) return kResultOk;
+  std::strncpy(app.fileName, app.openFileBuffer, PATH_BUFFER - 1);
+  app.fileName[PATH_BUFFER - 1] = 0;
+  return LoadTextFile(app.fileName, source);
+}
+
+DWORD LoadDroppedFile(HDROP drop, SourceText& source) {
+  if (DragQueryFile(drop, 0xFFFF, nullptr, 0) == 0) return kResultOk;
+  // A path the buffer cannot hold whole is not opened under a cut name.
+  if (DragQueryFile(drop, 0, nullptr, 0) >= PATH_BUFFER) {
+    app.fileName[0] = 0;
+    return ResultPair(TITLE_FILESYSTEM, 19);
+  }
+  if (DragQueryFile(drop, 0, app.fileName, PATH_BUFFER) == 0) {
+    app.fileName[0] = 0;
+    return kResultOk;
+  }
+  return LoadTextFile(app.fileName, source);
+}
+
+DWORD MeasureListText(SourceText& source, HFONT font, const char* text, bool resetExtent) {
+  HWND list = source.listBox;
+  WORD extent = static_cast<WORD>(SendMessage(list, LB_GETHORIZONTALEXTENT, 0, 0));
+  HDC dc = GetDC(list);
+  HGDIOBJ previous = SelectObject(dc, font);
+
+  DWORD size = GetTextExtent(dc, text, lstrlen(text));
+  WORD width = LOWORD(size);
+  WORD height = HIWORD(size);
+  RECT client;
+  GetClientRect(list, &client);
+  WORD clientWidth = static_cast<WORD>(client.right - client.left);
+
+  if (text[0] == 0) {
+    height = HIWORD(GetTextExtent(dc, " ", 1));
+    if (resetExtent) SendMessage(list, LB_SETHORIZONTALEXTENT, 0, 0);
+  } else if (width > extent && width > static_cast<WORD>(clientWidth + 1)) {
+    SendMessage(list, LB_SETHORIZONTALEXTENT, width, 0);
+  }
+
+  SelectObject(dc, previous);
+  ReleaseDC(list, dc);
+  return MAKELONG(width, height);
+}
+
+void ResetLineList(SourceText& source) {
+  HFONT font = static_cast<HFONT>(SendMessage(source.listBox, WM_GETFONT, 0, 0));
+  MeasureListText(source, font, "", true);
+  SendMessage(source.listBox, LB_RESETCONTENT, 0, 0);
+}
+
+void MeasureLineList(SourceText& source) {
+  HWND list = source.listBox;
+  HDC dc = GetDC(list);
+  HFONT font = static_cast<HFONT>(SendMessage(list, WM_GETFONT, 0, 0));
+  HGDIOBJ previous = SelectObject(dc, font);
+
+  source.lineCount = static_cast<uint16_t>(SendMessage(list, LB_GETCOUNT, 0, 0));
+  source.selectedCount = static_cast<int16_t>(SendMessage(list, LB_GETSELCOUNT, 0, 0));
+  TEXTMETRIC metrics;
+  GetTextMetrics(dc, &metrics);
+
+  MeasureListText(source, font, "", true);
+  WORD widest = 0;
+  char line[kLineBuffer];
+  for (uint16_t index = 0; index < source.lineCount; ++index) {
+    line[0] = 0;
+    LRESULT n = SendMessage(list, LB_GETTEXT, index, BufferParam(line));
+    if (n < 0) line[0] = 0;
+    widest = std::max(widest, LOWORD(MeasureListText(source, font, line, false)));
+  }
+
+  SelectObject(dc, previous);
+  ReleaseDC(list, dc);
+
+  source.lineHeight = static_cast<int16_t>(metrics.tmHeight + metrics.tmExternalLeading);
+  source.widestLine = widest;
+  source.selectionHeight = SelectionHeightOf(source.selectedCount, source.lineHeight);
+}
+
+int16_t SelectionHeightOf(int16_t selectedCount, int16_t lineHeight) {
+  int32_t product = static_cast<int32_t>(selectedCount) * lineHeight;
+  return static_cast<int16_t>(std::clamp<int32_t>(product, INT16_MIN, INT16_MAX));
+}
+
+void OnLineListNotify(HWND mainWindow, WORD code) {
+  SourceText& source = app.sourceText;
+  switch (code) {
+    case LBN_SELCHANGE:
+      source.selectedCount = static_cast<int16_t>(SendMessage(source.listBox, LB_GETSELCOUNT, 0, 0));
+      break;
+    case LBN_DBLCLK:
+      SendMessage(source.listBox, LB_SETSEL, FALSE, -1);
+      source.selectedCount = 0;
+      break;
+    default:
+      break;
+  }
+  source.selectionHeight = SelectionHeightOf(source.selectedCount, source.lineHeight);
+  RecomputeLayout(mainWindow, REASON_SELECTION, source, app.layoutResult);
+}
+
+void OnSelectAll(HWND mainWindow) {
+  SourceText& source = app.sourceText;
+  SetWindowText(GetDlgItem(mainWindow, IDC_SELECTALL), source.selectAll ? "Select All" : "UnSelect All");
+  source.selectAll = source.selectAll ? 0 : 1;
+  SendMessage(source.listBox, LB_SETSEL, static_cast<WPARAM>(source.selectAll), -1);
+  // The count is taken as for a change the user made, once this command is over.
+  PostMessage(mainWindow, WM_COMMAND, CMD_LINELIST, MAKELPARAM(source.listBox, LBN_SELCHANGE));
+}
+
+std::string ElidePathMiddle(const char* path, int maxChars) {
+  std::string text = path ? path : "";
+  // Start of every character (a UTF-8 sequence; any other byte counts alone).
+  std::vector<size_t> starts;
+  for (size_t k = 0; k < text.size(); ++k)
+    if ((static_cast<unsigned char>(text[k]) & 0xC0) != 0x80 || k == 0) starts.push_back(k);
+  int count = static_cast<int>(starts.size());
+  if (count <= maxChars) return text;
+  const std::string dots = "...";
+  if (maxChars <= static_cast<int>(dots.size())) return dots.substr(0, std::max(maxChars, 0));
+
+  int keep = maxChars - static_cast<int>(dots.size());
+  size_t slash = text.find_last_of('/');
+  int nameChars = 0;  // the file name with its slash
+  if (slash != std::string::npos)
+    nameChars = count - static_cast<int>(std::lower_bound(starts.begin(), starts.end(), slash) - starts.begin());
+  int tail = std::min(keep - 1, std::max(keep / 2, nameChars));
+  if (tail < 0) tail = 0;
+  int head = keep - tail;
+  return text.substr(0, starts[head]) + dots + text.substr(starts[count - tail]);
+}

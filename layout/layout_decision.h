@@ -1,0 +1,80 @@
+// The layout and quality decision: how the selected text is placed at the
+// save resolution and how the result is rated. Pure functions of their
+// inputs, so every case can be reached without a window or a font.
+//
+// Sizes are signed 16-bit pixels, ratios 32-bit floats; each expression is
+// evaluated in double and rounded to float when it is stored, and every
+// conversion to pixels truncates toward zero. A pixel figure that would pass
+// 32767 is held at 32767 and marks the layout too large (the output commands
+// then refuse the image).
+#pragma once
+
+#include "app/app_state.h"
+#include "app/ids.h"
+
+// The colours of the two indicators, as rating levels.
+enum class Rating : int16_t { Off, Yellow, DarkGreen, Green };
+
+// Truncates toward zero into a 16-bit pixel figure; a value past the 16-bit
+// range (or not a number) is held at the nearest limit and sets tooLarge.
+int16_t TruncPixels(double value, bool& tooLarge);
+
+// The page settings the layout reads.
+struct PageSettings {
+  int16_t sizeIgnore = 0;     // 1025: page sizing off
+  int16_t sizeEnlarge = PadBlanks;
+  int16_t sizeReduce = Truncate;
+  float pagewidth = 8.25f, leftmargin = 0.25f, rightmargin = 0.25f;  // inches
+  int16_t compromizeQuality = 0;
+  float maxFontExtentError = 0.0f;
+};
+PageSettings PageSettingsOf(const AppState& state);
+
+// Step 2: the page geometry and the scale wanted to fit the text between the
+// margins.
+struct LayoutGeometry {
+  bool pageSizing = false;
+  int16_t pageWidth = 0, leftMargin = 0, rightMargin = 0, textAreaWidth = 0;
+  float fontScale = 1.0f;  // the wanted scale
+  bool tooLarge = false;
+};
+LayoutGeometry ComputeGeometry(const PageSettings& page, uint16_t xSaveRes, float saveTextWidth);
+
+// Step 3: the height and width asked of the font engine for the rendered
+// text; never below 1 pixel.
+struct RenderSize {
+  int16_t height = 1, width = 1;
+  bool tooLarge = false;
+};
+RenderSize RenderFontSize(const TEXTMETRIC& listMetrics, float fontScale, float xSaveRatio,
+                          float ySaveRatio);
+
+// Step 5: the decision.
+struct LayoutInputs {
+  int16_t selectedCount = 0;
+  LayoutGeometry geometry;
+  float saveTextWidth = 0.0f;
+  int16_t measuredWidth = 0, measuredHeight = 0;
+  int16_t compromizeQuality = 0;
+  int16_t sizeReduce = Truncate;
+  float maxFontExtentError = 0.0f;
+  bool tooLarge = false;  // the render font or the measurement did not fit 16 bits
+};
+
+struct LayoutDecision {
+  bool anySelected = false;
+  LayoutResult result;  // TextHeight is meaningful only when anySelected
+  float fontScale = 1.0f;
+  float fontError = 0.0f;
+  int16_t drawWidth = 0, drawHeight = 0, clippedWidth = 0;
+  int16_t stretchText = 0, scaleNotApplied = 0, textClipped = 0;
+  int16_t ratingMessage = 48;
+  Rating size = Rating::Off, quality = Rating::Off;
+  bool tooLarge = false;
+};
+LayoutDecision DecideLayout(const LayoutInputs& in);
+
+// Whether a measured whole-pixel width counts as exactly the width wanted
+// (message 52 rather than 51): within one pixel of it, the closest the pixel
+// grid can come to a real width.
+bool IsExactWidth(float wanted, int16_t measured);

@@ -1,0 +1,171 @@
+// "Page Sizing Options" (dialog 2, SIZEDLGPROC) and the number reading rule
+// of the program's own dialogs.
+#include <charconv>
+#include <cmath>
+
+#include "app/ids.h"
+#include "layout/set_dlg_item_float.h"
+#include "layout/size_windows.h"
+
+namespace {
+
+constexpr int16_t kNoPageSizing = 1025;
+constexpr int16_t kSourcePixels = 1035;
+constexpr int16_t kSourceInches = 1036;
+constexpr int16_t kPageWidth = 1026;
+constexpr int16_t kLeftMargin = 1027;
+constexpr int16_t kRightMargin = 1028;
+constexpr int16_t kBetweenMargins = 1029;
+constexpr int16_t kEnlargeFirst = 1030, kEnlargeLast = 1031;
+constexpr int16_t kReduceFirst = 1032, kReduceLast = 1033;
+constexpr int16_t kCompromise = 1037;
+constexpr int16_t kLimitPercent = 1038;
+constexpr int16_t kOk = 1123;
+constexpr int kFieldSize = 20;  // 19 characters and the terminator
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+void SetFloat(HWND dialog, int16_t id, const char* format, double value) {
+  float v = static_cast<float>(value);
+  SetDlgItemFloat(dialog, id, format, &v);
+}
+
+// The page edits, the Between Margins figure and the four radio buttons
+// are live only with page sizing on.
+void EnablePageControls(HWND dialog) {
+  BOOL on = app.SizeIgnore != SIZE_IGNORE;
+  for (int16_t id = kPageWidth; id <= kReduceLast; ++id) EnableWindow(GetDlgItem(dialog, id), on);
+}
+
+// An edit's number, or the fallback when the edit is empty.
+float FieldOr(HWND dialog, int16_t id, float fallback) {
+  char text[kFieldSize];
+  GetDlgItemText(dialog, id, text, kFieldSize);
+  return text[0] ? ReadLeadingNumber(text) : fallback;
+}
+
+bool IsEmptyField(HWND dialog, int16_t id) {
+  char text[kFieldSize];
+  GetDlgItemText(dialog, id, text, kFieldSize);
+  return text[0] == 0;
+}
+
+void OnInitDialog(HWND dialog) {
+  SetFloat(dialog, kPageWidth, "%.2f", app.Pagewidth);
+  SetFloat(dialog, kLeftMargin, "%.2f", app.Leftmargin);
+  SetFloat(dialog, kRightMargin, "%.2f", app.Rightmargin);
+  CheckDlgButton(dialog, kCompromise, app.CompromizeQuality ? 1 : 0);
+  SetFloat(dialog, kLimitPercent, "%.2f", static_cast<double>(app.MaxFontExtentError) * 100.0);
+  SetFloat(dialog, kBetweenMargins, "%.2f",
+           static_cast<double>(app.Pagewidth) - app.Rightmargin - app.Leftmargin);
+  SetDlgItemInt(dialog, kSourcePixels, app.sourceText.widestLine, FALSE);
+  SetFloat(dialog, kSourceInches, "%.2f\"  ",
+           static_cast<double>(app.sourceText.widestLine) / app.xLogicalRes);
+  CheckDlgButton(dialog, kNoPageSizing, app.SizeIgnore == SIZE_IGNORE ? 1 : 0);
+  CheckRadioButton(dialog, kEnlargeFirst, kEnlargeLast, app.SizeEnlarge);
+  CheckRadioButton(dialog, kReduceFirst, kReduceLast, app.SizeReduce);
+  EnablePageControls(dialog);
+}
+
+void OnOk(HWND dialog) {
+  // The limit is typed in percent and kept as a fraction.
+  app.MaxFontExtentError =
+      IsEmptyField(dialog, kLimitPercent)
+          ? 0.08f
+          : static_cast<float>(static_cast<double>(FieldOr(dialog, kLimitPercent, 0.0f)) / 100.0);
+  app.Pagewidth = FieldOr(dialog, kPageWidth, 8.25f);
+  app.Leftmargin = FieldOr(dialog, kLeftMargin, 0.25f);
+  app.Rightmargin = FieldOr(dialog, kRightMargin, 0.25f);
+  EndDialog(dialog, 1);
+}
+
+void OnCommand(HWND dialog, WORD id) {
+  switch (id) {
+    case kNoPageSizing:
+      app.SizeIgnore = app.SizeIgnore == SIZE_IGNORE ? 0 : SIZE_IGNORE;
+      CheckDlgButton(dialog, kNoPageSizing, app.SizeIgnore == SIZE_IGNORE ? 1 : 0);
+      EnablePageControls(dialog);
+      break;
+    case kEnlargeFirst:
+    case kEnlargeLast:
+      app.SizeEnlarge = static_cast<int16_t>(id);
+      CheckRadioButton(dialog, kEnlargeFirst, kEnlargeLast, app.SizeEnlarge);
+      break;
+    case kReduceFirst:
+    case kReduceLast:
+      app.SizeReduce = static_cast<int16_t>(id);
+      CheckRadioButton(dialog, kReduceFirst, kReduceLast, app.SizeReduce);
+      break;
+    case kCompromise:
+      app.CompromizeQuality = app.CompromizeQuality == 0 ? 1 : 0;
+      CheckDlgButton(dialog, kCompromise, app.CompromizeQuality ? 1 : 0);
+      break;
+    case kOk: OnOk(dialog); break;
+    default: break;  // Escape's cancel command included: only Ok ends the dialog
+  }
+}
+
+}  // namespace
+
+float ReadLeadingNumber(const char* text) {
+  const char* p = text ? text : "";
+  while (IsBlank(*p)) ++p;
+  const char* start = p;
+  if (*p == '+' || *p == '-') ++p;
+  const char* digits = p;
+  while (IsDigit(*p)) ++p;
+  bool any = p != digits;
+  if (*p == '.') {
+    ++p;
+    const char* fraction = p;
+    while (IsDigit(*p)) ++p;
+    any = any || p != fraction;
+  }
+  if (!any) return 0.0f;
+  if (*p == 'e' || *p == 'E') {
+    const char* e = p + 1;
+    if (*e == '+' || *e == '-') ++e;
+    if (IsDigit(*e)) {
+      while (IsDigit(*e)) ++e;
+      p = e;
+    }
+  }
+  const char* from = *start == '+' ? start + 1 : start;
+  double value = 0.0;
+  if (std::from_chars(from, p, value, std::chars_format::general).ec ==
+      std::errc::result_out_of_range) {
+    // Beyond a double: infinite when large, 0 when tiny, as the standard
+    // conversion gives. The size is the place of the first significant digit
+    // plus the exponent.
+    long place = 0;
+    const char* q = digits;
+    while (*q == '0') ++q;
+    if (IsDigit(*q)) {
+      for (; IsDigit(*q); ++q) ++place;
+    } else if (*q == '.') {
+      ++q;
+      while (*q == '0') ++q, --place;
+    }
+    const char* e = q;
+    while (e < p && *e != 'e' && *e != 'E') ++e;
+    long exponent = 0;
+    if (e < p) {
+      bool down = e[1] == '-';
+      for (const char* d = e + 1 + (e[1] == '+' || e[1] == '-'); d < p && exponent < 100000; ++d)
+        exponent = exponent * 10 + (*d - '0');
+      if (down) exponent = -exponent;
+    }
+    value = place + exponent > 0 ? HUGE_VAL : 0.0;
+    if (*start == '-') value = -value;
+  }
+  return static_cast<float>(value);
+}
+
+BOOL SIZEDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+  switch (message) {
+    case WM_INITDIALOG: OnInitDialog(dialog); return FALSE;  // the focus stays unplaced
+    case WM_COMMAND: OnCommand(dialog, wParam); return TRUE;
+    default: return FALSE;
+  }
+}

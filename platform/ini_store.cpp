@@ -1,0 +1,468 @@
+// The profile calls on an INI store of our own.
+//
+// Supports: GetPrivateProfileString (a value, the key names of a section with
+// no key, the section names with no section), WritePrivateProfileString (set
+// a value, remove a key with no value, remove a section with no key), and
+// GetProfileString on the system profile, which is the file "win.ini" in the
+// configuration folder, read only.
+// Lookups ignore ASCII letter case. A file is read afresh on every call, at
+// most 1 MiB of it; every change is written to a temporary file in the same
+// folder, flushed to the disk and renamed over the old file, so the old file
+// stays whole until the new one is complete.
+// Not supported: the old API's cache of the file and its flush call, the
+// stripping of quotes around values, and files larger than 1 MiB, which are
+// read up to the cap and never rewritten.
+// Fault switch: ProfileWrite (writing the temporary file fails).
+#include "platform/ini_store.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/platform.h"
+#include "platform/test_hooks.h"
+
+namespace platform::ini {
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r'; }
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (Lower(a[i]) != Lower(b[i])) return false;
+  return true;
+}
+
+bool HasLineBreak(std::string_view s) {
+  return s.find('\n') != std::string_view::npos || s.find('\r') != std::string_view::npos;
+}
+
+std::function<void(const std::string&)>& BeforeRenameHook() {
+  static std::function<void(const std::string&)> hook;
+  return hook;
+}
+
+}  // namespace
+
+// ---- the document ----------------------------------------------------------------
+
+Document Document::Parse(std::string_view bytes) {
+  Document doc;
+  bool newlineKnown = false;
+  std::size_t start = 0;
+  while (start < bytes.size()) {
+    std::size_t nl = bytes.find('\n', start);
+    Line line;
+    if (nl == std::string_view::npos) {
+      line.text.assign(bytes.substr(start));
+      start = bytes.size();
+    } else {
+      std::size_t textEnd = nl;
+      if (textEnd > start && bytes[textEnd - 1] == '\r') --textEnd;
+      line.text.assign(bytes.substr(start, textEnd - start));
+      line.end.assign(bytes.substr(textEnd, nl + 1 - textEnd));
+      start = nl + 1;
+      if (!newlineKnown) {
+        doc.newline_ = line.end;
+        newlineKnown = true;
+      }
+    }
+    doc.lines_.push_back(std::move(line));
+  }
+  return doc;
+}
+
+std::string Document::Text() const {
+  std::string out;
+  for (const Line& line : lines_) {
+    out += line.text;
+    out += line.end;
+  }
+  return out;
+}
+
+Document::Parsed Document::Classify(const std::string& text) {
+  Parsed p;
+  std::string_view s = Trim(text);
+  if (s.empty() || s.front() == ';' || s.front() == '#') return p;
+  if (s.front() == '[') {
+    std::size_t close = s.find(']');
+    if (close == std::string_view::npos) return p;
+    p.kind = Kind::Section;
+    p.name = Trim(s.substr(1, close - 1));
+    return p;
+  }
+  std::size_t eq = s.find('=');
+  if (eq == std::string_view::npos) return p;
+  std::string_view name = Trim(s.substr(0, eq));
+  if (name.empty()) return p;
+  p.kind = Kind::Key;
+  p.name = name;
+  p.value = Trim(s.substr(eq + 1));
+  return p;
+}
+
+long Document::FindSection(std::string_view section) const {
+  for (std::size_t i = 0; i < lines_.size(); ++i) {
+    Parsed p = Classify(lines_[i].text);
+    if (p.kind == Kind::Section && SameName(p.name, section)) return static_cast<long>(i);
+  }
+  return -1;
+}
+
+std::size_t Document::SectionEnd(std::size_t header) const {
+  std::size_t i = header + 1;
+  while (i < lines_.size() && Classify(lines_[i].text).kind != Kind::Section) ++i;
+  return i;
+}
+
+std::optional<std::string> Document::Get(std::string_view section, std::string_view key) const {
+  long header = FindSection(section);
+  if (header < 0) return std::nullopt;
+  std::size_t end = SectionEnd(static_cast<std::size_t>(header));
+  for (std::size_t i = static_cast<std::size_t>(header) + 1; i < end; ++i) {
+    Parsed p = Classify(lines_[i].text);
+    if (p.kind == Kind::Key && SameName(p.name, key)) return std::string(p.value);
+  }
+  return std::nullopt;
+}
+
+std::vector<std::string> Document::Sections() const {
+  std::vector<std::string> names;
+  for (const Line& line : lines_) {
+    Parsed p = Classify(line.text);
+    if (p.kind != Kind::Section) continue;
+    bool seen = std::any_of(names.begin(), names.end(),
+                            [&](const std::string& n) { return SameName(n, p.name); });
+    if (!seen) names.emplace_back(p.name);
+  }
+  return names;
+}
+
+std::vector<std::string> Document::Keys(std::string_view section) const {
+  std::vector<std::string> names;
+  long header = FindSection(section);
+  if (header < 0) return names;
+  std::size_t end = SectionEnd(static_cast<std::size_t>(header));
+  for (std::size_t i = static_cast<std::size_t>(header) + 1; i < end; ++i) {
+    Parsed p = Classify(lines_[i].text);
+    if (p.kind != Kind::Key) continue;
+    bool seen = std::any_of(names.begin(), names.end(),
+                            [&](const std::string& n) { return SameName(n, p.name); });
+    if (!seen) names.emplace_back(p.name);
+  }
+  return names;
+}
+
+void Document::EnsureLastLineEnded() {
+  if (!lines_.empty() && lines_.back().end.empty()) lines_.back().end = newline_;
+}
+
+bool Document::Set(std::string_view section, std::string_view key, std::string_view value) {
+  section = Trim(section);
+  key = Trim(key);
+  if (section.empty() || key.empty() || HasLineBreak(section) || HasLineBreak(key)) return false;
+  if (section.find(']') != std::string_view::npos) return false;
+  if (key.find('=') != std::string_view::npos || key.front() == '[' || key.front() == ';' ||
+      key.front() == '#')
+    return false;
+  std::size_t cut = value.find_first_of("\r\n");
+  if (cut != std::string_view::npos) value = value.substr(0, cut);
+  value = Trim(value);
+
+  std::string newText = std::string(key) + "=" + std::string(value);
+  long header = FindSection(section);
+  if (header < 0) {
+    EnsureLastLineEnded();
+    if (!lines_.empty() && !Trim(lines_.back().text).empty())
+      lines_.push_back(Line{"", newline_});
+    lines_.push_back(Line{"[" + std::string(section) + "]", newline_});
+    lines_.push_back(Line{newText, newline_});
+    return true;
+  }
+  std::size_t end = SectionEnd(static_cast<std::size_t>(header));
+  std::size_t lastKey = static_cast<std::size_t>(header);
+  for (std::size_t i = static_cast<std::size_t>(header) + 1; i < end; ++i) {
+    Parsed p = Classify(lines_[i].text);
+    if (p.kind != Kind::Key) continue;
+    if (SameName(p.name, key)) {
+      // Keep the key as the file spells it and any indentation before it.
+      std::string& text = lines_[i].text;
+      std::size_t nameStart = static_cast<std::size_t>(p.name.data() - text.data());
+      text = text.substr(0, nameStart + p.name.size()) + "=" + std::string(value);
+      return true;
+    }
+    lastKey = i;
+  }
+  std::size_t at = lastKey + 1;
+  if (at == lines_.size()) EnsureLastLineEnded();
+  lines_.insert(lines_.begin() + static_cast<long>(at), Line{newText, newline_});
+  return true;
+}
+
+void Document::RemoveKey(std::string_view section, std::string_view key) {
+  long header = FindSection(section);
+  if (header < 0) return;
+  std::size_t end = SectionEnd(static_cast<std::size_t>(header));
+  for (std::size_t i = static_cast<std::size_t>(header) + 1; i < end; ++i) {
+    Parsed p = Classify(lines_[i].text);
+    if (p.kind == Kind::Key && SameName(p.name, key)) {
+      lines_.erase(lines_.begin() + static_cast<long>(i));
+      return;
+    }
+  }
+}
+
+void Document::RemoveSection(std::string_view section) {
+  long header = FindSection(section);
+  if (header < 0) return;
+  std::size_t end = SectionEnd(static_cast<std::size_t>(header));
+  lines_.erase(lines_.begin() + header, lines_.begin() + static_cast<long>(end));
+}
+
+// ---- files -------------------------------------------------------------------------
+
+std::string ConfigFolder() {
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  std::string base;
+  if (xdg && xdg[0] == '/') {
+    base = xdg;
+  } else {
+    const char* home = std::getenv("HOME");
+    if (home && home[0]) {
+      base = home;
+    } else if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) {
+      base = pw->pw_dir;
+    }
+    base += "/.config";
+  }
+  return base + "/scribeplot";
+}
+
+std::string ResolvePath(const char* fileName) {
+  if (!fileName || !fileName[0]) return std::string();
+  if (std::strchr(fileName, '/')) return fileName;
+  return ConfigFolder() + "/" + fileName;
+}
+
+ReadResult ReadFileCapped(const std::string& path, std::string* bytes) {
+  bytes->clear();
+  if (path.empty()) return ReadResult::Missing;
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? ReadResult::Missing
+                                                          : ReadResult::Unreadable;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return ReadResult::Unreadable;
+  }
+  std::size_t expected =
+      std::min(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 0), kMaxFileBytes);
+  bytes->resize(expected + 1);
+  std::size_t done = 0;
+  bool failed = false;
+  while (done < bytes->size()) {
+    ssize_t n = ::read(fd, bytes->data() + done, bytes->size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      failed = true;
+      break;
+    }
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  if (failed) {
+    bytes->clear();
+    return ReadResult::Unreadable;
+  }
+  if (done <= kMaxFileBytes) {
+    bytes->resize(done);
+    return ReadResult::Read;
+  }
+  // Keep the whole lines within the cap.
+  bytes->resize(kMaxFileBytes);
+  std::size_t lastNl = bytes->rfind('\n');
+  bytes->resize(lastNl == std::string::npos ? 0 : lastNl + 1);
+  return ReadResult::Oversize;
+}
+
+namespace {
+
+std::string Folder(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+// The file a path finally names, following symbolic links.
+std::string FollowLinks(std::string path) {
+  for (int depth = 0; depth < 16; ++depth) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+    ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+    if (n <= 0) return path;
+    target.resize(static_cast<std::size_t>(n));
+    path = target[0] == '/' ? target : Folder(path) + "/" + target;
+  }
+  return path;
+}
+
+bool MakeFolders(const std::string& folder) {
+  if (folder.empty()) return false;
+  struct stat st;
+  if (::stat(folder.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+  std::string parent = Folder(folder);
+  if (parent != folder && !MakeFolders(parent)) return false;
+  return ::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
+}
+
+bool WriteAll(int fd, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool WriteFileAtomic(const std::string& path, const std::string& bytes) {
+  if (path.empty()) return false;
+  std::string target = FollowLinks(path);
+  std::string folder = Folder(target);
+  if (!MakeFolders(folder)) return false;
+
+  std::string base = target.substr(target.rfind('/') == std::string::npos ? 0
+                                                                           : target.rfind('/') + 1);
+  std::string temp = folder + "/." + base + ".XXXXXX";
+  int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) return false;
+
+  struct stat old;
+  mode_t mode = ::stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0600;
+  bool ok = ::fchmod(fd, mode) == 0;
+  if (ok && platform::FaultHit(platform::Fault::ProfileWrite)) ok = false;
+  ok = ok && WriteAll(fd, bytes) && ::fsync(fd) == 0;
+  ok = (::close(fd) == 0) && ok;
+  if (ok && BeforeRenameHook()) BeforeRenameHook()(temp);
+  ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
+  if (!ok) {
+    ::unlink(temp.c_str());
+    return false;
+  }
+  // Make the rename itself durable.
+  int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd >= 0) {
+    ::fsync(dirFd);
+    ::close(dirFd);
+  }
+  return true;
+}
+
+void SetBeforeRenameHook(std::function<void(const std::string&)> hook) {
+  BeforeRenameHook() = std::move(hook);
+}
+
+}  // namespace platform::ini
+
+// ---- the profile calls ----------------------------------------------------------------
+
+namespace {
+
+using platform::ini::Document;
+using platform::ini::ReadResult;
+
+// Copies a list of names, each ended by a zero byte, with one more zero byte
+// after the last; cut to the buffer as the old call did.
+int16_t CopyNameList(const std::vector<std::string>& names, char* buffer, int16_t size) {
+  std::string list;
+  for (const std::string& n : names) {
+    list += n;
+    list.push_back('\0');
+  }
+  if (size < 2) {
+    buffer[0] = 0;
+    return 0;
+  }
+  if (list.size() + 1 <= static_cast<std::size_t>(size)) {
+    std::memcpy(buffer, list.data(), list.size());
+    buffer[list.size()] = 0;
+    if (list.empty()) buffer[1] = 0;
+    return static_cast<int16_t>(list.size());
+  }
+  std::memcpy(buffer, list.data(), static_cast<std::size_t>(size - 2));
+  buffer[size - 2] = 0;
+  buffer[size - 1] = 0;
+  return static_cast<int16_t>(size - 2);
+}
+
+}  // namespace
+
+int16_t GetPrivateProfileString(const char* section, const char* key, const char* defaultText,
+                                char* buffer, int16_t bufferSize, const char* fileName) {
+  if (!buffer || bufferSize <= 0) return 0;
+  std::string bytes;
+  platform::ini::ReadFileCapped(platform::ini::ResolvePath(fileName), &bytes);
+  Document doc = Document::Parse(bytes);
+  if (!section) return CopyNameList(doc.Sections(), buffer, bufferSize);
+  if (!key) return CopyNameList(doc.Keys(section), buffer, bufferSize);
+  std::optional<std::string> value = doc.Get(section, key);
+  std::string_view text = value ? std::string_view(*value)
+                                : std::string_view(defaultText ? defaultText : "");
+  std::size_t n = std::min(text.size(), static_cast<std::size_t>(bufferSize - 1));
+  std::memcpy(buffer, text.data(), n);
+  buffer[n] = 0;
+  return static_cast<int16_t>(n);
+}
+
+BOOL WritePrivateProfileString(const char* section, const char* key, const char* value,
+                               const char* fileName) {
+  if (!section) return FALSE;
+  std::string path = platform::ini::ResolvePath(fileName);
+  if (path.empty()) return FALSE;
+  std::string bytes;
+  ReadResult read = platform::ini::ReadFileCapped(path, &bytes);
+  // A file we cannot read whole is never replaced by a partial copy.
+  if (read == ReadResult::Oversize || read == ReadResult::Unreadable) return FALSE;
+  Document doc = Document::Parse(bytes);
+  if (!key) {
+    doc.RemoveSection(section);
+  } else if (!value) {
+    doc.RemoveKey(section, key);
+  } else if (!doc.Set(section, key, value)) {
+    return FALSE;
+  }
+  std::string text = doc.Text();
+  if (text == bytes && (read == ReadResult::Read || text.empty())) return TRUE;
+  return platform::ini::WriteFileAtomic(path, text) ? TRUE : FALSE;
+}
+
+int16_t GetProfileString(const char* section, const char* key, const char* defaultText,
+                         char* buffer, int16_t bufferSize) {
+  return GetPrivateProfileString(section, key, defaultText, buffer, bufferSize, "win.ini");
+}

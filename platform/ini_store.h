@@ -1,0 +1,91 @@
+// The INI store behind the profile calls, as a small pure API for tests.
+//
+// A document keeps the file as its lines: a value is changed where it
+// stands, a new key goes after its section's last key, a new section at the
+// end, and every other line (comments, blank lines, lines it does not
+// understand, bytes that are not text) comes back out exactly as it went in.
+// Section and key names are compared without regard to ASCII letter case;
+// the first matching section and the first matching key in it win.
+//
+// The program itself never includes this header: it calls
+// GetPrivateProfileString, WritePrivateProfileString and GetProfileString.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform::ini {
+
+// At most this many bytes of a file are read; the rest of a larger file is
+// not looked at, and such a file is never rewritten (see WriteFileAtomic).
+constexpr std::size_t kMaxFileBytes = 1u << 20;
+
+class Document {
+ public:
+  static Document Parse(std::string_view bytes);
+  std::string Text() const;
+
+  // The value of a key (blanks around it removed), or nothing.
+  std::optional<std::string> Get(std::string_view section, std::string_view key) const;
+  // Names as spelled in the file, in file order, each once (first spelling).
+  std::vector<std::string> Sections() const;
+  std::vector<std::string> Keys(std::string_view section) const;
+
+  // False (and nothing changed) for names that cannot be written as a line:
+  // empty, holding a line break, a key holding '=' or starting with '[', ';'
+  // or '#', a section holding ']'. A value is cut at its first line break.
+  bool Set(std::string_view section, std::string_view key, std::string_view value);
+  void RemoveKey(std::string_view section, std::string_view key);
+  void RemoveSection(std::string_view section);
+
+ private:
+  struct Line {
+    std::string text;  // without its line end
+    std::string end;   // "\n", "\r\n", or "" for a last line without one
+  };
+  enum class Kind { Other, Section, Key };
+  struct Parsed {
+    Kind kind = Kind::Other;
+    std::string_view name;   // section or key name, trimmed
+    std::string_view value;  // key value, trimmed
+  };
+  static Parsed Classify(const std::string& text);
+  // Index of the first line of the section's header, or -1.
+  long FindSection(std::string_view section) const;
+  // One past the section's last line (the next section's header or the end).
+  std::size_t SectionEnd(std::size_t header) const;
+  void EnsureLastLineEnded();
+
+  std::vector<Line> lines_;
+  std::string newline_ = "\n";  // the file's own line end, used for new lines
+};
+
+// Where a profile file lives: a name without a directory in
+// $XDG_CONFIG_HOME/scribeplot/ (default ~/.config/scribeplot/), any other
+// name as given.
+std::string ResolvePath(const char* fileName);
+// The configuration folder itself.
+std::string ConfigFolder();
+
+// Reads up to kMaxFileBytes of a file (a larger file is cut after its last
+// whole line within the cap). The text is empty unless the result is Read or
+// Oversize.
+enum class ReadResult { Read, Missing, Oversize, Unreadable };
+ReadResult ReadFileCapped(const std::string& path, std::string* bytes);
+
+// Replaces the file with the bytes: a temporary file in the same folder,
+// written, flushed to the disk, then renamed over the old one. On any
+// failure (or the ProfileWrite fault) the temporary file is removed and the
+// old file is left as it was. A symbolic link is followed: its target is
+// replaced, the link stays. The folder is created when it does not exist.
+bool WriteFileAtomic(const std::string& path, const std::string& bytes);
+
+// Tests: called after the temporary file is written and flushed, just before
+// the rename, with the temporary file's path.
+void SetBeforeRenameHook(std::function<void(const std::string& tempPath)> hook);
+
+}  // namespace platform::ini

@@ -1,0 +1,351 @@
+// The raster code: bitmaps and what is drawn into them.
+//
+// Supports: CreateBitmap of one plane and one bit per pixel (rows of an even
+// number of bytes, bit 1 white, most significant bit leftmost); PatBlt with
+// PATCOPY and the context's brush (the stock white brush by default);
+// TextOut of the selected font's cached glyphs, in the context's text colour
+// on its background colour (opaque by default) at the top left of the
+// character cell; StretchBlt with SRCCOPY in the three stretching modes
+// (BLACKONWHITE, the default, keeps black when rows or columns are dropped;
+// WHITEONBLACK keeps white; COLORONCOLOR drops them); GetBitmapBits; and
+// CreateDIBitmap of uncompressed 1, 4, 8, 24 and 32 bit DIBs with RGB colour
+// tables into a colour bitmap. Everything drawn is clipped to the target
+// bitmap and to the context's clipping rectangle.
+// Colour meets monochrome as the old display drivers did it: a colour drawn
+// into a two-tone bitmap becomes white when it is light (luminance of half
+// or more) and black otherwise; a two-tone source copied into colour takes
+// the destination's text colour for black and its background colour for
+// white; a colour source copied into two tones gives white where it equals
+// the source context's background colour and black elsewhere.
+// Does not support: other raster operations, mirroring by negative extents,
+// pattern brushes, palette-index DIBs, compressed DIBs.
+// A bitmap larger than the memory the system has available is refused (0),
+// as the old system refused one it had no memory for.
+// Fault switches: CreateBitmap, CreateDIBitmap, GetBitmapBits.
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "platform/gdi_internal.h"
+#include "platform/platform.h"
+#include "platform/test_hooks.h"
+
+namespace {
+
+using platform::BitmapObject;
+using platform::DeviceContext;
+
+struct Box {
+  int32_t left = 0, top = 0, right = 0, bottom = 0;
+  bool Empty() const { return left >= right || top >= bottom; }
+};
+
+Box Intersect(Box a, const Box& b) {
+  a.left = std::max(a.left, b.left);
+  a.top = std::max(a.top, b.top);
+  a.right = std::min(a.right, b.right);
+  a.bottom = std::min(a.bottom, b.bottom);
+  return a;
+}
+
+// Where a context may draw: its bitmap, cut to its clipping rectangle.
+Box DrawableBox(const DeviceContext& dc, const BitmapObject& bm) {
+  Box box{0, 0, bm.width, bm.height};
+  if (dc.hasClip) box = Intersect(box, Box{dc.clip.left, dc.clip.top, dc.clip.right, dc.clip.bottom});
+  return box;
+}
+
+bool IsLight(COLORREF c) {
+  uint32_t luminance = GetRValue(c) * 299u + GetGValue(c) * 587u + GetBValue(c) * 114u;
+  return luminance >= 128u * 1000u;
+}
+
+bool FitsInMemory(uint64_t bytes) { return bytes <= GetFreeSpace(0); }
+
+bool MonoBit(const BitmapObject& bm, int32_t x, int32_t y) {
+  return (bm.bits[static_cast<size_t>(y) * bm.widthBytes + (x >> 3)] >> (7 - (x & 7))) & 1;
+}
+
+void SetMonoBit(BitmapObject& bm, int32_t x, int32_t y, bool white) {
+  BYTE& b = bm.bits[static_cast<size_t>(y) * bm.widthBytes + (x >> 3)];
+  BYTE mask = static_cast<BYTE>(0x80 >> (x & 7));
+  if (white)
+    b |= mask;
+  else
+    b &= static_cast<BYTE>(~mask);
+}
+
+// Fills [x0, x1) of row y.
+void FillSpan(BitmapObject& bm, int32_t y, int32_t x0, int32_t x1, COLORREF color) {
+  if (x0 >= x1) return;
+  if (!bm.mono) {
+    std::fill(bm.pixels.begin() + static_cast<size_t>(y) * bm.width + x0,
+              bm.pixels.begin() + static_cast<size_t>(y) * bm.width + x1, color);
+    return;
+  }
+  const bool white = IsLight(color);
+  BYTE* row = bm.bits.data() + static_cast<size_t>(y) * bm.widthBytes;
+  while (x0 < x1 && (x0 & 7)) SetMonoBit(bm, x0++, y, white);
+  while (x0 < x1 && (x1 & 7)) SetMonoBit(bm, --x1, y, white);
+  if (x0 < x1) std::memset(row + (x0 >> 3), white ? 0xFF : 0x00, static_cast<size_t>((x1 - x0) >> 3));
+}
+
+void FillBox(BitmapObject& bm, const Box& box, COLORREF color) {
+  for (int32_t y = box.top; y < box.bottom; ++y) FillSpan(bm, y, box.left, box.right, color);
+}
+
+void SetPixel(BitmapObject& bm, int32_t x, int32_t y, COLORREF color) {
+  if (bm.mono)
+    SetMonoBit(bm, x, y, IsLight(color));
+  else
+    bm.pixels[static_cast<size_t>(y) * bm.width + x] = color;
+}
+
+int16_t MonoRowBytes(int32_t width) { return static_cast<int16_t>(((width + 15) / 16) * 2); }
+
+// The face of the context's font, opened on first use; null when the font
+// back end has none to give.
+const platform::FontFace* FaceFor(const DeviceContext& dc) {
+  platform::FontObject* font = platform::FontOf(dc.font);
+  if (!font) font = platform::FontOf(GetStockObject(SYSTEM_FONT));
+  if (!font) return nullptr;
+  if (!font->face) font->face = platform::OpenFontFace(font->logFont);
+  return font->face.get();
+}
+
+// Source columns (or rows) that destination column i of n takes from a
+// source extent of m: [first, last). Shrinking gives each destination pixel
+// one or more source pixels; enlarging repeats them.
+void SourceRange(int64_t i, int64_t n, int64_t m, int32_t* first, int32_t* last) {
+  int64_t a = i * m / n;
+  int64_t b = (i + 1) * m / n;
+  if (b <= a) b = a + 1;
+  *first = static_cast<int32_t>(a);
+  *last = static_cast<int32_t>(b);
+}
+
+}  // namespace
+
+HBITMAP CreateBitmap(int16_t width, int16_t height, UINT planes, UINT bitsPerPixel,
+                     const void* bits) {
+  if (platform::FaultHit(platform::Fault::CreateBitmap)) return 0;
+  if (width < 0 || height < 0 || planes != 1 || bitsPerPixel != 1) return 0;
+  BitmapObject bm;
+  bm.width = width;
+  bm.height = height;
+  bm.widthBytes = MonoRowBytes(width);
+  bm.mono = true;
+  const size_t bytes = static_cast<size_t>(bm.widthBytes) * static_cast<size_t>(height);
+  if (!FitsInMemory(bytes)) return 0;
+  try {
+    bm.bits.assign(bytes, 0);
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+  if (bits && bytes) std::memcpy(bm.bits.data(), bits, bytes);
+  return platform::NewGdiObject(std::move(bm));
+}
+
+LONG GetBitmapBits(HBITMAP bitmap, LONG bytes, void* bits) {
+  if (platform::FaultHit(platform::Fault::GetBitmapBits)) return 0;
+  BitmapObject* bm = platform::BitmapOf(bitmap);
+  if (!bm || !bits || bytes <= 0) return 0;
+  if (bm->mono) {
+    size_t n = std::min(static_cast<size_t>(bytes), bm->bits.size());
+    std::memcpy(bits, bm->bits.data(), n);
+    return static_cast<LONG>(n);
+  }
+  // Colour: each pixel as four bytes, 0x00BBGGRR little-endian.
+  size_t n = std::min(static_cast<size_t>(bytes), bm->pixels.size() * 4);
+  BYTE* out = static_cast<BYTE*>(bits);
+  for (size_t i = 0; i < n; ++i) out[i] = static_cast<BYTE>(bm->pixels[i / 4] >> (8 * (i % 4)));
+  return static_cast<LONG>(n);
+}
+
+BOOL PatBlt(HDC dc, int16_t x, int16_t y, int16_t width, int16_t height, DWORD rop) {
+  DeviceContext* c = platform::DeviceContextOf(dc);
+  if (!c || rop != PATCOPY) return FALSE;
+  BitmapObject* bm = platform::TargetOf(*c);
+  if (!bm) return TRUE;  // nothing to draw on
+  platform::BrushObject* brush = platform::BrushOf(c->brush ? c->brush : GetStockObject(WHITE_BRUSH));
+  if (!brush || brush->null) return TRUE;
+  Box box{x, y, int32_t{x} + width, int32_t{y} + height};
+  if (box.left > box.right) std::swap(box.left, box.right);
+  if (box.top > box.bottom) std::swap(box.top, box.bottom);
+  FillBox(*bm, Intersect(box, DrawableBox(*c, *bm)), brush->color);
+  return TRUE;
+}
+
+BOOL TextOut(HDC dc, int16_t x, int16_t y, const char* text, int16_t count) {
+  DeviceContext* c = platform::DeviceContextOf(dc);
+  if (!c || !text || count < 0) return FALSE;
+  const platform::FontFace* face = FaceFor(*c);
+  if (!face) return FALSE;
+  BitmapObject* bm = platform::TargetOf(*c);
+  if (!bm) return TRUE;
+  const Box clip = DrawableBox(*c, *bm);
+  if (clip.Empty() || count == 0) return TRUE;
+
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text);
+  int32_t width = 0;
+  for (int i = 0; i < count; ++i) width += face->GlyphOf(bytes[i]).advance;
+  if (c->bkMode == OPAQUE) {
+    Box cell{x, y, int32_t{x} + width, int32_t{y} + face->Metrics().tmHeight};
+    FillBox(*bm, Intersect(cell, clip), c->bkColor);
+  }
+
+  const COLORREF ink = c->textColor;
+  const bool monoInkWhite = IsLight(ink);
+  int32_t pen = x;
+  for (int i = 0; i < count; ++i) {
+    const platform::Glyph& g = face->GlyphOf(bytes[i]);
+    const int32_t gx = pen + g.left;
+    const int32_t gy = int32_t{y} + g.top;
+    pen += g.advance;
+    if (gx >= clip.right || gx + g.width <= clip.left || gy >= clip.bottom ||
+        gy + g.height <= clip.top)
+      continue;
+    for (int32_t r = 0; r < g.height; ++r) {
+      const int32_t py = gy + r;
+      if (py < clip.top || py >= clip.bottom) continue;
+      const uint8_t* row = g.bits.data() + static_cast<size_t>(r) * g.rowBytes;
+      for (int32_t k = 0; k < g.rowBytes; ++k) {
+        uint8_t v = row[k];
+        if (!v) continue;
+        for (int32_t b = 0; b < 8; ++b) {
+          if (!((v >> (7 - b)) & 1)) continue;
+          const int32_t col = k * 8 + b;
+          if (col >= g.width) break;
+          const int32_t px = gx + col;
+          if (px < clip.left || px >= clip.right) continue;
+          if (bm->mono)
+            SetMonoBit(*bm, px, py, monoInkWhite);
+          else
+            bm->pixels[static_cast<size_t>(py) * bm->width + px] = ink;
+        }
+      }
+    }
+  }
+  return TRUE;
+}
+
+BOOL StretchBlt(HDC to, int16_t x, int16_t y, int16_t width, int16_t height, HDC from,
+                int16_t fromX, int16_t fromY, int16_t fromWidth, int16_t fromHeight, DWORD rop) {
+  DeviceContext* dst = platform::DeviceContextOf(to);
+  DeviceContext* src = platform::DeviceContextOf(from);
+  if (!dst || !src || rop != SRCCOPY) return FALSE;
+  if (width < 0 || height < 0 || fromWidth < 0 || fromHeight < 0) return FALSE;
+  if (width == 0 || height == 0 || fromWidth == 0 || fromHeight == 0) return TRUE;
+  BitmapObject* out = platform::TargetOf(*dst);
+  BitmapObject* in = platform::TargetOf(*src);
+  if (!out || !in) return FALSE;
+  const Box clip = Intersect(DrawableBox(*dst, *out), Box{x, y, int32_t{x} + width, int32_t{y} + height});
+  if (clip.Empty()) return TRUE;
+
+  // A bitmap stretched onto itself reads what it held before.
+  BitmapObject before;
+  if (in == out) before = *in;
+  const BitmapObject& source = in == out ? before : *in;
+  const int16_t mode = dst->stretchMode;
+
+  // Pixels of the source as colours (two tones as black and white); outside
+  // the source bitmap it reads white.
+  auto sourcePixel = [&](int32_t sx, int32_t sy) -> COLORREF {
+    if (sx < 0 || sy < 0 || sx >= source.width || sy >= source.height) return 0x00FFFFFF;
+    if (source.mono) return MonoBit(source, sx, sy) ? 0x00FFFFFF : 0;
+    return source.pixels[static_cast<size_t>(sy) * source.width + sx];
+  };
+  auto combine = [&](COLORREF a, COLORREF b) -> COLORREF {
+    if (mode == WHITEONBLACK) return a | b;
+    if (mode == COLORONCOLOR) return a;
+    return a & b;  // BLACKONWHITE: black wins
+  };
+  auto deliver = [&](COLORREF v) -> COLORREF {
+    if (source.mono && !out->mono) return v ? dst->bkColor : dst->textColor;
+    if (!source.mono && out->mono) return v == (src->bkColor & 0x00FFFFFF) ? 0x00FFFFFF : 0;
+    return v;
+  };
+
+  std::vector<int32_t> colFirst(width), colLast(width);
+  for (int32_t i = 0; i < width; ++i) {
+    SourceRange(i, width, fromWidth, &colFirst[i], &colLast[i]);
+    colFirst[i] += fromX;
+    colLast[i] += fromX;
+  }
+  std::vector<COLORREF> rowValues(static_cast<size_t>(fromWidth));
+  for (int32_t dy = clip.top; dy < clip.bottom; ++dy) {
+    int32_t r0, r1;
+    SourceRange(dy - y, height, fromHeight, &r0, &r1);
+    r0 += fromY;
+    r1 += fromY;
+    // Combine the source rows this destination row takes.
+    for (int32_t sx = 0; sx < fromWidth; ++sx) {
+      COLORREF v = sourcePixel(fromX + sx, r0);
+      for (int32_t sy = r0 + 1; sy < r1; ++sy) v = combine(v, sourcePixel(fromX + sx, sy));
+      rowValues[sx] = v;
+    }
+    for (int32_t dx = clip.left; dx < clip.right; ++dx) {
+      const int32_t i = dx - x;
+      COLORREF v = rowValues[colFirst[i] - fromX];
+      for (int32_t sx = colFirst[i] + 1; sx < colLast[i]; ++sx) v = combine(v, rowValues[sx - fromX]);
+      SetPixel(*out, dx, dy, deliver(v));
+    }
+  }
+  return TRUE;
+}
+
+HBITMAP CreateDIBitmap(HDC, const BITMAPINFOHEADER* header, DWORD init, const void* bits,
+                       const void* info, UINT usage) {
+  if (platform::FaultHit(platform::Fault::CreateDIBitmap)) return 0;
+  if (!header || usage != DIB_RGB_COLORS || header->biCompression != 0) return 0;
+  const int64_t width = header->biWidth;
+  const int64_t height = header->biHeight < 0 ? -int64_t{header->biHeight} : header->biHeight;
+  const uint16_t depth = header->biBitCount;
+  if (width <= 0 || height <= 0 || width > 32767 || height > 32767) return 0;
+  if (depth != 1 && depth != 4 && depth != 8 && depth != 24 && depth != 32) return 0;
+  if (!FitsInMemory(static_cast<uint64_t>(width) * height * sizeof(COLORREF))) return 0;
+
+  BitmapObject bm;
+  bm.width = static_cast<int16_t>(width);
+  bm.height = static_cast<int16_t>(height);
+  bm.widthBytes = static_cast<int16_t>(std::min<int64_t>(width * 4, 0x7FFE));
+  bm.mono = false;
+  try {
+    bm.pixels.assign(static_cast<size_t>(width * height), 0);
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+
+  if ((init & CBM_INIT) && bits) {
+    // The colour table follows the information header in the info block.
+    COLORREF table[256] = {};
+    int entries = 0;
+    if (depth <= 8) {
+      if (!info) return 0;
+      const BYTE* p = static_cast<const BYTE*>(info);
+      DWORD infoSize = p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<DWORD>(p[3]) << 24);
+      entries = header->biClrUsed ? static_cast<int>(std::min<DWORD>(header->biClrUsed, 256)) : 1 << depth;
+      const BYTE* rgb = p + infoSize;
+      for (int i = 0; i < entries; ++i) table[i] = RGB(rgb[4 * i + 2], rgb[4 * i + 1], rgb[4 * i]);
+    }
+    const size_t rowBytes = static_cast<size_t>(((width * depth + 31) / 32) * 4);
+    const BYTE* rows = static_cast<const BYTE*>(bits);
+    const bool bottomUp = header->biHeight > 0;
+    for (int64_t r = 0; r < height; ++r) {
+      const BYTE* row = rows + static_cast<size_t>(r) * rowBytes;
+      COLORREF* to = bm.pixels.data() + static_cast<size_t>(bottomUp ? height - 1 - r : r) * width;
+      for (int64_t x = 0; x < width; ++x) {
+        COLORREF c = 0;
+        switch (depth) {
+          case 1: c = table[(row[x >> 3] >> (7 - (x & 7))) & 1]; break;
+          case 4: c = table[(row[x >> 1] >> ((x & 1) ? 0 : 4)) & 0x0F]; break;
+          case 8: c = table[row[x]]; break;
+          case 24: c = RGB(row[3 * x + 2], row[3 * x + 1], row[3 * x]); break;
+          case 32: c = RGB(row[4 * x + 2], row[4 * x + 1], row[4 * x]); break;
+        }
+        to[x] = c;
+      }
+    }
+  }
+  return platform::NewGdiObject(std::move(bm));
+}

@@ -1,0 +1,141 @@
+// The saved files opened by real programs: ImageMagick's identify and
+// convert (the ones in /usr/bin, not a stand-in earlier on the PATH) and
+// netpbm's bmptopnm and pcxtoppm. Each test skips when its program is not
+// installed (scripts/install-deps.sh installs them).
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <sstream>
+
+#include "app/ids.h"
+#include "output/image_files.h"
+#include "render/image_builder.h"
+#include "tests/output/image_readers.h"
+#include "tests/support/test_support.h"
+
+using namespace readers;
+
+namespace {
+
+constexpr const char* kIdentify = "/usr/bin/identify";
+constexpr const char* kConvert = "/usr/bin/convert";
+constexpr const char* kBmpToPnm = "/usr/bin/bmptopnm";
+constexpr const char* kPcxToPpm = "/usr/bin/pcxtoppm";
+
+bool Installed(const char* program) { return ::access(program, X_OK) == 0; }
+
+struct Saved {
+  std::string path;
+  int16_t width, height;
+  uint16_t depth;
+  COLORREF text, background;
+};
+
+// Saves the pattern at one depth and width; at depth 1 the colours are black
+// and white, as the colour dialog makes them.
+Saved SaveFile(const std::string& dir, WORD type, int16_t width, uint16_t depth) {
+  Saved s{dir + "/w" + std::to_string(width) + "d" + std::to_string(depth) +
+              (type == OUTPUT_PCX ? ".pcx" : ".bmp"),
+          width, 7, depth, depth == 1 ? RGB(0, 0, 0) : RGB(190, 20, 40),
+          depth == 1 ? RGB(255, 255, 255) : RGB(240, 230, 140)};
+  HBITMAP bm = MakeBitmap(width, s.height, Pattern);
+  HGLOBAL image = PackImage(type, bm, s.height, s.text, s.background, depth);
+  DeleteObject(bm);
+  EXPECT_NE(image, 0);
+  EXPECT_EQ(WriteImageFile(type, image, s.path.c_str()), kResultOk);
+  GlobalFree(image);
+  return s;
+}
+
+void ExpectPixels(const Image& img, const Saved& s, const std::string& reader) {
+  ASSERT_EQ(img.width, s.width) << reader << " " << s.path;
+  ASSERT_EQ(img.height, s.height) << reader << " " << s.path;
+  for (int y = 0; y < s.height; ++y)
+    for (int x = 0; x < s.width; ++x)
+      ASSERT_EQ(img.At(x, y), FromColorRef(Pattern(x, y) ? s.text : s.background))
+          << reader << " pixel " << x << "," << y << " of " << s.path;
+}
+
+class ExternalReaders : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = testing_support::TempDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
+  }
+  std::string dir_;
+};
+
+TEST_F(ExternalReaders, IdentifyReadsEveryDepthWithItsSize) {
+  if (!Installed(kIdentify)) GTEST_SKIP() << kIdentify << " is not installed";
+  for (WORD type : {OUTPUT_BMP, OUTPUT_PCX}) {
+    for (uint16_t depth : {1, 4, 8, 24}) {
+      for (int16_t width : {13, 32}) {
+        Saved s = SaveFile(dir_, type, width, depth);
+        int status = 0;
+        std::string out = readers::Run(std::string(kIdentify) + " -format '%m %w %h %z' '" + s.path + "' 2>&1", &status);
+        ASSERT_EQ(status, 0) << out;
+        std::ostringstream want;
+        // identify gives the bits per channel: 8 for 24-bit images.
+        want << (type == OUTPUT_PCX ? "PCX" : "BMP3") << " " << width << " " << s.height << " "
+             << (depth == 24 ? 8 : depth);
+        EXPECT_EQ(out, want.str()) << s.path;
+      }
+    }
+  }
+}
+
+TEST_F(ExternalReaders, ImageMagickReadsTheColoursOfEveryBmpAndColourPcx) {
+  if (!Installed(kConvert)) GTEST_SKIP() << kConvert << " is not installed";
+  for (WORD type : {OUTPUT_BMP, OUTPUT_PCX}) {
+    for (uint16_t depth : {1, 4, 8, 24}) {
+      // ImageMagick 6 reads a two-tone PCX with its own black and white and
+      // the tones swapped (netpbm's pcxtoppm below reads it as written).
+      if (type == OUTPUT_PCX && depth == 1) continue;
+      for (int16_t width : {1, 13, 32}) {
+        Saved s = SaveFile(dir_, type, width, depth);
+        int status = 0;
+        std::string ppm = readers::Run(std::string(kConvert) + " '" + s.path + "' -depth 8 ppm:- 2>/dev/null", &status);
+        ASSERT_EQ(status, 0) << s.path;
+        Image img;
+        std::string why;
+        ASSERT_TRUE(DecodePnm(ppm, &img, &why)) << why;
+        ExpectPixels(img, s, "convert");
+      }
+    }
+  }
+}
+
+TEST_F(ExternalReaders, NetpbmReadsEveryDepthWithItsColours) {
+  if (!Installed(kBmpToPnm) || !Installed(kPcxToPpm)) GTEST_SKIP() << "netpbm is not installed";
+  for (WORD type : {OUTPUT_BMP, OUTPUT_PCX}) {
+    for (uint16_t depth : {1, 4, 8, 24}) {
+      for (int16_t width : {1, 2, 13, 32, 45}) {
+        Saved s = SaveFile(dir_, type, width, depth);
+        int status = 0;
+        std::string tool = type == OUTPUT_PCX ? kPcxToPpm : kBmpToPnm;
+        std::string pnm = readers::Run(tool + " '" + s.path + "' 2>/dev/null", &status);
+        ASSERT_EQ(status, 0) << tool << " " << s.path;
+        Image img;
+        std::string why;
+        ASSERT_TRUE(DecodePnm(pnm, &img, &why)) << why << " " << s.path;
+        ExpectPixels(img, s, tool);
+      }
+    }
+  }
+}
+
+TEST_F(ExternalReaders, AWide24BitImageReadsBackWhole) {
+  if (!Installed(kBmpToPnm) || !Installed(kPcxToPpm)) GTEST_SKIP() << "netpbm is not installed";
+  for (WORD type : {OUTPUT_BMP, OUTPUT_PCX}) {
+    Saved s = SaveFile(dir_, type, 11001, 24);
+    int status = 0;
+    std::string tool = type == OUTPUT_PCX ? kPcxToPpm : kBmpToPnm;
+    std::string pnm = readers::Run(tool + " '" + s.path + "' 2>/dev/null", &status);
+    ASSERT_EQ(status, 0) << tool;
+    Image img;
+    std::string why;
+    ASSERT_TRUE(DecodePnm(pnm, &img, &why)) << why;
+    ExpectPixels(img, s, tool);
+  }
+}
+
+}  // namespace

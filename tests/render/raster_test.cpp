@@ -1,0 +1,456 @@
+// The raster calls on two-tone and colour bitmaps: CreateBitmap,
+// GetBitmapBits, PatBlt, TextOut (on the real DejaVu fonts), StretchBlt and
+// CreateDIBitmap, with clipping and the fault switches.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/gdi_internal.h"
+#include "platform/platform.h"
+#include "platform/test_hooks.h"
+
+namespace {
+
+// A two-tone bitmap read back as pixels: true is white.
+struct Mono {
+  int width = 0, height = 0, rowBytes = 0;
+  std::vector<uint8_t> bits;
+  bool White(int x, int y) const { return (bits[y * rowBytes + x / 8] >> (7 - x % 8)) & 1; }
+  int Black() const {
+    int n = 0;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) n += !White(x, y);
+    return n;
+  }
+};
+
+Mono Read(HBITMAP bm) {
+  BITMAP info;
+  EXPECT_EQ(GetObject(bm, sizeof info, &info), static_cast<int16_t>(sizeof info));
+  Mono m{info.bmWidth, info.bmHeight, info.bmWidthBytes, {}};
+  m.bits.resize(static_cast<size_t>(info.bmWidthBytes) * info.bmHeight);
+  if (!m.bits.empty()) EXPECT_EQ(GetBitmapBits(bm, static_cast<LONG>(m.bits.size()), m.bits.data()),
+                                 static_cast<LONG>(m.bits.size()));
+  return m;
+}
+
+HBITMAP MakeMono(int16_t w, int16_t h, const std::function<bool(int, int)>& black) {
+  int16_t rowBytes = static_cast<int16_t>(((w + 15) / 16) * 2);
+  std::vector<uint8_t> bits(static_cast<size_t>(rowBytes) * h, 0xFF);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if (black(x, y)) bits[y * rowBytes + x / 8] &= static_cast<uint8_t>(~(0x80 >> (x % 8)));
+  return CreateBitmap(w, h, 1, 1, bits.data());
+}
+
+// A memory context with a bitmap selected; puts everything back and frees
+// the context (not the bitmap).
+class Canvas {
+ public:
+  explicit Canvas(HBITMAP bm) : bm_(bm), dc_(CreateCompatibleDC(0)) { old_ = SelectObject(dc_, bm_); }
+  ~Canvas() {
+    SelectObject(dc_, old_);
+    DeleteDC(dc_);
+  }
+  HDC dc() const { return dc_; }
+
+ private:
+  HBITMAP bm_;
+  HDC dc_;
+  HGDIOBJ old_;
+};
+
+LOGFONT Mono20() {
+  LOGFONT lf{};
+  lf.lfHeight = 20;
+  lf.lfPitchAndFamily = FIXED_PITCH;
+  std::strcpy(lf.lfFaceName, "DejaVu Sans Mono");
+  return lf;
+}
+
+class RasterTest : public ::testing::Test {
+ protected:
+  void TearDown() override { platform::ClearFaults(); }
+};
+
+TEST_F(RasterTest, BitmapsHaveEvenRowsAndKeepTheirBits) {
+  struct Case {
+    int16_t width;
+    int16_t rowBytes;
+  } cases[] = {{1, 2}, {8, 2}, {16, 2}, {17, 4}, {33, 6}, {1000, 126}, {32767, 4096}};
+  for (const Case& c : cases) {
+    HBITMAP bm = CreateBitmap(c.width, 3, 1, 1, nullptr);
+    ASSERT_NE(bm, 0) << c.width;
+    BITMAP info;
+    ASSERT_EQ(GetObject(bm, sizeof info, &info), static_cast<int16_t>(sizeof info));
+    EXPECT_EQ(info.bmWidth, c.width);
+    EXPECT_EQ(info.bmHeight, 3);
+    EXPECT_EQ(info.bmWidthBytes, c.rowBytes) << c.width;
+    EXPECT_EQ(info.bmPlanes, 1);
+    EXPECT_EQ(info.bmBitsPixel, 1);
+    DeleteObject(bm);
+  }
+  const uint8_t bits[] = {0x12, 0x34, 0x56, 0x78};
+  HBITMAP bm = CreateBitmap(9, 2, 1, 1, bits);
+  uint8_t back[6] = {0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE};
+  EXPECT_EQ(GetBitmapBits(bm, 6, back), 4);  // no more than the bitmap holds
+  EXPECT_EQ(std::memcmp(back, bits, 4), 0);
+  EXPECT_EQ(back[4], 0xEE);
+  EXPECT_EQ(GetBitmapBits(bm, 3, back), 3);
+  platform::SetFault(platform::Fault::GetBitmapBits, 1);
+  EXPECT_EQ(GetBitmapBits(bm, 4, back), 0);
+  EXPECT_EQ(GetBitmapBits(bm, 4, back), 4);
+  DeleteObject(bm);
+}
+
+TEST_F(RasterTest, BitmapsThatCannotBeMade) {
+  platform::SetFault(platform::Fault::CreateBitmap, 1);
+  EXPECT_EQ(CreateBitmap(10, 10, 1, 1, nullptr), 0);
+  HBITMAP ok = CreateBitmap(10, 10, 1, 1, nullptr);
+  EXPECT_NE(ok, 0);
+  DeleteObject(ok);
+  EXPECT_EQ(CreateBitmap(-1, 10, 1, 1, nullptr), 0);
+  EXPECT_EQ(CreateBitmap(10, 10, 3, 1, nullptr), 0);
+  EXPECT_EQ(CreateBitmap(10, 10, 1, 8, nullptr), 0);
+  // Zero-sized bitmaps exist and say so.
+  HBITMAP empty = CreateBitmap(0, 5, 1, 1, nullptr);
+  ASSERT_NE(empty, 0);
+  BITMAP info;
+  GetObject(empty, sizeof info, &info);
+  EXPECT_EQ(info.bmWidth, 0);
+  DeleteObject(empty);
+}
+
+TEST_F(RasterTest, PatBltFillsWithTheBrushInsideTheClip) {
+  HBITMAP bm = CreateBitmap(40, 10, 1, 1, nullptr);
+  EXPECT_EQ(Read(bm).Black(), 400) << "a new bitmap starts black";
+  {
+    Canvas c(bm);
+    EXPECT_TRUE(PatBlt(c.dc(), 0, 0, 40, 10, PATCOPY));  // the default brush: white
+    EXPECT_EQ(Read(bm).Black(), 0);
+    SelectObject(c.dc(), GetStockObject(BLACK_BRUSH));
+    EXPECT_TRUE(PatBlt(c.dc(), 3, 2, 10, 5, PATCOPY));
+    Mono m = Read(bm);
+    for (int y = 0; y < 10; ++y)
+      for (int x = 0; x < 40; ++x)
+        ASSERT_EQ(m.White(x, y), !(x >= 3 && x < 13 && y >= 2 && y < 7)) << x << "," << y;
+    // Clipped by the region and the bitmap's edges.
+    HRGN clip = CreateRectRgn(20, 0, 29, 10);
+    SelectClipRgn(c.dc(), clip);
+    EXPECT_TRUE(PatBlt(c.dc(), -100, -100, 1000, 1000, PATCOPY));
+    m = Read(bm);
+    for (int x = 15; x < 40; ++x) EXPECT_EQ(m.White(x, 5), !(x >= 20 && x < 29)) << x;
+    DeleteObject(clip);
+    EXPECT_FALSE(PatBlt(c.dc(), 0, 0, 5, 5, SRCCOPY));
+  }
+  DeleteObject(bm);
+}
+
+TEST_F(RasterTest, TextOutDrawsTheGlyphsAtTheTopLeftOfTheCellOnOpaqueWhite) {
+  LOGFONT lf = Mono20();
+  HFONT font = CreateFontIndirect(&lf);
+  ASSERT_NE(font, 0);
+  const platform::FontFace& face = *platform::FontOf(font)->face;
+  const TEXTMETRIC& tm = face.Metrics();
+  const std::string text = "Hg|";
+  HBITMAP bm = CreateBitmap(120, 40, 1, 1, nullptr);  // black to start with
+  {
+    Canvas c(bm);
+    HGDIOBJ oldFont = SelectObject(c.dc(), font);
+    ASSERT_TRUE(TextOut(c.dc(), 7, 5, text.data(), static_cast<int16_t>(text.size())));
+    SelectObject(c.dc(), oldFont);
+  }
+  // Expected: black outside the cell; inside it white except the glyphs'
+  // ink, each placed at its left/top offset from its pen position.
+  std::vector<std::vector<bool>> ink(40, std::vector<bool>(120, false));
+  int pen = 7;
+  for (char ch : text) {
+    const platform::Glyph& g = face.GlyphOf(static_cast<uint8_t>(ch));
+    for (int r = 0; r < g.height; ++r)
+      for (int col = 0; col < g.width; ++col)
+        if ((g.bits[r * g.rowBytes + col / 8] >> (7 - col % 8)) & 1) ink[5 + g.top + r][pen + g.left + col] = true;
+    pen += g.advance;
+  }
+  ASSERT_EQ(pen - 7, LOWORD(face.GlyphOf('H').advance * 3));
+  Mono m = Read(bm);
+  int inkPixels = 0;
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 120; ++x) {
+      bool inCell = x >= 7 && x < pen && y >= 5 && y < 5 + tm.tmHeight;
+      bool black = !inCell || ink[y][x];
+      inkPixels += inCell && ink[y][x];
+      ASSERT_EQ(m.White(x, y), !black) << x << "," << y;
+    }
+  EXPECT_GT(inkPixels, 50);
+  DeleteObject(bm);
+  DeleteObject(font);
+}
+
+TEST_F(RasterTest, TextOutIsCutExactlyAtTheClipRectangle) {
+  LOGFONT lf = Mono20();
+  HFONT font = CreateFontIndirect(&lf);
+  const std::string text = "WWWWWWWWWW";
+  auto draw = [&](const RECT* clip) {
+    HBITMAP bm = CreateBitmap(200, 30, 1, 1, nullptr);
+    Canvas c(bm);
+    PatBlt(c.dc(), 0, 0, 200, 30, PATCOPY);
+    HGDIOBJ old = SelectObject(c.dc(), font);
+    HRGN region = 0;
+    if (clip) {
+      region = CreateRectRgn(clip->left, clip->top, clip->right, clip->bottom);
+      SelectClipRgn(c.dc(), region);
+    }
+    TextOut(c.dc(), 10, 2, text.data(), static_cast<int16_t>(text.size()));
+    SelectObject(c.dc(), old);
+    if (region) DeleteObject(region);
+    Mono m = Read(bm);
+    DeleteObject(bm);
+    return m;
+  };
+  Mono whole = draw(nullptr);
+  RECT clip{23, 0, 61, 30};
+  Mono cut = draw(&clip);
+  int kept = 0;
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 200; ++x) {
+      bool inside = x >= clip.left && x < clip.right;
+      ASSERT_EQ(cut.White(x, y), inside ? whole.White(x, y) : true) << x << "," << y;
+      kept += inside && !whole.White(x, y);
+    }
+  EXPECT_GT(kept, 0);
+  // Ink reaches both cut columns in the unclipped drawing, so the cut is real.
+  bool atLeft = false, atRight = false;
+  for (int y = 0; y < 30; ++y) {
+    atLeft |= !whole.White(clip.left - 1, y) || !whole.White(clip.left, y);
+    atRight |= !whole.White(clip.right, y) || !whole.White(clip.right - 1, y);
+  }
+  EXPECT_TRUE(atLeft && atRight);
+  DeleteObject(font);
+}
+
+TEST_F(RasterTest, TextOutInColourAndTransparent) {
+  LOGFONT lf = Mono20();
+  HFONT font = CreateFontIndirect(&lf);
+  // A colour surface from a DIB of one blue pixel row.
+  BITMAPINFOHEADER h;
+  h.biWidth = 60;
+  h.biHeight = -30;
+  h.biBitCount = 24;
+  std::vector<BYTE> rows(((60 * 24 + 31) / 32) * 4 * 30);
+  for (size_t i = 0; i + 2 < rows.size(); i += 3) rows[i] = 0xFF;  // blue
+  std::vector<BYTE> info(40, 0);
+  info[0] = 40;
+  HBITMAP surface = CreateDIBitmap(0, &h, CBM_INIT, rows.data(), info.data(), DIB_RGB_COLORS);
+  ASSERT_NE(surface, 0);
+  {
+    Canvas c(surface);
+    SelectObject(c.dc(), font);
+    SetTextColor(c.dc(), RGB(255, 0, 0));
+    SetBkMode(c.dc(), TRANSPARENT);
+    TextOut(c.dc(), 2, 2, "M", 1);
+  }
+  platform::BitmapObject* b = platform::BitmapOf(surface);
+  int red = 0, blue = 0, other = 0;
+  for (COLORREF px : b->pixels) {
+    if (px == RGB(255, 0, 0)) ++red;
+    else if (px == RGB(0, 0, 255)) ++blue;
+    else ++other;
+  }
+  EXPECT_GT(red, 20);
+  EXPECT_EQ(other, 0) << "transparent: nothing but the ink changes";
+  DeleteObject(surface);
+  DeleteObject(font);
+}
+
+// The stretched picture, by the black-wins rule computed here directly.
+TEST_F(RasterTest, StretchBltKeepsThinStrokesWhenShrinking) {
+  // One-pixel vertical and horizontal lines and a single dot.
+  auto black = [](int x, int y) { return x == 13 || y == 17 || (x == 40 && y == 3); };
+  HBITMAP from = MakeMono(50, 30, black);
+  struct Case {
+    int16_t w, h;
+  } sizes[] = {{10, 7}, {25, 15}, {49, 29}, {3, 3}, {1, 1}};
+  for (const Case& s : sizes) {
+    HBITMAP to = CreateBitmap(s.w, s.h, 1, 1, nullptr);
+    {
+      Canvas a(from), b(to);
+      ASSERT_TRUE(StretchBlt(b.dc(), 0, 0, s.w, s.h, a.dc(), 0, 0, 50, 30, SRCCOPY));
+    }
+    Mono m = Read(to);
+    for (int y = 0; y < s.h; ++y)
+      for (int x = 0; x < s.w; ++x) {
+        // Destination pixel (x, y) covers source columns [x*50/w, (x+1)*50/w).
+        bool any = false;
+        for (int sy = y * 30 / s.h; sy < (y + 1) * 30 / s.h; ++sy)
+          for (int sx = x * 50 / s.w; sx < (x + 1) * 50 / s.w; ++sx) any |= black(sx, sy);
+        ASSERT_EQ(m.White(x, y), !any) << x << "," << y << " at " << s.w << "x" << s.h;
+      }
+    // Every stroke survives: a black column, a black row, the dot.
+    // The destination pixel that covers source position p of m on n.
+    auto cover = [](int p, int m, int n) {
+      int d = 0;
+      while ((d + 1) * m / n <= p) ++d;
+      return d;
+    };
+    int columnBlack = 0, rowBlack = 0;
+    for (int y = 0; y < s.h; ++y) columnBlack += !m.White(cover(13, 50, s.w), y);
+    for (int x = 0; x < s.w; ++x) rowBlack += !m.White(x, cover(17, 30, s.h));
+    EXPECT_EQ(columnBlack, s.h);
+    EXPECT_EQ(rowBlack, s.w);
+    EXPECT_FALSE(m.White(cover(40, 50, s.w), cover(3, 30, s.h)));
+    DeleteObject(to);
+  }
+  DeleteObject(from);
+}
+
+TEST_F(RasterTest, StretchBltEnlargesByRepeatingAndCopiesOneToOne) {
+  auto black = [](int x, int y) { return (x * 3 + y * 5) % 7 < 2; };
+  HBITMAP from = MakeMono(21, 9, black);
+  HBITMAP same = CreateBitmap(21, 9, 1, 1, nullptr);
+  HBITMAP big = CreateBitmap(63, 18, 1, 1, nullptr);
+  {
+    Canvas a(from), b(same), c(big);
+    ASSERT_TRUE(StretchBlt(b.dc(), 0, 0, 21, 9, a.dc(), 0, 0, 21, 9, SRCCOPY));
+    ASSERT_TRUE(StretchBlt(c.dc(), 0, 0, 63, 18, a.dc(), 0, 0, 21, 9, SRCCOPY));
+  }
+  Mono s = Read(same), g = Read(big);
+  for (int y = 0; y < 18; ++y)
+    for (int x = 0; x < 63; ++x) {
+      if (x < 21 && y < 9) ASSERT_EQ(s.White(x, y), !black(x, y)) << x << "," << y;
+      ASSERT_EQ(g.White(x, y), !black(x / 3, y / 2)) << x << "," << y;
+    }
+  DeleteObject(from);
+  DeleteObject(same);
+  DeleteObject(big);
+}
+
+TEST_F(RasterTest, StretchBltIsClippedAndPlaced) {
+  HBITMAP from = MakeMono(10, 10, [](int, int) { return true; });
+  HBITMAP to = CreateBitmap(40, 20, 1, 1, nullptr);
+  {
+    Canvas a(from), b(to);
+    PatBlt(b.dc(), 0, 0, 40, 20, PATCOPY);
+    HRGN clip = CreateRectRgn(0, 0, 25, 20);
+    SelectClipRgn(b.dc(), clip);
+    ASSERT_TRUE(StretchBlt(b.dc(), 5, 2, 30, 10, a.dc(), 0, 0, 10, 10, SRCCOPY));
+    DeleteObject(clip);
+  }
+  Mono m = Read(to);
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 40; ++x)
+      ASSERT_EQ(m.White(x, y), !(x >= 5 && x < 25 && y >= 2 && y < 12)) << x << "," << y;
+  DeleteObject(from);
+  DeleteObject(to);
+}
+
+TEST_F(RasterTest, TheOtherStretchModesDropOrKeepWhite) {
+  auto black = [](int x, int) { return x == 1; };  // one black column of four
+  HBITMAP from = MakeMono(4, 1, black);
+  for (int16_t mode : {WHITEONBLACK, COLORONCOLOR}) {
+    HBITMAP to = CreateBitmap(1, 1, 1, 1, nullptr);
+    {
+      Canvas a(from), b(to);
+      SetStretchBltMode(b.dc(), mode);
+      StretchBlt(b.dc(), 0, 0, 1, 1, a.dc(), 0, 0, 4, 1, SRCCOPY);
+    }
+    EXPECT_TRUE(Read(to).White(0, 0)) << mode;  // the black column is lost
+    DeleteObject(to);
+  }
+  DeleteObject(from);
+}
+
+TEST_F(RasterTest, CreateDIBitmapHoldsTheImageInTheTableColours) {
+  // A 3 x 2 image at each depth: row 0 (top) = index 0,1,0; row 1 = 1,1,0.
+  const COLORREF c0 = RGB(10, 200, 30), c1 = RGB(250, 5, 128);
+  std::vector<BYTE> info(40 + 256 * 4, 0);
+  info[0] = 40;
+  info[40] = GetBValue(c0), info[41] = GetGValue(c0), info[42] = GetRValue(c0);
+  info[44] = GetBValue(c1), info[45] = GetGValue(c1), info[46] = GetRValue(c1);
+  struct Case {
+    WORD depth;
+    std::vector<BYTE> bottomUpRows;  // each row padded to 4 bytes
+  } cases[] = {
+      {1, {0xC0, 0, 0, 0, 0x40, 0, 0, 0}},
+      {4, {0x11, 0x00, 0, 0, 0x01, 0x00, 0, 0}},
+      {8, {1, 1, 0, 0, 0, 1, 0, 0}},
+      {24, {}},
+  };
+  auto colourOf = [&](int i) { return i ? c1 : c0; };
+  const int index[2][3] = {{0, 1, 0}, {1, 1, 0}};
+  for (Case& c : cases) {
+    if (c.depth == 24) {
+      for (int r : {1, 0}) {
+        for (int x = 0; x < 3; ++x) {
+          COLORREF col = colourOf(index[r][x]);
+          c.bottomUpRows.insert(c.bottomUpRows.end(), {GetBValue(col), GetGValue(col), GetRValue(col)});
+        }
+        c.bottomUpRows.insert(c.bottomUpRows.end(), 3, 0);  // 9 bytes padded to 12
+      }
+    }
+    BITMAPINFOHEADER h;
+    h.biWidth = 3;
+    h.biHeight = 2;
+    h.biBitCount = c.depth;
+    h.biClrUsed = c.depth == 24 ? 0 : 1u << c.depth;
+    HBITMAP bm = CreateDIBitmap(0, &h, CBM_INIT, c.bottomUpRows.data(), info.data(), DIB_RGB_COLORS);
+    ASSERT_NE(bm, 0) << c.depth;
+    std::vector<BYTE> px(3 * 2 * 4);
+    ASSERT_EQ(GetBitmapBits(bm, static_cast<LONG>(px.size()), px.data()), 24);
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < 3; ++x) {
+        const BYTE* p = &px[(y * 3 + x) * 4];
+        EXPECT_EQ(RGB(p[0], p[1], p[2]), colourOf(index[y][x])) << x << "," << y << " depth " << c.depth;
+      }
+    DeleteObject(bm);
+  }
+  BITMAPINFOHEADER h;
+  h.biWidth = 3;
+  h.biHeight = 2;
+  h.biBitCount = 8;
+  BYTE rows[8] = {};
+  platform::SetFault(platform::Fault::CreateDIBitmap, 1);
+  EXPECT_EQ(CreateDIBitmap(0, &h, CBM_INIT, rows, info.data(), DIB_RGB_COLORS), 0);
+  EXPECT_EQ(CreateDIBitmap(0, &h, CBM_INIT, rows, info.data(), 1), 0) << "palette indices";
+  h.biCompression = 1;
+  EXPECT_EQ(CreateDIBitmap(0, &h, CBM_INIT, rows, info.data(), DIB_RGB_COLORS), 0) << "compressed";
+}
+
+TEST_F(RasterTest, StretchBltBetweenTwoToneAndColour) {
+  HBITMAP mono = MakeMono(4, 1, [](int x, int) { return x < 2; });
+  BITMAPINFOHEADER h;
+  h.biWidth = 4;
+  h.biHeight = 1;
+  h.biBitCount = 24;
+  BYTE rows[12] = {};
+  std::vector<BYTE> info(40, 0);
+  info[0] = 40;
+  HBITMAP colour = CreateDIBitmap(0, &h, CBM_INIT, rows, info.data(), DIB_RGB_COLORS);
+  {
+    Canvas a(mono), b(colour);
+    SetTextColor(b.dc(), RGB(1, 2, 3));
+    SetBkColor(b.dc(), RGB(200, 100, 50));
+    ASSERT_TRUE(StretchBlt(b.dc(), 0, 0, 4, 1, a.dc(), 0, 0, 4, 1, SRCCOPY));
+  }
+  const std::vector<COLORREF>& px = platform::BitmapOf(colour)->pixels;
+  EXPECT_EQ(px, (std::vector<COLORREF>{RGB(1, 2, 3), RGB(1, 2, 3), RGB(200, 100, 50), RGB(200, 100, 50)}));
+  // Back into two tones: the source's background colour becomes white.
+  HBITMAP back = CreateBitmap(4, 1, 1, 1, nullptr);
+  {
+    Canvas a(colour), b(back);
+    SetBkColor(a.dc(), RGB(200, 100, 50));
+    ASSERT_TRUE(StretchBlt(b.dc(), 0, 0, 4, 1, a.dc(), 0, 0, 4, 1, SRCCOPY));
+  }
+  Mono m = Read(back);
+  EXPECT_FALSE(m.White(0, 0));
+  EXPECT_FALSE(m.White(1, 0));
+  EXPECT_TRUE(m.White(2, 0));
+  EXPECT_TRUE(m.White(3, 0));
+  DeleteObject(mono);
+  DeleteObject(colour);
+  DeleteObject(back);
+}
+
+}  // namespace

@@ -1,0 +1,404 @@
+// The INI store: the document model, the profile calls on files, and the
+// atomic replacement of the file.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <random>
+
+#include "platform/ini_store.h"
+#include "platform/platform.h"
+#include "platform/test_hooks.h"
+#include "tests/support/test_support.h"
+
+using namespace testing_support;
+using platform::ini::Document;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Points the configuration folder at a fresh folder for one test.
+class ScopedConfigHome {
+ public:
+  explicit ScopedConfigHome(const std::string& name) : dir_(TempDir(name)) {
+    const char* old = std::getenv("XDG_CONFIG_HOME");
+    had_ = old != nullptr;
+    if (old) old_ = old;
+    ::setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
+  }
+  ~ScopedConfigHome() {
+    if (had_) ::setenv("XDG_CONFIG_HOME", old_.c_str(), 1);
+    else ::unsetenv("XDG_CONFIG_HOME");
+  }
+  const std::string& dir() const { return dir_; }
+  std::string file(const std::string& name) const { return dir_ + "/scribeplot/" + name; }
+
+ private:
+  std::string dir_, old_;
+  bool had_ = false;
+};
+
+std::vector<std::string> FilesIn(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string Get(const char* section, const char* key, const char* def, const char* file,
+                int16_t size = 64) {
+  std::vector<char> buffer(static_cast<std::size_t>(size) + 8, '#');
+  int16_t n = GetPrivateProfileString(section, key, def, buffer.data(), size, file);
+  EXPECT_EQ(static_cast<std::size_t>(n), std::strlen(buffer.data()));
+  EXPECT_LT(n, size);
+  EXPECT_EQ(buffer[static_cast<std::size_t>(size)], '#') << "wrote past the buffer";
+  return std::string(buffer.data());
+}
+
+class IniStoreTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    platform::ClearFaults();
+    platform::ini::SetBeforeRenameHook(nullptr);
+  }
+};
+
+}  // namespace
+
+// ---- the document -----------------------------------------------------------------
+
+TEST_F(IniStoreTest, ParseAndTextGiveBackEveryByte) {
+  const std::string cases[] = {
+      "",
+      "no line end",
+      "[A]\nk=v\n",
+      "[A]\r\nk=v\r\n; comment\r\n\r\n",
+      "junk before\n[A]\nk=v",
+      std::string("\0\x01\xff[\xfe]\n=\n==\n[\n]\n", 17),
+      "\n\n\n",
+      "\r\r\n\r",
+  };
+  for (const std::string& text : cases) EXPECT_EQ(Document::Parse(text).Text(), text);
+
+  std::mt19937 random(12345);
+  for (int round = 0; round < 200; ++round) {
+    std::string bytes(random() % 300, '\0');
+    for (char& c : bytes) c = "[]=;#\n\r \tab\0\xff"[random() % 14];
+    Document doc = Document::Parse(bytes);
+    ASSERT_EQ(doc.Text(), bytes);
+    doc.Get("a", "b");
+    doc.Keys("a");
+    doc.Sections();
+    ASSERT_TRUE(doc.Set("a", "b", "c"));
+    ASSERT_EQ(doc.Get("a", "b").value_or("?"), "c");
+  }
+}
+
+TEST_F(IniStoreTest, LookupIgnoresLetterCaseAndTakesTheFirstMatch) {
+  Document doc = Document::Parse(
+      "top=before any section\n"
+      "[PageSizeDlg]\n"
+      "  SizeIgnore =  TRUE  \n"
+      ";Pagewidth=1.0\n"
+      "# Leftmargin=2.0\n"
+      "sizeignore=second\n"
+      "Pagewidth=8.250\n"
+      "[Other]\n"
+      "Rightmargin=0.5\n"
+      "[PAGESIZEDLG]\n"
+      "Rightmargin=9\n");
+  struct Row {
+    const char* section;
+    const char* key;
+    const char* value;  // nullptr: not found
+  } rows[] = {
+      {"PageSizeDlg", "SizeIgnore", "TRUE"},
+      {"pagesizedlg", "SIZEIGNORE", "TRUE"},
+      {"PageSizeDlg", "Pagewidth", "8.250"},
+      {"PageSizeDlg", "Leftmargin", nullptr},   // only in a comment
+      {"PageSizeDlg", ";Pagewidth", nullptr},   // comments are not keys
+      {"PageSizeDlg", "Rightmargin", nullptr},  // the first section only
+      {"Other", "Rightmargin", "0.5"},
+      {"PageSizeDlg", "top", nullptr},  // lines before a section belong to none
+      {"Missing", "SizeIgnore", nullptr},
+  };
+  for (const Row& r : rows) {
+    std::optional<std::string> v = doc.Get(r.section, r.key);
+    if (r.value) {
+      EXPECT_EQ(v.value_or("<none>"), r.value) << r.section << "/" << r.key;
+    } else {
+      EXPECT_FALSE(v.has_value()) << r.section << "/" << r.key;
+    }
+  }
+  EXPECT_EQ(doc.Sections(), (std::vector<std::string>{"PageSizeDlg", "Other"}));
+  EXPECT_EQ(doc.Keys("pagesizedlg"), (std::vector<std::string>{"SizeIgnore", "Pagewidth"}));
+}
+
+TEST_F(IniStoreTest, SetChangesInPlaceAddsAfterTheLastKeyAndAddsSectionsAtTheEnd) {
+  const std::string original =
+      "; my settings\n"
+      "[Window]\n"
+      "  MainWnd = 1, 2, 3, 4\n"
+      "PrtSize=OFF\n"
+      "; about the colours\n"
+      "\n"
+      "[ColorDlg]\n"
+      "BkgColor=255, 255, 255\n";
+  Document doc = Document::Parse(original);
+  ASSERT_TRUE(doc.Set("WINDOW", "mainwnd", "10, 20, 30, 40"));
+  ASSERT_TRUE(doc.Set("window", "SavSize", "ON"));
+  ASSERT_TRUE(doc.Set("FileFormats", "DefExtOpen", "1"));
+  ASSERT_TRUE(doc.Set("FileFormats", "DefExtSaveAs", "2"));
+  EXPECT_EQ(doc.Text(),
+            "; my settings\n"
+            "[Window]\n"
+            "  MainWnd=10, 20, 30, 40\n"
+            "PrtSize=OFF\n"
+            "SavSize=ON\n"
+            "; about the colours\n"
+            "\n"
+            "[ColorDlg]\n"
+            "BkgColor=255, 255, 255\n"
+            "\n"
+            "[FileFormats]\n"
+            "DefExtOpen=1\n"
+            "DefExtSaveAs=2\n");
+}
+
+TEST_F(IniStoreTest, NewLinesFollowTheFileAndItsLastLine) {
+  Document crlf = Document::Parse("[A]\r\nx=1");
+  ASSERT_TRUE(crlf.Set("A", "y", "2"));
+  ASSERT_TRUE(crlf.Set("B", "z", "3"));
+  EXPECT_EQ(crlf.Text(), "[A]\r\nx=1\r\ny=2\r\n\r\n[B]\r\nz=3\r\n");
+
+  Document empty = Document::Parse("");
+  ASSERT_TRUE(empty.Set("S", "k", "v"));
+  EXPECT_EQ(empty.Text(), "[S]\nk=v\n");
+
+  Document headerOnly = Document::Parse("[S]");
+  ASSERT_TRUE(headerOnly.Set("s", "k", "v"));
+  EXPECT_EQ(headerOnly.Text(), "[S]\nk=v\n");
+}
+
+TEST_F(IniStoreTest, NamesThatCannotBeALineAreRefusedAndValuesStayOnOneLine) {
+  Document doc = Document::Parse("[A]\nk=v\n");
+  const std::pair<const char*, const char*> refused[] = {
+      {"", "k"}, {"A", ""}, {"A]", "k"}, {"A\nB", "k"}, {"A", "k=x"},
+      {"A", "[k"}, {"A", ";k"}, {"A", "#k"}, {"A", "k\rj"},
+  };
+  for (auto [section, key] : refused) EXPECT_FALSE(doc.Set(section, key, "x")) << key;
+  EXPECT_EQ(doc.Text(), "[A]\nk=v\n");
+  ASSERT_TRUE(doc.Set("A", "k", "first line\n[B]\nz=1"));
+  EXPECT_EQ(doc.Text(), "[A]\nk=first line\n");
+}
+
+TEST_F(IniStoreTest, RemoveKeyAndSection) {
+  Document doc = Document::Parse("[A]\nk=1\nj=2\n[B]\nk=3\n; tail\n[C]\nx=1\n");
+  doc.RemoveKey("a", "K");
+  doc.RemoveSection("b");
+  EXPECT_EQ(doc.Text(), "[A]\nj=2\n[C]\nx=1\n");
+}
+
+// ---- the calls on files ------------------------------------------------------------------
+
+TEST_F(IniStoreTest, AFileWithoutDirectoryLivesInTheConfigurationFolder) {
+  ScopedConfigHome home("ini-config-folder");
+  EXPECT_EQ(Get("S", "k", "dflt", "scrplot.ini"), "dflt");  // no file: the default
+  EXPECT_FALSE(fs::exists(home.dir() + "/scribeplot")) << "reading must not create anything";
+  ASSERT_EQ(WritePrivateProfileString("S", "k", "v", "scrplot.ini"), TRUE);
+  EXPECT_EQ(ReadFile(home.file("scrplot.ini")), "[S]\nk=v\n");
+  EXPECT_EQ(Get("s", "K", "dflt", "scrplot.ini"), "v");
+
+  // Without XDG_CONFIG_HOME (or with a relative one) the folder is ~/.config.
+  std::string oldHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+  std::string fakeHome = TempDir("ini-home");
+  ::setenv("HOME", fakeHome.c_str(), 1);
+  ::setenv("XDG_CONFIG_HOME", "relative/folder", 1);
+  EXPECT_EQ(platform::ini::ResolvePath("scrplot.ini"), fakeHome + "/.config/scribeplot/scrplot.ini");
+  ::unsetenv("XDG_CONFIG_HOME");
+  ASSERT_EQ(WritePrivateProfileString("S", "k", "w", "scrplot.ini"), TRUE);
+  EXPECT_EQ(ReadFile(fakeHome + "/.config/scribeplot/scrplot.ini"), "[S]\nk=w\n");
+  ::setenv("HOME", oldHome.c_str(), 1);
+
+  // A name with a directory is used as it is.
+  std::string own = TempDir("ini-own") + "/sub/dir/my.ini";
+  ASSERT_EQ(WritePrivateProfileString("S", "k", "x", own.c_str()), TRUE);
+  EXPECT_EQ(ReadFile(own), "[S]\nk=x\n");
+}
+
+TEST_F(IniStoreTest, GetCopiesAtMostBufferSizeLessOneCharacters) {
+  ScopedConfigHome home("ini-buffer");
+  ASSERT_EQ(WritePrivateProfileString("S", "k", "0123456789", "t.ini"), TRUE);
+  EXPECT_EQ(Get("S", "k", "", "t.ini", 32), "0123456789");
+  EXPECT_EQ(Get("S", "k", "", "t.ini", 5), "0123");
+  EXPECT_EQ(Get("S", "k", "", "t.ini", 1), "");
+  EXPECT_EQ(Get("S", "none", "abcdefgh", "t.ini", 4), "abc");  // the default is cut alike
+  EXPECT_EQ(Get("S", "none", nullptr, "t.ini", 8), "");
+  char untouched = 'x';
+  EXPECT_EQ(GetPrivateProfileString("S", "k", "", &untouched, 0, "t.ini"), 0);
+  EXPECT_EQ(untouched, 'x');
+}
+
+TEST_F(IniStoreTest, ListsOfKeysAndSectionsEndWithTwoZeroBytes) {
+  ScopedConfigHome home("ini-lists");
+  fs::create_directories(home.dir() + "/scribeplot");
+  WriteFile(home.file("win.ini"),
+            "[windows]\ndevice=PDF,cups,CUPS:\n[devices]\nPDF=cups,CUPS:\nLaser=cups,CUPS:\n");
+  char list[64];
+  std::memset(list, '#', sizeof list);
+  int16_t n = GetProfileString("devices", nullptr, "", list, sizeof list);
+  EXPECT_EQ(n, 10);
+  EXPECT_EQ(std::string(list, 12), std::string("PDF\0Laser\0\0", 11) + "#");
+  n = GetPrivateProfileString(nullptr, nullptr, "", list, sizeof list, "win.ini");
+  EXPECT_EQ(std::string(list, static_cast<std::size_t>(n) + 1), std::string("windows\0devices\0\0", 17));
+  // Cut to the buffer: still two zero bytes at its end.
+  std::memset(list, '#', sizeof list);
+  n = GetProfileString("devices", nullptr, "", list, 7);
+  EXPECT_EQ(n, 5);
+  EXPECT_EQ(std::string(list, 8), std::string("PDF\0L\0\0#", 8));
+  n = GetProfileString("nothing", nullptr, "", list, 7);
+  EXPECT_EQ(n, 0);
+  EXPECT_EQ(list[0], 0);
+  EXPECT_EQ(list[1], 0);
+  char device[80];
+  GetProfileString("windows", "device", ",,,", device, 80);
+  EXPECT_STREQ(device, "PDF,cups,CUPS:");
+}
+
+TEST_F(IniStoreTest, CommentsAndOtherSectionsSurviveWrites) {
+  ScopedConfigHome home("ini-keep");
+  fs::create_directories(home.dir() + "/scribeplot");
+  const std::string original =
+      "; written by hand\r\n"
+      "[Mine]\r\n"
+      "keep=this   ; trailing words\r\n"
+      "[Window]\r\n"
+      "PrtSize=OFF\r\n";
+  WriteFile(home.file("scrplot.ini"), original);
+  ASSERT_EQ(WritePrivateProfileString("Window", "PrtSize", "ON", "scrplot.ini"), TRUE);
+  ASSERT_EQ(WritePrivateProfileString("Window", "MainWnd", "1, 2, 3, 4", "scrplot.ini"), TRUE);
+  EXPECT_EQ(ReadFile(home.file("scrplot.ini")),
+            "; written by hand\r\n"
+            "[Mine]\r\n"
+            "keep=this   ; trailing words\r\n"
+            "[Window]\r\n"
+            "PrtSize=ON\r\n"
+            "MainWnd=1, 2, 3, 4\r\n");
+  // Removing what was added gives the rest back.
+  ASSERT_EQ(WritePrivateProfileString("Window", "MainWnd", nullptr, "scrplot.ini"), TRUE);
+  ASSERT_EQ(WritePrivateProfileString("Window", "PrtSize", "OFF", "scrplot.ini"), TRUE);
+  EXPECT_EQ(ReadFile(home.file("scrplot.ini")), original);
+  EXPECT_EQ(FilesIn(home.dir() + "/scribeplot"), std::vector<std::string>{"scrplot.ini"});
+}
+
+TEST_F(IniStoreTest, AWriteThatChangesNothingLeavesTheFileAlone) {
+  ScopedConfigHome home("ini-nochange");
+  ASSERT_EQ(WritePrivateProfileString("S", "k", "v", "t.ini"), TRUE);
+  struct stat before, after;
+  ASSERT_EQ(::stat(home.file("t.ini").c_str(), &before), 0);
+  ASSERT_EQ(WritePrivateProfileString("s", "K", "v", "t.ini"), TRUE);
+  ASSERT_EQ(WritePrivateProfileString("S", "absent", nullptr, "t.ini"), TRUE);
+  ASSERT_EQ(::stat(home.file("t.ini").c_str(), &after), 0);
+  EXPECT_EQ(before.st_ino, after.st_ino) << "the file was replaced";
+  // Removing from a file that does not exist creates none.
+  ASSERT_EQ(WritePrivateProfileString("S", "k", nullptr, "none.ini"), TRUE);
+  EXPECT_FALSE(fs::exists(home.file("none.ini")));
+}
+
+TEST_F(IniStoreTest, AFailedWriteLeavesTheOldFileWhole) {
+  ScopedConfigHome home("ini-fault");
+  ASSERT_EQ(WritePrivateProfileString("S", "k", "old", "scrplot.ini"), TRUE);
+  ::chmod(home.file("scrplot.ini").c_str(), 0640);
+  const std::string before = ReadFile(home.file("scrplot.ini"));
+  platform::SetFault(platform::Fault::ProfileWrite, 1);
+  EXPECT_EQ(WritePrivateProfileString("S", "k", "new", "scrplot.ini"), FALSE);
+  EXPECT_EQ(ReadFile(home.file("scrplot.ini")), before);
+  EXPECT_EQ(FilesIn(home.dir() + "/scribeplot"), std::vector<std::string>{"scrplot.ini"})
+      << "the temporary file must be removed";
+  // The next write goes through and keeps the file's permissions.
+  EXPECT_EQ(WritePrivateProfileString("S", "k", "new", "scrplot.ini"), TRUE);
+  EXPECT_EQ(Get("S", "k", "", "scrplot.ini"), "new");
+  struct stat st;
+  ASSERT_EQ(::stat(home.file("scrplot.ini").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+TEST_F(IniStoreTest, AProcessKilledBeforeTheRenameLeavesTheOldFileWhole) {
+  ScopedConfigHome home("ini-kill");
+  ASSERT_EQ(WritePrivateProfileString("S", "k", "old", "scrplot.ini"), TRUE);
+  ASSERT_EQ(WritePrivateProfileString("S", "other", "kept", "scrplot.ini"), TRUE);
+  const std::string before = ReadFile(home.file("scrplot.ini"));
+
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    platform::ini::SetBeforeRenameHook([](const std::string&) { ::raise(SIGKILL); });
+    WritePrivateProfileString("S", "k", "new", "scrplot.ini");
+    ::_exit(0);  // not reached when the hook runs
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the child was not killed";
+
+  EXPECT_EQ(ReadFile(home.file("scrplot.ini")), before);
+  // The child had written its complete temporary file: the kill fell between
+  // the write and the rename.
+  std::vector<std::string> files = FilesIn(home.dir() + "/scribeplot");
+  ASSERT_EQ(files.size(), 2u);
+  std::string temp = files[0] == "scrplot.ini" ? files[1] : files[0];
+  EXPECT_EQ(ReadFile(home.dir() + "/scribeplot/" + temp), "[S]\nk=new\nother=kept\n");
+  EXPECT_EQ(Get("S", "k", "", "scrplot.ini"), "old");
+  EXPECT_EQ(WritePrivateProfileString("S", "k", "new", "scrplot.ini"), TRUE);
+  EXPECT_EQ(Get("S", "k", "", "scrplot.ini"), "new");
+}
+
+TEST_F(IniStoreTest, AWriteThroughASymbolicLinkReplacesItsTarget) {
+  ScopedConfigHome home("ini-link");
+  std::string elsewhere = TempDir("ini-link-target") + "/real.ini";
+  WriteFile(elsewhere, "[S]\nk=1\n");
+  fs::create_directories(home.dir() + "/scribeplot");
+  fs::create_symlink(elsewhere, home.file("scrplot.ini"));
+  ASSERT_EQ(WritePrivateProfileString("S", "k", "2", "scrplot.ini"), TRUE);
+  EXPECT_TRUE(fs::is_symlink(home.file("scrplot.ini")));
+  EXPECT_EQ(ReadFile(elsewhere), "[S]\nk=2\n");
+}
+
+TEST_F(IniStoreTest, HugeBinaryAndOddFilesNeverCrashAndAreNotRewritten) {
+  ScopedConfigHome home("ini-odd");
+  fs::create_directories(home.dir() + "/scribeplot");
+  // A file over the cap: its beginning is read, its end is not, and it is
+  // never replaced by a cut copy.
+  std::string big = "[S]\nfirst=1\n" + std::string(platform::ini::kMaxFileBytes, ';') + "\n[S]\nlast=2\n";
+  WriteFile(home.file("big.ini"), big);
+  EXPECT_EQ(Get("S", "first", "d", "big.ini"), "1");
+  EXPECT_EQ(Get("S", "last", "d", "big.ini"), "d");
+  EXPECT_EQ(WritePrivateProfileString("S", "first", "3", "big.ini"), FALSE);
+  EXPECT_EQ(ReadFile(home.file("big.ini")), big);
+
+  // Binary bytes: lookups give the default, a write keeps every byte.
+  std::string binary;
+  std::mt19937 random(7);
+  for (int i = 0; i < 5000; ++i) binary.push_back(static_cast<char>(random()));
+  binary.erase(std::remove(binary.begin(), binary.end(), '['), binary.end());
+  WriteFile(home.file("bin.ini"), binary);
+  EXPECT_EQ(Get("S", "k", "d", "bin.ini"), "d");
+  ASSERT_EQ(WritePrivateProfileString("S", "k", "v", "bin.ini"), TRUE);
+  std::string after = ReadFile(home.file("bin.ini"));
+  EXPECT_EQ(after.substr(0, binary.size()), binary);
+  EXPECT_EQ(Get("S", "k", "d", "bin.ini"), "v");
+
+  // A folder where the file should be: the default, and a failed write.
+  fs::create_directories(home.file("dir.ini"));
+  EXPECT_EQ(Get("S", "k", "d", "dir.ini"), "d");
+  EXPECT_EQ(WritePrivateProfileString("S", "k", "v", "dir.ini"), FALSE);
+  EXPECT_TRUE(fs::is_directory(home.file("dir.ini")));
+
+  // A named pipe is not waited on.
+  ASSERT_EQ(::mkfifo(home.file("pipe.ini").c_str(), 0600), 0);
+  EXPECT_EQ(Get("S", "k", "d", "pipe.ini"), "d");
+}

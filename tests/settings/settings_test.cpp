@@ -1,0 +1,569 @@
+// The typed settings layer: reading rules on small files, the text forms
+// written, a round trip of every member, and files the program did not write.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <random>
+
+#include "app/app_state.h"
+#include "platform/platform.h"
+#include "platform/resources_registry.h"
+#include "platform/test_hooks.h"
+#include "resources/resources.h"
+#include "settings/settings.h"
+#include "tests/support/test_support.h"
+
+using namespace testing_support;
+namespace fs = std::filesystem;
+
+namespace {
+
+class SettingsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = TempDir(std::string("settings-") +
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    const char* old = std::getenv("XDG_CONFIG_HOME");
+    oldConfig_ = old ? old : "";
+    ::setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
+    ResetAppState();
+    platform::InstallResources(ProgramResources());
+    char name[32];
+    if (LoadString(app.instance, 32, name, sizeof name) == 0)
+      GTEST_SKIP() << "the string table cannot be loaded yet";
+    std::strcpy(app.settingsFileName, "scrplot.ini");
+  }
+  void TearDown() override {
+    platform::ClearFaults();
+    ::setenv("XDG_CONFIG_HOME", oldConfig_.c_str(), 1);
+  }
+  std::string Path() const { return dir_ + "/scribeplot/scrplot.ini"; }
+  void WriteIni(const std::string& text) {
+    fs::create_directories(dir_ + "/scribeplot");
+    WriteFile(Path(), text);
+  }
+  std::string ReadIni() const { return ReadFile(Path()); }
+  void Load() { LoadSettings(app.settingsFileName); }
+  void Save() { SaveSettings(app.settingsFileName); }
+
+  std::string dir_, oldConfig_;
+};
+
+// What a save of a fresh start writes: every key, in order, in its form.
+const char kFreshSave[] =
+    "[PageSizeDlg]\n"
+    "CompromizeQuality=FALSE\n"
+    "MaxFontExtentError=0.000\n"
+    "SizeIgnore=FALSE\n"
+    "SizeEnlarge=PadBlanks\n"
+    "SizeReduce=Truncate\n"
+    "Pagewidth=8.250\n"
+    "Leftmargin=0.250\n"
+    "Rightmargin=0.250\n"
+    "\n"
+    "[ActSizeDlg]\n"
+    "HorzSize=10.250\n"
+    "VertSize=7.690\n"
+    "\n"
+    "[ColorDlg]\n"
+    "BkgColor=255, 255, 255\n"
+    "TxtColor=0, 0, 0\n"
+    "BitsPerPixel=1\n"
+    "\n"
+    "[SaveResDlg]\n"
+    "xSaveRes=96\n"
+    "ySaveRes=96\n"
+    "\n"
+    "[PrintResDlg]\n"
+    "xPrintRes=96\n"
+    "yPrintRes=96\n"
+    "\n"
+    "[FileFormats]\n"
+    "DefExtSaveAs=1\n"
+    "DefExtOpen=1\n"
+    "\n"
+    "[Window]\n"
+    "PrtSize=OFF\n"
+    "SavSize=OFF\n"
+    "DspSize=OFF\n"
+    "LogSize=OFF\n"
+    "SrcSize=OFF\n"
+    "PgeSize=OFF\n"
+    "MainWnd=0, 0, 0, 0\n";
+
+}  // namespace
+
+TEST_F(SettingsTest, AFirstRunWithoutTheFileGivesTheDefaults) {
+  app.templateRect = RECT{20, 40, 420, 380};
+  // Values a previous state could have left, to see each one replaced.
+  app.SizeIgnore = 1025;
+  app.SizeEnlarge = 1030;
+  app.SizeReduce = 1032;
+  app.MaxFontExtentError = 0.5f;
+  app.bitsPerPixel = 8;
+  app.depthButton = 1031;
+  app.SaveResChoice = app.PrintResChoice = 1026;
+  Load();
+  EXPECT_EQ(app.SizeIgnore, 0);
+  EXPECT_EQ(app.SizeEnlarge, 1031);
+  EXPECT_EQ(app.SizeReduce, 1033);
+  EXPECT_FLOAT_EQ(app.Pagewidth, 8.25f);
+  EXPECT_FLOAT_EQ(app.Leftmargin, 0.25f);
+  EXPECT_FLOAT_EQ(app.Rightmargin, 0.25f);
+  EXPECT_EQ(app.CompromizeQuality, 0);
+  EXPECT_EQ(app.MaxFontExtentError, 0.0f);  // not 0.08
+  EXPECT_FLOAT_EQ(app.HorzSize, 10.25f);
+  EXPECT_FLOAT_EQ(app.VertSize, 7.69f);
+  EXPECT_EQ(app.bkgColor, 0x00FFFFFFu);
+  EXPECT_EQ(app.txtColor, 0x00000000u);
+  EXPECT_EQ(app.bitsPerPixel, 1);
+  EXPECT_EQ(app.depthButton, 1029);
+  EXPECT_EQ(app.xSaveRes, 96);
+  EXPECT_EQ(app.ySaveRes, 96);
+  EXPECT_EQ(app.xPrintRes, 96);
+  EXPECT_EQ(app.yPrintRes, 96);
+  EXPECT_EQ(app.SaveResChoice, 1029);
+  EXPECT_EQ(app.PrintResChoice, 1029);
+  EXPECT_EQ(app.saveDialog.nFilterIndex, 1u);
+  EXPECT_EQ(app.openDialog.nFilterIndex, 1u);
+  for (HWND w : {app.printedSizeWindow, app.savedSizeWindow, app.displaySizeWindow,
+                 app.logicalSizeWindow, app.sourceSizeWindow, app.pageSizeWindow})
+    EXPECT_EQ(w, 0);
+  // No rectangle stored: the main window keeps its template's.
+  EXPECT_EQ(app.mainWindowRect.left, 20);
+  EXPECT_EQ(app.mainWindowRect.bottom, 380);
+  EXPECT_FALSE(fs::exists(Path())) << "reading must not create the file";
+}
+
+TEST_F(SettingsTest, SavingAFreshStartWritesEveryKeyInOrder) {
+  Load();
+  Save();
+  EXPECT_EQ(ReadIni(), kFreshSave);
+}
+
+struct ReadCase {
+  const char* name;
+  const char* ini;
+  std::function<void()> check;
+};
+
+TEST_F(SettingsTest, RulesOnReading) {
+  const ReadCase cases[] = {
+      {"true in lower case is page sizing on", "[PageSizeDlg]\nSizeIgnore=true\n",
+       [] { EXPECT_EQ(app.SizeIgnore, 0); }},
+      {"ON turns page sizing off", "[PageSizeDlg]\nSizeIgnore=ON\n",
+       [] { EXPECT_EQ(app.SizeIgnore, 1025); }},
+      {"YES and TRUE too", "[PageSizeDlg]\nSizeIgnore=YES\nCompromizeQuality=TRUE\n",
+       [] {
+         EXPECT_EQ(app.SizeIgnore, 1025);
+         EXPECT_EQ(app.CompromizeQuality, 1);
+       }},
+      {"names in any case, blanks around the value", "[pagesizedlg]\n sizeignore = TRUE \n",
+       [] { EXPECT_EQ(app.SizeIgnore, 1025); }},
+      {"scaleup in lower case pads", "[PageSizeDlg]\nSizeEnlarge=scaleup\nSizeReduce=scaledown\n",
+       [] {
+         EXPECT_EQ(app.SizeEnlarge, 1031);
+         EXPECT_EQ(app.SizeReduce, 1033);
+       }},
+      {"the words themselves scale", "[PageSizeDlg]\nSizeEnlarge=ScaleUp\nSizeReduce=ScaleDown\n",
+       [] {
+         EXPECT_EQ(app.SizeEnlarge, 1030);
+         EXPECT_EQ(app.SizeReduce, 1032);
+       }},
+      {"MaxFontExtentError -1 becomes 0.08", "[PageSizeDlg]\nMaxFontExtentError=-1\n",
+       [] { EXPECT_FLOAT_EQ(app.MaxFontExtentError, 0.08f); }},
+      {"MaxFontExtentError 0 stays 0", "[PageSizeDlg]\nMaxFontExtentError=0\n",
+       [] { EXPECT_EQ(app.MaxFontExtentError, 0.0f); }},
+      {"MaxFontExtentError 0.125", "[PageSizeDlg]\nMaxFontExtentError=0.125\n",
+       [] { EXPECT_FLOAT_EQ(app.MaxFontExtentError, 0.125f); }},
+      {"page and margins of 0 or less take the defaults",
+       "[PageSizeDlg]\nPagewidth=-2\nLeftmargin=0\nRightmargin=abc\n",
+       [] {
+         EXPECT_FLOAT_EQ(app.Pagewidth, 8.25f);
+         EXPECT_FLOAT_EQ(app.Leftmargin, 0.25f);
+         EXPECT_FLOAT_EQ(app.Rightmargin, 0.25f);
+       }},
+      {"margins wider than the page are kept",
+       "[PageSizeDlg]\nPagewidth=2.5\nLeftmargin=2\nRightmargin=3.125in\n",
+       [] {
+         EXPECT_FLOAT_EQ(app.Pagewidth, 2.5f);
+         EXPECT_FLOAT_EQ(app.Leftmargin, 2.0f);
+         EXPECT_FLOAT_EQ(app.Rightmargin, 3.125f);  // text after the number is ignored
+       }},
+      {"numbers no float holds read as unreadable",
+       "[PageSizeDlg]\nPagewidth=nan\nLeftmargin=1e39\nRightmargin=inf\n",
+       [] {
+         EXPECT_FLOAT_EQ(app.Pagewidth, 8.25f);
+         EXPECT_FLOAT_EQ(app.Leftmargin, 0.25f);
+         EXPECT_FLOAT_EQ(app.Rightmargin, 0.25f);
+       }},
+      {"HorzSize -3 stays, 0 becomes 10.25", "[ActSizeDlg]\nHorzSize=-3\nVertSize=0\n",
+       [] {
+         EXPECT_FLOAT_EQ(app.HorzSize, -3.0f);
+         EXPECT_FLOAT_EQ(app.VertSize, 7.69f);
+       }},
+      {"a negative xSaveRes reads plus 65536, letters become 96",
+       "[SaveResDlg]\nxSaveRes=-25536\nySaveRes=abc\n",
+       [] {
+         EXPECT_EQ(app.xSaveRes, 40000);
+         EXPECT_EQ(app.ySaveRes, 96);
+       }},
+      {"integers: text after the number, blanks, 16-bit cut",
+       "[PrintResDlg]\nxPrintRes=300dpi\nyPrintRes=70000\n[SaveResDlg]\nxSaveRes=+120\nySaveRes=0\n",
+       [] {
+         EXPECT_EQ(app.xPrintRes, 300);
+         EXPECT_EQ(app.yPrintRes, 70000 - 65536);
+         EXPECT_EQ(app.xSaveRes, 120);
+         EXPECT_EQ(app.ySaveRes, 96);
+       }},
+      {"a colour of 300, 0, 0 is red 44", "[ColorDlg]\nBkgColor=300, 0, 0\nTxtColor=0,0,255\n",
+       [] {
+         EXPECT_EQ(app.bkgColor, 44u);
+         EXPECT_EQ(app.txtColor, 0x00FF0000u);
+       }},
+      {"colours: any white space after the comma, none before",
+       "[ColorDlg]\nBkgColor=1,\t 2,    3\nTxtColor=10 ,20,30\n",
+       [] {
+         EXPECT_EQ(app.bkgColor, RGB(1, 2, 3));
+         EXPECT_EQ(app.txtColor, RGB(10, 0, 0));  // the scan stops at the blank
+       }},
+      {"colours: missing components are 0, no number at all is the default",
+       "[ColorDlg]\nBkgColor=red\nTxtColor=128, 64\n",
+       [] {
+         EXPECT_EQ(app.bkgColor, 0x00FFFFFFu);
+         EXPECT_EQ(app.txtColor, RGB(128, 64, 0));
+       }},
+      {"depths and their buttons", "[ColorDlg]\nBitsPerPixel=24\n",
+       [] {
+         EXPECT_EQ(app.bitsPerPixel, 24);
+         EXPECT_EQ(app.depthButton, 1032);
+       }},
+      {"depth 8", "[ColorDlg]\nBitsPerPixel=8\n",
+       [] {
+         EXPECT_EQ(app.bitsPerPixel, 8);
+         EXPECT_EQ(app.depthButton, 1031);
+       }},
+      {"depth 4", "[ColorDlg]\nBitsPerPixel=4\n",
+       [] {
+         EXPECT_EQ(app.bitsPerPixel, 4);
+         EXPECT_EQ(app.depthButton, 1030);
+       }},
+      {"a depth no image has is monochrome", "[ColorDlg]\nBitsPerPixel=7\n",
+       [] {
+         EXPECT_EQ(app.bitsPerPixel, 1);
+         EXPECT_EQ(app.depthButton, 1029);
+       }},
+      {"filter indices are sign-extended, 0 becomes 1",
+       "[FileFormats]\nDefExtSaveAs=-1\nDefExtOpen=0\n",
+       [] {
+         EXPECT_EQ(app.saveDialog.nFilterIndex, 0xFFFFFFFFu);
+         EXPECT_EQ(app.openDialog.nFilterIndex, 1u);
+       }},
+      {"filter index 3", "[FileFormats]\nDefExtSaveAs=3\nDefExtOpen=2\n",
+       [] {
+         EXPECT_EQ(app.saveDialog.nFilterIndex, 3u);
+         EXPECT_EQ(app.openDialog.nFilterIndex, 2u);
+       }},
+      {"reopen flags", "[Window]\nPrtSize=ON\nSavSize=on\nDspSize=TRUE\nPgeSize=YES\nLogSize=OFF\n",
+       [] {
+         EXPECT_EQ(app.printedSizeWindow, 1);
+         EXPECT_EQ(app.savedSizeWindow, 0);
+         EXPECT_EQ(app.displaySizeWindow, 1);
+         EXPECT_EQ(app.logicalSizeWindow, 0);
+         EXPECT_EQ(app.sourceSizeWindow, 0);
+         EXPECT_EQ(app.pageSizeWindow, 1);
+       }},
+      {"two numbers move the left and top edges only", "[Window]\nMainWnd=10, 20\n",
+       [] {
+         EXPECT_EQ(app.mainWindowRect.left, 10);
+         EXPECT_EQ(app.mainWindowRect.top, 20);
+         EXPECT_EQ(app.mainWindowRect.right, 300);
+         EXPECT_EQ(app.mainWindowRect.bottom, 400);
+       }},
+      {"letters change nothing", "[Window]\nMainWnd=left, top\n",
+       [] {
+         EXPECT_EQ(app.mainWindowRect.left, 100);
+         EXPECT_EQ(app.mainWindowRect.right, 300);
+       }},
+      {"negative edges stay", "[Window]\nMainWnd=-120, -5, 200, 70000\n",
+       [] {
+         EXPECT_EQ(app.mainWindowRect.left, -120);
+         EXPECT_EQ(app.mainWindowRect.top, -5);
+         EXPECT_EQ(app.mainWindowRect.right, 200);
+         EXPECT_EQ(app.mainWindowRect.bottom, 70000 - 65536);
+       }},
+  };
+  for (const ReadCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetAppState();
+    std::strcpy(app.settingsFileName, "scrplot.ini");
+    app.templateRect = RECT{100, 200, 300, 400};
+    WriteIni(c.ini);
+    Load();
+    c.check();
+  }
+}
+
+TEST_F(SettingsTest, SavedForms) {
+  app.MaxFontExtentError = 0.08f;
+  app.Pagewidth = 8.0f;
+  app.xSaveRes = 40000;  // above 32767: written as a negative number
+  app.yPrintRes = 65535;
+  app.bkgColor = RGB(1, 2, 3);
+  app.txtColor = RGB(255, 128, 0);
+  app.SizeIgnore = 1025;
+  app.SizeEnlarge = 1030;
+  app.SizeReduce = 1032;
+  app.CompromizeQuality = 1;
+  app.saveDialog.nFilterIndex = 0x00020003;  // the low 16 bits are written
+  app.pageSizeWindow = 77;
+  app.mainWindowRect = RECT{-30, 5, 600, 480};
+  Save();
+  std::string text = ReadIni();
+  for (const char* line :
+       {"\nMaxFontExtentError=0.080\n", "\nPagewidth=8.000\n", "\nxSaveRes=-25536\n",
+        "\nyPrintRes=-1\n", "\nBkgColor=1, 2, 3\n", "\nTxtColor=255, 128, 0\n",
+        "\nSizeIgnore=TRUE\n", "\nSizeEnlarge=ScaleUp\n", "\nSizeReduce=ScaleDown\n",
+        "\nCompromizeQuality=TRUE\n", "\nDefExtSaveAs=3\n", "\nPgeSize=ON\n",
+        "\nPrtSize=OFF\n", "\nMainWnd=-30, 5, 600, 480\n"})
+    EXPECT_NE(text.find(line), std::string::npos) << line << " not in\n" << text;
+}
+
+TEST_F(SettingsTest, EveryMemberComesBackFromTheFile) {
+  auto fill = [] {
+    app.CompromizeQuality = 1;
+    app.MaxFontExtentError = 0.125f;
+    app.SizeIgnore = 1025;
+    app.SizeEnlarge = 1030;
+    app.SizeReduce = 1032;
+    app.Pagewidth = 11.5f;
+    app.Leftmargin = 1.25f;
+    app.Rightmargin = 0.75f;
+    app.HorzSize = -12.5f;
+    app.VertSize = 9.375f;
+    app.bkgColor = RGB(10, 200, 30);
+    app.txtColor = RGB(250, 0, 128);
+    app.bitsPerPixel = 8;
+    app.xSaveRes = 300;
+    app.ySaveRes = 65000;
+    app.xPrintRes = 180;
+    app.yPrintRes = 360;
+    app.saveDialog.nFilterIndex = 3;
+    app.openDialog.nFilterIndex = 2;
+    app.printedSizeWindow = 11;
+    app.savedSizeWindow = 0;
+    app.displaySizeWindow = 13;
+    app.logicalSizeWindow = 0;
+    app.sourceSizeWindow = 15;
+    app.pageSizeWindow = 16;
+    app.mainWindowRect = RECT{-40, 12, 700, 32000};
+  };
+  fill();
+  Save();
+  ResetAppState();
+  std::strcpy(app.settingsFileName, "scrplot.ini");
+  app.SaveResChoice = 1025;
+  Load();
+  AppState loaded = app;
+  fill();
+  EXPECT_EQ(loaded.CompromizeQuality, app.CompromizeQuality);
+  EXPECT_EQ(loaded.MaxFontExtentError, app.MaxFontExtentError);
+  EXPECT_EQ(loaded.SizeIgnore, app.SizeIgnore);
+  EXPECT_EQ(loaded.SizeEnlarge, app.SizeEnlarge);
+  EXPECT_EQ(loaded.SizeReduce, app.SizeReduce);
+  EXPECT_EQ(loaded.Pagewidth, app.Pagewidth);
+  EXPECT_EQ(loaded.Leftmargin, app.Leftmargin);
+  EXPECT_EQ(loaded.Rightmargin, app.Rightmargin);
+  EXPECT_EQ(loaded.HorzSize, app.HorzSize);
+  EXPECT_EQ(loaded.VertSize, app.VertSize);
+  EXPECT_EQ(loaded.bkgColor, app.bkgColor);
+  EXPECT_EQ(loaded.txtColor, app.txtColor);
+  EXPECT_EQ(loaded.bitsPerPixel, app.bitsPerPixel);
+  EXPECT_EQ(loaded.depthButton, 1031);
+  EXPECT_EQ(loaded.xSaveRes, app.xSaveRes);
+  EXPECT_EQ(loaded.ySaveRes, app.ySaveRes);
+  EXPECT_EQ(loaded.xPrintRes, app.xPrintRes);
+  EXPECT_EQ(loaded.yPrintRes, app.yPrintRes);
+  EXPECT_EQ(loaded.SaveResChoice, 1029);
+  EXPECT_EQ(loaded.saveDialog.nFilterIndex, app.saveDialog.nFilterIndex);
+  EXPECT_EQ(loaded.openDialog.nFilterIndex, app.openDialog.nFilterIndex);
+  // Open windows come back as reopen requests.
+  EXPECT_EQ(loaded.printedSizeWindow, 1);
+  EXPECT_EQ(loaded.savedSizeWindow, 0);
+  EXPECT_EQ(loaded.displaySizeWindow, 1);
+  EXPECT_EQ(loaded.logicalSizeWindow, 0);
+  EXPECT_EQ(loaded.sourceSizeWindow, 1);
+  EXPECT_EQ(loaded.pageSizeWindow, 1);
+  EXPECT_EQ(loaded.mainWindowRect.left, -40);
+  EXPECT_EQ(loaded.mainWindowRect.top, 12);
+  EXPECT_EQ(loaded.mainWindowRect.right, 700);
+  EXPECT_EQ(loaded.mainWindowRect.bottom, 32000);
+
+  // Reals are kept to three decimals.
+  app.Pagewidth = 8.1234f;
+  Save();
+  Load();
+  EXPECT_FLOAT_EQ(app.Pagewidth, 8.123f);
+}
+
+TEST_F(SettingsTest, RealsThatDoNotFitThreeDecimalsReadBackAsTheSameFloat) {
+  struct Row {
+    float value;
+    const char* text;  // nullptr: only the round trip and the length are checked
+  } rows[] = {
+      {8.25f, "8.250"},
+      {0.08f, "0.080"},
+      {-3.0f, "-3.000"},
+      {0.0004f, "0.000"},
+      {1e26f, "100000002537764290115403776.000"},
+      {1e27f, "999999988484154753734934528.000"},  // 31 characters: still fits
+      {1e28f, "1e+28"},
+      {-1e26f, "-1e+26"},
+      {3.4028235e38f, "3.4028235e+38"},
+      {-3.4028235e38f, "-3.4028235e+38"},
+      {1.2345678e30f, nullptr},
+      {-9.87654e35f, nullptr},
+  };
+  for (const Row& r : rows) {
+    char text[32];
+    std::memset(text, '#', sizeof text);
+    FormatSettingReal(r.value, text);
+    ASSERT_LE(std::strlen(text), 31u);
+    if (r.text) {
+      EXPECT_STREQ(text, r.text);
+    }
+    if (std::fabs(r.value) >= 1e20f) {
+      EXPECT_EQ(ParseSettingReal(text), r.value) << text;
+    }
+  }
+  // Through the file: a page width of 10^30 is written so that it reads back.
+  app.Pagewidth = 1e30f;
+  app.HorzSize = -1e28f;
+  Save();
+  ResetAppState();
+  std::strcpy(app.settingsFileName, "scrplot.ini");
+  Load();
+  EXPECT_EQ(app.Pagewidth, 1e30f);
+  EXPECT_EQ(app.HorzSize, -1e28f);
+}
+
+TEST_F(SettingsTest, TextForms) {
+  struct IntRow {
+    const char* text;
+    int16_t value;
+  } ints[] = {{"0", 0},       {"", 0},        {"abc", 0},          {"  42", 42},   {"-7x", -7},
+              {"+8", 8},      {"--8", 0},     {"- 8", 0},          {"32768", -32768},
+              {"65536", 0},   {"65537", 1},   {"999999999999999999999", -1},
+              {"\t-32768", -32768}};
+  for (const IntRow& r : ints) EXPECT_EQ(ParseSettingInteger(r.text), r.value) << r.text;
+
+  struct RealRow {
+    const char* text;
+    float value;
+  } reals[] = {{"0.0", 0.0f},  {"8.250", 8.25f}, {" -3", -3.0f}, {"+2.5e1x", 25.0f},
+               {"1e-50", 0.0f}, {"abc", 0.0f},   {"", 0.0f},     {".5", 0.5f},
+               {"-inf", 0.0f}, {"nan", 0.0f},    {"1e400", 0.0f}, {"+-1", 0.0f}};
+  for (const RealRow& r : reals) EXPECT_EQ(ParseSettingReal(r.text), r.value) << r.text;
+
+  uint16_t n[4] = {9, 9, 9, 9};
+  EXPECT_EQ(ScanSettingNumbers("1,2, 3,\t4", 4, n), 4);
+  EXPECT_EQ(n[3], 4);
+  EXPECT_EQ(ScanSettingNumbers("5, x, 7", 4, n), 1);
+  EXPECT_EQ(ScanSettingNumbers("-1, 300", 2, n), 2);
+  EXPECT_EQ(n[0], 65535);
+  EXPECT_EQ(n[1], 300);
+  EXPECT_EQ(ScanSettingNumbers("1, 2, 3, 4, 5", 3, n), 3);
+}
+
+TEST_F(SettingsTest, OtherSectionsAndCommentsSurviveASave) {
+  const std::string mine =
+      "; Scribeplot settings, edited by hand\n"
+      "[Mine]\n"
+      "colour=blue ; my own\n"
+      "\n";
+  WriteIni(mine +
+           "[PageSizeDlg]\n"
+           "; the page I print on\n"
+           "pagewidth=11.000\n"
+           "Unknown=kept\n"
+           "[Window]\n"
+           "SavedSize=1, 2, 3, 4\n");
+  Load();
+  EXPECT_FLOAT_EQ(app.Pagewidth, 11.0f);
+  Save();
+  std::string text = ReadIni();
+  EXPECT_EQ(text.substr(0, mine.size()), mine);
+  EXPECT_NE(text.find("[PageSizeDlg]\n; the page I print on\npagewidth=11.000\nUnknown=kept\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("\nSavedSize=1, 2, 3, 4\n"), std::string::npos);
+  EXPECT_EQ(text.find("\nPagewidth="), std::string::npos) << "the key was written twice";
+  // Loading again gives what was saved.
+  ResetAppState();
+  std::strcpy(app.settingsFileName, "scrplot.ini");
+  Load();
+  EXPECT_FLOAT_EQ(app.Pagewidth, 11.0f);
+}
+
+TEST_F(SettingsTest, AFailedSaveLeavesTheOldFileWhole) {
+  app.Pagewidth = 5.0f;
+  Save();
+  const std::string before = ReadIni();
+  app.Pagewidth = 6.0f;
+  app.xSaveRes = 300;
+  platform::SetFault(platform::Fault::ProfileWrite, -1);
+  Save();
+  platform::ClearFaults();
+  EXPECT_EQ(ReadIni(), before);
+  std::vector<std::string> files;
+  for (const auto& e : fs::directory_iterator(dir_ + "/scribeplot"))
+    files.push_back(e.path().filename().string());
+  EXPECT_EQ(files, std::vector<std::string>{"scrplot.ini"});
+}
+
+TEST_F(SettingsTest, BinaryHugeAndNonsenseFilesGiveTheDefaults) {
+  std::mt19937 random(99);
+  std::string binary(200000, '\0');
+  for (char& c : binary) c = static_cast<char>(random());
+  std::string nonsense;
+  const char* pieces[] = {"[", "]", "=", "\n", "PageSizeDlg", "Window", "MainWnd", "x",
+                          ",", "-", "9", " ", ";", "\r\n", "BkgColor", "\xff"};
+  for (int i = 0; i < 20000; ++i) nonsense += pieces[random() % 16];
+  std::string huge = "[ActSizeDlg]\nHorzSize=12\n" + std::string(3u << 20, 'z');
+  for (const std::string* text : {&binary, &nonsense, &huge}) {
+    ResetAppState();
+    std::strcpy(app.settingsFileName, "scrplot.ini");
+    WriteIni(*text);
+    Load();
+    EXPECT_TRUE(app.Pagewidth > 0.0f && std::isfinite(app.Pagewidth));
+    EXPECT_NE(app.xSaveRes, 0);
+    EXPECT_NE(app.ySaveRes, 0);
+    EXPECT_TRUE(app.bitsPerPixel == 1 || app.bitsPerPixel == 4 || app.bitsPerPixel == 8 ||
+                app.bitsPerPixel == 24);
+    EXPECT_NE(app.HorzSize, 0.0f);
+    Save();  // never crashes; a file over the cap is left as it is
+  }
+  EXPECT_FLOAT_EQ(app.HorzSize, 12.0f);  // the start of the huge file was read
+  EXPECT_EQ(ReadIni().size(), huge.size());
+}
+
+TEST_F(SettingsTest, WindowPlacementKeys) {
+  RECT r{1, 2, 3, 4};
+  LoadWindowPlacement(app.settingsFileName, 89, 99, r);  // nothing stored: unchanged
+  EXPECT_EQ(r.left, 1);
+  EXPECT_EQ(r.bottom, 4);
+  SaveWindowPlacement(app.settingsFileName, 89, 99, RECT{-32768, 0, 32767, -1});
+  EXPECT_NE(ReadIni().find("[Window]\nSavedSize=-32768, 0, 32767, -1\n"), std::string::npos);
+  LoadWindowPlacement(app.settingsFileName, 89, 99, r);
+  EXPECT_EQ(r.left, -32768);
+  EXPECT_EQ(r.right, 32767);
+  EXPECT_EQ(r.bottom, -1);
+  // Another key of the same section is not touched by it.
+  RECT page{5, 6, 7, 8};
+  LoadWindowPlacement(app.settingsFileName, 89, 100, page);
+  EXPECT_EQ(page.left, 5);
+}
