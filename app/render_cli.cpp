@@ -28,6 +28,7 @@
 #include "app/cli_report.h"
 #include "app/ids.h"
 #include "layout/recompute.h"
+#include "layout/size_windows.h"
 #include "output/image_files.h"
 #include "platform/platform.h"
 #include "platform/startup.h"
@@ -173,14 +174,6 @@ void ReadScreen() {
   app.xScreenPixels = static_cast<uint16_t>(GetDeviceCaps(dc, HORZRES));
   app.yScreenPixels = static_cast<uint16_t>(GetDeviceCaps(dc, VERTRES));
   ReleaseDC(app.sourceText.listBox, dc);
-}
-
-// The display resolution, as the main window and the calibration dialog
-// compute it.
-uint16_t DisplayResolutionOf(uint16_t pixels, float inches) {
-  double dpi = static_cast<double>(pixels) / static_cast<double>(inches);
-  if (!(dpi >= 1.0)) return 1;
-  return dpi > 65535.0 ? 65535 : static_cast<uint16_t>(dpi);
 }
 
 // The rating colours the main window sets when it is created.
