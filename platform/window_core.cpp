@@ -336,7 +336,7 @@ void UserSelectedListItems(HWND list, const std::vector<bool>& selected, int16_t
   ListBoxModel& m = *w->list;
   std::vector<bool> next = selected;
   next.resize(m.items.size(), false);
-  bool changed = next != m.selected || caret != m.caret;
+  bool changed = next != m.selected;  // the caret alone is no selection change
   m.selected = next;
   m.caret = caret;
   if (changed && (w->style & LBS_NOTIFY)) Notify(*w, LBN_SELCHANGE);

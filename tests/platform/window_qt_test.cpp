@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QWindow>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -506,6 +507,55 @@ TEST(Windows1252, HighBytesAreTheirCharacters) {
                       {"\x9F", "Ÿ"}, {"\xA0", "\xC2\xA0"}, {"\xE9", "é"}, {"\xFF", "ÿ"},
                       {"\x81", "\xEF\xBF\xBD"}, {"plain", "plain"}};
   for (const Row& r : rows) EXPECT_EQ(platform::FromWindows1252(r.bytes), QString::fromUtf8(r.utf8)) << r.utf8;
+  for (const Row& r : rows)
+    if (std::string(r.bytes) != "\x81") EXPECT_EQ(platform::ToWindows1252(QString::fromUtf8(r.utf8)), r.bytes) << r.utf8;
+  EXPECT_EQ(platform::ToWindows1252(QString::fromUtf8("\xE2\x82\xAC \xCE\xA9")), "\x80 ?");  // no omega in the code page
+}
+
+}  // namespace
+
+namespace {
+
+BOOL OKDLGPROC(HWND d, UINT m, WPARAM w, LPARAM) {
+  if (m == WM_COMMAND && w == IDOK) {
+    EndDialog(d, 5);
+    return TRUE;
+  }
+  return m == WM_INITDIALOG;
+}
+
+TEST_F(WindowQtTest, DisabledOwnerLeavesItsOwnedWindowsUsable) {
+  // A modal dialog disables its owner only: its own button still works, and
+  // so does a modeless window of the same owner.
+  HWND modeless = CreateDialogById(1, 6, main_, OKDLGPROC);
+  ASSERT_NE(modeless, 0);
+  ShowWindow(modeless, SW_SHOW);
+  bool okEnabled = false, modelessEnabled = false, ownerEnabled = true;
+  platform::SetDialogBoxHook([&](HWND d) {
+    QWidget* ok = platform::WidgetOf(GetDlgItem(d, 1));
+    okEnabled = ok->isEnabled();
+    modelessEnabled = platform::WidgetOf(GetDlgItem(modeless, 1))->isEnabled();
+    ownerEnabled = platform::WidgetOf(GetDlgItem(main_, 1028))->isEnabled();
+    QTimer::singleShot(0, ok, [ok] { QTest::mouseClick(ok, Qt::LeftButton); });
+  });
+  EXPECT_EQ(DialogBox(1, 6, main_, OKDLGPROC), 5);
+  platform::SetDialogBoxHook(nullptr);
+  EXPECT_TRUE(okEnabled);
+  EXPECT_TRUE(modelessEnabled);
+  EXPECT_FALSE(ownerEnabled);
+  EXPECT_TRUE(platform::WidgetOf(GetDlgItem(main_, 1028))->isEnabled());
+}
+
+TEST_F(WindowQtTest, TimerTicksWhileTheLoopWaitsForQt) {
+  ASSERT_EQ(SetTimer(main_, 1, 30, nullptr), 1u);
+  auto start = std::chrono::steady_clock::now();
+  MSG m;
+  ASSERT_TRUE(GetMessage(&m, 0, 0, 0));
+  while (m.message != WM_TIMER) ASSERT_TRUE(GetMessage(&m, 0, 0, 0));
+  EXPECT_EQ(m.hwnd, main_);
+  EXPECT_EQ(m.wParam, 1);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(25));
+  KillTimer(main_, 1);
 }
 
 }  // namespace
