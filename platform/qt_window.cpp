@@ -524,6 +524,10 @@ class QtBackend : public WindowBackend, public QObject {
         if (w.style & WS_MINIMIZEBOX) flags |= Qt::WindowMinimizeButtonHint;
         if (w.style & WS_MAXIMIZEBOX) flags |= Qt::WindowMaximizeButtonHint;
       }
+      // Qt's offscreen platform draws no frame but reports one, and then
+      // shifts windows placed partly off the screen; without the frame its
+      // geometry is exact, as on an X server without a window manager.
+      if (QGuiApplication::platformName() == QLatin1String("offscreen")) flags = Qt::Window | Qt::FramelessWindowHint;
       top->setWindowFlags(flags);
       top->setWindowTitle(FromWindows1252(w.text));
       if (w.dialogTemplate) top->setFont(TemplateFont(w.dialogTemplate->fontName, w.dialogTemplate->pointSize));
@@ -1014,8 +1018,10 @@ class QtBackend : public WindowBackend, public QObject {
     FrameMetrics m = MarginsOf(r->top);
     r->margins = m;
     r->top->applying = true;
-    r->top->move(w.rect.left, w.rect.top);
+    // Size first, then the frame's position: a position that includes the
+    // frame is taken as it is, even partly off the screen.
     r->top->resize(std::max(1, width - m.left - m.right), std::max(1, height - m.top - m.bottom));
+    r->top->move(w.rect.left, w.rect.top);
     r->top->Arrange();
     r->top->applying = false;
   }

@@ -334,8 +334,11 @@ TEST_F(WindowQtTest, MaximiseIsAskedForAndMayBeRefused) {
 }
 
 TEST_F(WindowQtTest, MovesAndResizesReachTheProcedure) {
-  MoveWindow(main_, 100, 80, 500, 400, TRUE);
   QWidget* top = platform::WidgetOf(main_);
+  MoveWindow(main_, -60, 45, 500, 400, TRUE);  // partly off the screen
+  platform::ProcessPendingMessages();
+  EXPECT_EQ(top->frameGeometry(), QRect(-60, 45, 500, 400));
+  MoveWindow(main_, 100, 80, 500, 400, TRUE);
   EXPECT_EQ(top->frameGeometry().topLeft(), QPoint(100, 80));
   gSeen.clear();
   top->move(130, 90);
