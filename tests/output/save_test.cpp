@@ -315,3 +315,43 @@ TEST_F(SaveTest, TheWaitCursorIsShownWhileRendering) {
 }
 
 }  // namespace
+
+namespace {
+
+// The Colors command (1037) of the main window: the dialog changes the
+// colours and the depth, the list brush follows, and the next Save uses them.
+TEST_F(SaveTest, TheColorsCommandReachesTheListAndTheNextSave) {
+  Select({0, 1, 2});
+  platform::SetColorDialogHook([](CHOOSECOLOR& r) {
+    r.rgbResult = r.rgbResult == app.txtColor ? RGB(0, 90, 0) : RGB(255, 250, 200);
+    return TRUE;
+  });
+  platform::SetDialogBoxHook([](HWND dialog) {
+    platform::ClickButton(GetDlgItem(dialog, 1032));  // 24-bit
+    platform::ClickButton(GetDlgItem(dialog, 1026));  // text colour
+    platform::ClickButton(GetDlgItem(dialog, 1025));  // background colour
+    platform::ClickButton(GetDlgItem(dialog, 1123));
+  });
+  SendMessage(window_, WM_COMMAND, CMD_COLORS, 0);
+  platform::SetDialogBoxHook(nullptr);
+  platform::SetColorDialogHook(nullptr);
+  EXPECT_EQ(app.bitsPerPixel, 24);
+  EXPECT_EQ(app.depthButton, 1032);
+  EXPECT_EQ(app.txtColor, RGB(0, 90, 0));
+  EXPECT_EQ(app.bkgColor, RGB(255, 250, 200));
+  COLORREF brush = 0;
+  ASSERT_EQ(GetObject(app.listBrush, sizeof brush, &brush), static_cast<int16_t>(sizeof brush));
+  EXPECT_EQ(brush, RGB(255, 250, 200));
+
+  Answer(dir_ + "/coloured.bmp");
+  EXPECT_TRUE(Save().empty());
+  std::string f = ReadFile(dir_ + "/coloured.bmp");
+  ASSERT_GE(f.size(), 54u);
+  EXPECT_EQ(U16(f, 28), 24u);
+  Image img;
+  std::string why;
+  ASSERT_TRUE(DecodeBmp(f, &img, &why)) << why;
+  ExpectImage(img);
+}
+
+}  // namespace
