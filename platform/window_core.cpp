@@ -720,6 +720,13 @@ HWND MakeDialog(const DlgTemplate* t, HWND parent, DLGPROC proc, bool modal, LPA
   Window* w = nullptr;
   HWND h = MakeWindow(c, wndProc, t->caption, style, rect, parent, 0, menu, false, 0, &w);
   if (!h) return 0;
+  // The back end knows the real frame (its menu bar in the template font):
+  // the client area keeps the template's size.
+  RECT exact = TopLevelRect(*w, x, y, DialogUnitsToPixelsX(t->cx, bw), DialogUnitsToPixelsY(t->cy, bh));
+  if (exact.right != w->rect.right || exact.bottom != w->rect.bottom) {
+    w->rect = exact;
+    if (S().backend) S().backend->GeometryChanged(*w);
+  }
   w->isDialog = true;
   w->dialogTemplate = t;
   w->dialogProc = proc;

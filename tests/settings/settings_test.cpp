@@ -33,8 +33,7 @@ class SettingsTest : public ::testing::Test {
     ResetAppState();
     platform::InstallResources(ProgramResources());
     char name[32];
-    if (LoadString(app.instance, 32, name, sizeof name) == 0)
-      GTEST_SKIP() << "the string table cannot be loaded yet";
+    ASSERT_GT(LoadString(app.instance, 32, name, sizeof name), 0) << "no string table";
     std::strcpy(app.settingsFileName, "scrplot.ini");
   }
   void TearDown() override {
