@@ -11,17 +11,15 @@
 
 #include "app/app_state.h"
 #include "app/ids.h"
-#include "app/main_window.h"
 #include "layout/recompute.h"
 #include "platform/platform.h"
-#include "platform/resources_registry.h"
 #include "platform/startup.h"
 #include "platform/test_hooks.h"
 #include "platform/window_test_hooks.h"
 #include "render/image_builder.h"
 #include "render/renderer.h"
-#include "resources/resources.h"
 #include "tests/output/image_readers.h"
+#include "tests/support/app_fixture.h"
 #include "tests/support/test_support.h"
 #include "text/source_text.h"
 
@@ -30,7 +28,6 @@ using testing_support::ReadFile;
 
 namespace {
 
-constexpr HINSTANCE kInstance = 1;
 
 // Watches the cursor while the renderer reads the line list: a window of
 // its own class that answers for the list by passing every message on.
@@ -41,25 +38,13 @@ LRESULT ListProbe(HWND, UINT message, WPARAM wParam, LPARAM lParam) {
   return SendMessage(g_realList, message, wParam, lParam);
 }
 
-class SaveTest : public ::testing::Test {
+class SaveTest : public testing_support::AppFixture {
  protected:
   void SetUp() override {
-    int argc = 1;
-    static char name[] = "test_output";
-    char* argv[] = {name, nullptr};
-    platform::Start(platform::Mode::Desktop, argc, argv);
-    platform::InstallResources(ProgramResources());
-    platform::RecordMessageBoxes(true, IDOK);
-    ResetAppState();
-    app.instance = kInstance;
-    window_ = StartInstance(kInstance, 0);
+    AppFixture::SetUp();
+    window_ = StartProgram();
     ASSERT_NE(window_, 0);
-    list_ = GetDlgItem(window_, IDC_LINELIST);
-    app.sourceText.listBox = list_;
-    ResetLineList(app.sourceText);
-    MeasureLineList(app.sourceText);
-    RecomputeLayout(window_, REASON_NEWTEXT, app.sourceText, app.layoutResult);
-
+    list_ = Control(IDC_LINELIST);
     dir_ = testing_support::TempDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::string text;
     for (int i = 0; i < 12; ++i) text += "Line " + std::to_string(i) + " of the text to save |||\r\n";
@@ -68,14 +53,7 @@ class SaveTest : public ::testing::Test {
     MeasureLineList(app.sourceText);
     RecomputeLayout(window_, REASON_NEWTEXT, app.sourceText, app.layoutResult);
     ASSERT_EQ(app.sourceText.lineCount, 12);
-    platform::RecordedMessageBoxes().clear();
-  }
-  void TearDown() override {
-    platform::SetFileDialogHook(nullptr);
-    platform::ClearFaults();
-    platform::RecordMessageBoxes(false);
-    if (IsWindow(window_)) DestroyWindow(window_);
-    platform::Stop();
+    ClearBoxes();
   }
 
   void Select(const std::vector<int16_t>& lines) {
@@ -98,22 +76,22 @@ class SaveTest : public ::testing::Test {
   // Presses Save; returns the boxes shown. Checks that the cursor came back
   // and nothing was left allocated.
   std::vector<platform::MessageBoxRecord> Save() {
-    platform::RecordedMessageBoxes().clear();
+    ClearBoxes();
     const int blocks = platform::LiveGlobalBlocks();
     const int objects = LiveGdiObjects();
     const HCURSOR before = platform::CurrentCursor();
-    SendMessage(window_, WM_COMMAND, CMD_SAVE, 0);
+    Command(CMD_SAVE);
     EXPECT_EQ(platform::CurrentCursor(), before) << "the cursor is put back";
     EXPECT_EQ(platform::LiveGlobalBlocks(), blocks) << "a memory block was left";
     EXPECT_EQ(LiveGdiObjects(), objects) << "a bitmap or other object was left";
-    return platform::RecordedMessageBoxes();
+    return Boxes();
   }
 
   // One box: the catalogue message `id` (all its lines), the title, the icon.
   static void ExpectBox(const std::vector<platform::MessageBoxRecord>& boxes, UINT id,
                         const char* title, UINT icon) {
     ASSERT_EQ(boxes.size(), 1u) << "expected message " << id;
-    const char* text = LoadCatalogueText(kInstance, id);
+    const char* text = LoadCatalogueText(app.instance, id);
     ASSERT_NE(text, nullptr);
     std::string want = text;
     std::string got = boxes[0].text;
@@ -332,7 +310,7 @@ TEST_F(SaveTest, TheColorsCommandReachesTheListAndTheNextSave) {
     platform::ClickButton(GetDlgItem(dialog, 1025));  // background colour
     platform::ClickButton(GetDlgItem(dialog, 1123));
   });
-  SendMessage(window_, WM_COMMAND, CMD_COLORS, 0);
+  Command(CMD_COLORS);
   platform::SetDialogBoxHook(nullptr);
   platform::SetColorDialogHook(nullptr);
   EXPECT_EQ(app.bitsPerPixel, 24);
