@@ -186,21 +186,27 @@ HGLOBAL PackPcx(HBITMAP bitmap, int16_t rows, COLORREF textColor, COLORREF backg
   const BYTE* bits = GlobalLock(copy);
   BYTE* lines = GlobalLock(scratch);
   if (depth == 24) {
+    // Per plane, the 8 bytes of each source byte value: that component of
+    // the text colour for bit 0, of the background colour for bit 1.
     const BYTE component[3][2] = {
         {GetRValue(textColor), GetRValue(backgroundColor)},
         {GetGValue(textColor), GetGValue(backgroundColor)},
         {GetBValue(textColor), GetBValue(backgroundColor)}};
-    const DWORD pixels = used * 8 < lineBytes ? used * 8 : lineBytes;
+    BYTE planeBytes[3][256][8];
+    for (int p = 0; p < 3; ++p)
+      for (int v = 0; v < 256; ++v)
+        for (int b = 0; b < 8; ++b) planeBytes[p][v][b] = component[p][(v >> (7 - b)) & 1];
     for (DWORD r = 0; r < static_cast<DWORD>(rows); ++r) {
       const BYTE* src = bits + r * static_cast<DWORD>(bm.bmWidthBytes);
-      BYTE* red = lines + uint64_t{r} * 3 * lineBytes;
-      BYTE* green = red + lineBytes;
-      BYTE* blue = green + lineBytes;
-      for (DWORD x = 0; x < pixels; ++x) {
-        int bit = (src[x >> 3] >> (7 - (x & 7))) & 1;
-        red[x] = component[0][bit];
-        green[x] = component[1][bit];
-        blue[x] = component[2][bit];
+      BYTE* line = lines + uint64_t{r} * 3 * lineBytes;
+      for (int p = 0; p < 3; ++p, line += lineBytes) {
+        // Pixel x goes to byte x of the plane line; pixels at or past L are dropped.
+        DWORD at = 0;
+        for (DWORD s = 0; s < used && at < lineBytes; ++s) {
+          DWORD n = lineBytes - at < 8 ? lineBytes - at : 8;
+          std::memcpy(line + at, planeBytes[p][src[s]], n);
+          at += n;
+        }
       }
     }
   } else {
