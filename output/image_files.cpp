@@ -65,9 +65,16 @@ DWORD EncodeLine(const BYTE* line, DWORD bytes, BYTE* out) {
   BYTE* start = out;
   DWORD i = 0;
   while (i < bytes) {
-    BYTE v = line[i];
+    const BYTE v = line[i];
+    const DWORD limit = bytes - i < 63 ? bytes - i : 63;
     DWORD n = 1;
-    while (n < 63 && i + n < bytes && line[i + n] == v) ++n;
+    // Long runs of paper are the common case: look eight bytes at a time.
+    const uint64_t eight = 0x0101010101010101ull * v;
+    for (uint64_t next; n + 8 <= limit; n += 8) {
+      std::memcpy(&next, line + i + n, 8);
+      if (next != eight) break;
+    }
+    while (n < limit && line[i + n] == v) ++n;
     if (n > 1) {
       *out++ = static_cast<BYTE>(0xC0 + n);
       *out++ = v;

@@ -66,6 +66,9 @@ TEST_F(PcxTest, RunLengthEncodingOfOneLine) {
       {"exactly 63", Repeat(63, 0xAA), {0xFF, 0xAA}},
       {"64: a run of 63 and a lone byte", Repeat(64, 0x10), {0xFF, 0x10, 0x10}},
       {"64 of 0xC5: the lone rest is escaped", Repeat(64, 0xC5), {0xFF, 0xC5, 0xC1, 0xC5}},
+      {"a run that ends inside an eight-byte stretch", Join({Repeat(20, 0x11), {0x12, 0x11}}),
+       {0xD4, 0x11, 0x12, 0x11}},
+      {"62 and a different byte at the end of the line", Join({Repeat(62, 0x00), {0x01}}), {0xFE, 0x00, 0x01}},
   };
   for (const RunCase& c : cases) {
     EXPECT_EQ(Encode(c.line, static_cast<DWORD>(c.line.size()), 1, 1), c.encoded) << c.name;
