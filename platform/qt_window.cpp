@@ -70,14 +70,33 @@ namespace platform {
 
 constexpr char kHwndProperty[] = "scribeplotHwnd";
 
-QString FromWindows1252(const std::string& bytes) {
-  static const char16_t high[32] = {0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+// Windows-1252 characters of 0x80..0x9F; U+FFFD where the code page has none.
+constexpr char16_t kHigh1252[32] = {0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
                                     0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD,
                                     0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
                                     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
+
+QString FromWindows1252(const std::string& bytes) {
   QString out;
   out.reserve(static_cast<qsizetype>(bytes.size()));
-  for (unsigned char b : bytes) out += (b >= 0x80 && b < 0xA0) ? QChar(high[b - 0x80]) : QChar(b);
+  for (unsigned char b : bytes) out += (b >= 0x80 && b < 0xA0) ? QChar(kHigh1252[b - 0x80]) : QChar(b);
+  return out;
+}
+
+std::string ToWindows1252(const QString& text) {
+  std::string out;
+  out.reserve(static_cast<size_t>(text.size()));
+  for (QChar c : text) {
+    char16_t u = c.unicode();
+    if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
+      out += static_cast<char>(u);
+      continue;
+    }
+    char byte = '?';
+    for (int i = 0; i < 32; ++i)
+      if (kHigh1252[i] == u && u != 0xFFFD) byte = static_cast<char>(0x80 + i);
+    out += byte;
+  }
   return out;
 }
 
@@ -207,7 +226,7 @@ class TopWindow : public QWidget {
   void closeEvent(QCloseEvent* e) override {
     e->ignore();  // the procedure decides
     InHandler in;
-    if (IsWindow(hwnd)) SendMessage(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+    if (IsWindow(hwnd) && IsWindowEnabled(hwnd)) SendMessage(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
   }
   void changeEvent(QEvent* e) override;
   void dragEnterEvent(QDragEnterEvent* e) override {
@@ -505,16 +524,21 @@ class QtBackend : public WindowBackend, public QObject {
         if (w.style & WS_MINIMIZEBOX) flags |= Qt::WindowMinimizeButtonHint;
         if (w.style & WS_MAXIMIZEBOX) flags |= Qt::WindowMaximizeButtonHint;
       }
+      // Qt's offscreen platform draws no frame but reports one, and then
+      // shifts windows placed partly off the screen; without the frame its
+      // geometry is exact, as on an X server without a window manager.
+      if (QGuiApplication::platformName() == QLatin1String("offscreen")) flags = Qt::Window | Qt::FramelessWindowHint;
       top->setWindowFlags(flags);
       top->setWindowTitle(FromWindows1252(w.text));
       if (w.dialogTemplate) top->setFont(TemplateFont(w.dialogTemplate->fontName, w.dialogTemplate->pointSize));
-      if (w.modal) top->setWindowModality(Qt::ApplicationModal);
+      if (w.modal) top->setWindowModality(owner ? Qt::WindowModal : Qt::ApplicationModal);
       if (Menu* m = MenuOf(w.menu)) top->SetMenuBar(BuildMenuBar(*m, w.hwnd, top, *rec));
       rec->widget = top;
       rec->client = top->client;
       rec->top = top;
       Tag(top, w.hwnd);
       Tag(top->client, w.hwnd);
+      top->client->setEnabled(w.enabled);
       ApplyGeometry(w);
       UpdateScreenFromQt();
       return;
@@ -580,7 +604,7 @@ class QtBackend : public WindowBackend, public QObject {
         if ((w.style & 0x3) == ES_RIGHT) e->setAlignment(Qt::AlignRight);
         QObject::connect(e, &QLineEdit::textEdited, e, [h](const QString& t) {
           InHandler in;
-          UserEditedText(h, t.toLatin1().toStdString());
+          UserEditedText(h, ToWindows1252(t));
         });
         widget = e;
         break;
@@ -682,7 +706,14 @@ class QtBackend : public WindowBackend, public QObject {
   void StateChanged(Window& w) override {
     Rec* r = static_cast<Rec*>(w.backend);
     if (!r || !r->widget) return;
-    r->widget->setEnabled(w.enabled);
+    if (r->top) {
+      // A disabled window takes no input, but the windows it owns (Qt
+      // children of its frame) stay as they are.
+      r->top->client->setEnabled(w.enabled);
+      if (r->top->menuBar) r->top->menuBar->setEnabled(w.enabled);
+    } else {
+      r->widget->setEnabled(w.enabled);
+    }
     if (auto* b = qobject_cast<QAbstractButton*>(r->widget); b && b->isCheckable() == false &&
         (w.kind == ControlKind::CheckBox || w.kind == ControlKind::RadioButton))
       b->setCheckable(true);
@@ -829,6 +860,9 @@ class QtBackend : public WindowBackend, public QObject {
       (void)owner;
     }
     help_->setHtml(QString::fromUtf8(html.c_str()));
+    // The index: the anchor named so, else the top.
+    if (html.find("name=\"index\"") != std::string::npos) help_->scrollToAnchor(QStringLiteral("index"));
+    if (!help_->documentTitle().isEmpty()) help_->setWindowTitle(help_->documentTitle());
     help_->show();
     help_->raise();
   }
@@ -984,8 +1018,10 @@ class QtBackend : public WindowBackend, public QObject {
     FrameMetrics m = MarginsOf(r->top);
     r->margins = m;
     r->top->applying = true;
-    r->top->move(w.rect.left, w.rect.top);
+    // Size first, then the frame's position: a position that includes the
+    // frame is taken as it is, even partly off the screen.
     r->top->resize(std::max(1, width - m.left - m.right), std::max(1, height - m.top - m.bottom));
+    r->top->move(w.rect.left, w.rect.top);
     r->top->Arrange();
     r->top->applying = false;
   }

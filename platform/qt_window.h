@@ -26,6 +26,8 @@ QWidget* HelpWidget();
 
 // Text bytes as shown on the screen: 0x80..0xFF are Windows-1252.
 QString FromWindows1252(const std::string& bytes);
+// Typed text back to bytes; characters Windows-1252 lacks become '?'.
+std::string ToWindows1252(const QString& text);
 
 // The desktop session asks to end: WM_QUERYENDSESSION to every top-level
 // window; false when one refuses (the logout is then cancelled).

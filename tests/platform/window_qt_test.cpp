@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QWindow>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,8 @@ struct Seen {
 std::vector<Seen> gSeen;
 COLORREF gIndicator = RGB(0, 224, 0);
 HBRUSH gStaticBrush = 0;
+HBRUSH gListBrush = 0;
+LRESULT gEndAnswer = 1;
 LRESULT gMaximizeAnswer = 0;
 
 LRESULT QTMAINPROC(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -85,7 +88,14 @@ LRESULT QTMAINPROC(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
         SetTextColor(static_cast<HDC>(wParam), RGB(255, 255, 0));
         return gStaticBrush;
       }
+      if (HIWORD(lParam) == CTLCOLOR_LISTBOX) {
+        SetBkColor(static_cast<HDC>(wParam), RGB(255, 255, 200));
+        SetTextColor(static_cast<HDC>(wParam), RGB(0, 0, 128));
+        return gListBrush;
+      }
       return 0;
+    case WM_QUERYENDSESSION:
+      return gEndAnswer;
     case WM_DRAWITEM: {
       auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
       HBRUSH brush = CreateSolidBrush(gIndicator);
@@ -131,6 +141,8 @@ class WindowQtTest : public ::testing::Test {
     gSeen.clear();
     gIndicator = RGB(0, 224, 0);
     gStaticBrush = CreateSolidBrush(RGB(192, 0, 0));
+    gListBrush = CreateSolidBrush(RGB(200, 255, 200));
+    gEndAnswer = 1;
     gMaximizeAnswer = 0;
     main_ = CreateDialog(1, "QTMAIN", 0, nullptr);
     ASSERT_NE(main_, 0);
@@ -322,8 +334,11 @@ TEST_F(WindowQtTest, MaximiseIsAskedForAndMayBeRefused) {
 }
 
 TEST_F(WindowQtTest, MovesAndResizesReachTheProcedure) {
-  MoveWindow(main_, 100, 80, 500, 400, TRUE);
   QWidget* top = platform::WidgetOf(main_);
+  MoveWindow(main_, -60, 45, 500, 400, TRUE);  // partly off the screen
+  platform::ProcessPendingMessages();
+  EXPECT_EQ(top->frameGeometry(), QRect(-60, 45, 500, 400));
+  MoveWindow(main_, 100, 80, 500, 400, TRUE);
   EXPECT_EQ(top->frameGeometry().topLeft(), QPoint(100, 80));
   gSeen.clear();
   top->move(130, 90);
@@ -391,11 +406,70 @@ TEST_F(WindowQtTest, StaticsAreColouredThroughCtlColor) {
   for (int y = 0; y < shot.height(); ++y)
     for (int x = 0; x < shot.width(); ++x) textColour |= QColor(shot.pixel(x, y)) == QColor(255, 255, 0);
   EXPECT_TRUE(textColour);
-  // The list is asked too.
-  W(1026)->grab();
-  bool listAsked = false;
-  for (const Seen& s : Of(WM_CTLCOLOR)) listAsked |= HIWORD(s.lParam) == CTLCOLOR_LISTBOX;
-  EXPECT_TRUE(listAsked);
+}
+
+TEST_F(WindowQtTest, ListIsColouredThroughCtlColor) {
+  HWND list = GetDlgItem(main_, 1026);
+  SendMessage(list, LB_INSERTSTRING, 0xFFFF, reinterpret_cast<LPARAM>("WWWWWWWW"));
+  platform::ProcessPendingMessages();
+  auto* view = qobject_cast<QListView*>(W(1026));
+  QImage shot = view->viewport()->grab().toImage();
+  QRect row = view->visualRect(view->model()->index(0, 0));
+  EXPECT_EQ(QColor(shot.pixel(shot.width() / 2, shot.height() - 3)), QColor(200, 255, 200));  // the brush below the lines
+  EXPECT_EQ(QColor(shot.pixel(row.right() - 1, row.top() + 1)), QColor(255, 255, 200));       // the line's background
+  bool ink = false;
+  for (int y = row.top(); y <= row.bottom(); ++y)
+    for (int x = row.left(); x < row.left() + 60 && x < shot.width(); ++x) {
+      QColor c(shot.pixel(x, y));
+      ink |= c.blue() > c.red() + 40;  // the text colour, navy, antialiased or not
+    }
+  EXPECT_TRUE(ink);
+  bool asked = false;
+  for (const Seen& s : Of(WM_CTLCOLOR)) asked |= HIWORD(s.lParam) == CTLCOLOR_LISTBOX && LOWORD(s.lParam) == list;
+  EXPECT_TRUE(asked);
+}
+
+TEST_F(WindowQtTest, SessionEndIsAskedAndMayBeRefused) {
+  EXPECT_TRUE(platform::QueryEndSession());
+  gEndAnswer = 0;
+  EXPECT_FALSE(platform::QueryEndSession());
+  EXPECT_EQ(Of(WM_QUERYENDSESSION).size(), 2u);
+}
+
+TEST_F(WindowQtTest, MinimiseFromTheDesktopIsToldAndRestoreBringsTheRectangleBack) {
+  QWidget* top = platform::WidgetOf(main_);
+  top->setWindowState(Qt::WindowMinimized);
+  platform::ProcessPendingMessages();
+  EXPECT_TRUE(IsIconic(main_));
+  bool minimise = false;
+  for (const Seen& s : Of(WM_SYSCOMMAND)) minimise |= s.wParam == SC_MINIMIZE;
+  EXPECT_TRUE(minimise);
+  gSeen.clear();
+  ShowWindow(main_, SW_RESTORE);
+  platform::ProcessPendingMessages();
+  EXPECT_FALSE(IsIconic(main_));
+  EXPECT_FALSE(top->isMinimized());
+  EXPECT_FALSE(Of(WM_MOVE).empty());
+  EXPECT_FALSE(Of(WM_SIZE).empty());
+}
+
+TEST_F(WindowQtTest, FocusOnTheListIsNotified) {
+  QWidget* top = platform::WidgetOf(main_);
+  top->activateWindow();
+  QApplication::setActiveWindow(top);
+  gSeen.clear();
+  SetFocus(GetDlgItem(main_, 1026));
+  platform::ProcessPendingMessages();
+  EXPECT_EQ(top->focusWidget(), W(1026));
+  SetFocus(GetDlgItem(main_, 1028));
+  std::vector<WORD> codes;
+  for (const Seen& s : Of(WM_COMMAND))
+    if (s.wParam == 1026) codes.push_back(HIWORD(s.lParam));
+  EXPECT_EQ(codes, (std::vector<WORD>{LBN_SETFOCUS, LBN_KILLFOCUS}));
+  // Focus given by the user (Qt) reaches the model too.
+  W(1026)->setFocus(Qt::MouseFocusReason);
+  platform::ProcessPendingMessages();
+  EXPECT_EQ(GetFocus(), GetDlgItem(main_, 1026));
 }
 
 TEST_F(WindowQtTest, KeyboardGoesThroughIsDialogMessage) {
@@ -506,6 +580,55 @@ TEST(Windows1252, HighBytesAreTheirCharacters) {
                       {"\x9F", "Ÿ"}, {"\xA0", "\xC2\xA0"}, {"\xE9", "é"}, {"\xFF", "ÿ"},
                       {"\x81", "\xEF\xBF\xBD"}, {"plain", "plain"}};
   for (const Row& r : rows) EXPECT_EQ(platform::FromWindows1252(r.bytes), QString::fromUtf8(r.utf8)) << r.utf8;
+  for (const Row& r : rows)
+    if (std::string(r.bytes) != "\x81") EXPECT_EQ(platform::ToWindows1252(QString::fromUtf8(r.utf8)), r.bytes) << r.utf8;
+  EXPECT_EQ(platform::ToWindows1252(QString::fromUtf8("\xE2\x82\xAC \xCE\xA9")), "\x80 ?");  // no omega in the code page
+}
+
+}  // namespace
+
+namespace {
+
+BOOL OKDLGPROC(HWND d, UINT m, WPARAM w, LPARAM) {
+  if (m == WM_COMMAND && w == IDOK) {
+    EndDialog(d, 5);
+    return TRUE;
+  }
+  return m == WM_INITDIALOG;
+}
+
+TEST_F(WindowQtTest, DisabledOwnerLeavesItsOwnedWindowsUsable) {
+  // A modal dialog disables its owner only: its own button still works, and
+  // so does a modeless window of the same owner.
+  HWND modeless = CreateDialogById(1, 6, main_, OKDLGPROC);
+  ASSERT_NE(modeless, 0);
+  ShowWindow(modeless, SW_SHOW);
+  bool okEnabled = false, modelessEnabled = false, ownerEnabled = true;
+  platform::SetDialogBoxHook([&](HWND d) {
+    QWidget* ok = platform::WidgetOf(GetDlgItem(d, 1));
+    okEnabled = ok->isEnabled();
+    modelessEnabled = platform::WidgetOf(GetDlgItem(modeless, 1))->isEnabled();
+    ownerEnabled = platform::WidgetOf(GetDlgItem(main_, 1028))->isEnabled();
+    QTimer::singleShot(0, ok, [ok] { QTest::mouseClick(ok, Qt::LeftButton); });
+  });
+  EXPECT_EQ(DialogBox(1, 6, main_, OKDLGPROC), 5);
+  platform::SetDialogBoxHook(nullptr);
+  EXPECT_TRUE(okEnabled);
+  EXPECT_TRUE(modelessEnabled);
+  EXPECT_FALSE(ownerEnabled);
+  EXPECT_TRUE(platform::WidgetOf(GetDlgItem(main_, 1028))->isEnabled());
+}
+
+TEST_F(WindowQtTest, TimerTicksWhileTheLoopWaitsForQt) {
+  ASSERT_EQ(SetTimer(main_, 1, 30, nullptr), 1u);
+  auto start = std::chrono::steady_clock::now();
+  MSG m;
+  ASSERT_TRUE(GetMessage(&m, 0, 0, 0));
+  while (m.message != WM_TIMER) ASSERT_TRUE(GetMessage(&m, 0, 0, 0));
+  EXPECT_EQ(m.hwnd, main_);
+  EXPECT_EQ(m.wParam, 1);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(25));
+  KillTimer(main_, 1);
 }
 
 }  // namespace
