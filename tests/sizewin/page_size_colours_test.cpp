@@ -8,7 +8,8 @@
 #include <QLabel>
 #include <QWidget>
 
-#include "tests/sizewin/program_fixture.h"
+#include "app/ids.h"
+#include "tests/support/app_fixture.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ Inks InksOf(QLabel* label) {
   return inks;
 }
 
-class PageSizeColoursTest : public sizewin::ProgramFixture {};
+class PageSizeColoursTest : public testing_support::AppFixture {};
 
 }  // namespace
 

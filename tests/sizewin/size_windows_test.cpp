@@ -15,7 +15,7 @@
 #include "platform/startup.h"
 #include "platform/test_hooks.h"
 #include "resources/resources.h"
-#include "tests/sizewin/program_fixture.h"
+#include "tests/support/app_fixture.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -63,15 +63,21 @@ bool MenuChecked(WORD command) {
   return (GetMenuState(app.mainMenu, command, MF_BYCOMMAND) & MF_CHECKED) != 0;
 }
 
-class SizeWindowsTest : public sizewin::ProgramFixture {
+class SizeWindowsTest : public testing_support::AppFixture {
  protected:
   // Ends the run as the user does (Exit with no text loaded) and starts the
   // program again on a fresh platform layer, with the same settings folder.
   HWND Restart() {
     Command(CMD_EXIT);
     EXPECT_FALSE(IsWindow(MainWindow()));
-    StopPlatform();
-    StartPlatform();
+    platform::Stop();
+    ResetAppState();
+    static int argc = 1;
+    static char name[] = "scribeplot-test";
+    static char* argv[] = {name, nullptr};
+    platform::Start(platform::Mode::Desktop, argc, argv);
+    platform::InstallResources(ProgramResources());
+    platform::RecordMessageBoxes(true, IDOK);
     return StartProgram();
   }
   std::string Settings() const { return testing_support::ReadFile(SettingsPath()); }
