@@ -3,12 +3,14 @@
 // start, and the figures they show.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "app/ids.h"
 #include "app/main_window.h"
 #include "layout/recompute.h"
+#include "text/source_text.h"
 #include "layout/size_windows.h"
 #include "platform/platform.h"
 #include "platform/resources_registry.h"
@@ -450,4 +452,30 @@ TEST_F(SizeWindowsTest, EachStageOfTheLayoutRepaintsItsWindows) {
       EXPECT_EQ(Text(app.*(kRows[i].handle), figure[i]) != "stale", stage.repainted[i])
           << kRows[i].caption;
   }
+}
+
+TEST_F(SizeWindowsTest, TheFiguresFollowARealSelectionAndLayout) {
+  ASSERT_NE(StartProgram(), 0);
+  for (const SizeWindowRow& row : kRows) Command(row.command);
+  LoadLines({"The quick brown fox", "jumps over the lazy dog", "again and again"});
+  MeasureLineList(app.sourceText);
+  RecomputeLayout(MainWindow(), REASON_NEWTEXT, app.sourceText, app.layoutResult);
+  platform::UserSelectListItems(Control(IDC_LINELIST), {0, 1});
+  Pump();
+  ASSERT_EQ(app.sourceText.selectedCount, 2);
+  ASSERT_GT(app.layoutResult.PageWidth, 0);
+  const LayoutResult& r = app.layoutResult;
+  EXPECT_EQ(Text(app.savedSizeWindow, 1059), std::to_string(r.PageWidth));
+  EXPECT_EQ(Text(app.savedSizeWindow, 1060), std::to_string(r.PageHeight));
+  char bytes[16];
+  std::snprintf(bytes, sizeof bytes, "%8.0f",
+                static_cast<double>(static_cast<float>(r.PageWidth * r.PageHeight * app.bitsPerPixel / 8.0)));
+  EXPECT_EQ(Text(app.savedSizeWindow, 1061), bytes);
+  EXPECT_EQ(Text(app.logicalSizeWindow, 1049), std::to_string(app.sourceText.widestLine));
+  EXPECT_EQ(Text(app.logicalSizeWindow, 1050), std::to_string(app.sourceText.selectionHeight));
+  EXPECT_EQ(Text(app.sourceSizeWindow, 1095), "3");
+  char inches[16];
+  std::snprintf(inches, sizeof inches, "%.2f\"  ",
+                static_cast<double>(static_cast<float>(static_cast<double>(r.PageWidth) / app.xSaveRes)));
+  EXPECT_EQ(Text(app.pageSizeWindow, 1069), inches);
 }
