@@ -365,3 +365,30 @@ TEST_F(RendererTest, ALayoutTooLargeFor16BitsGivesNoBitmap) {
 }
 
 }  // namespace
+
+namespace {
+
+// Line i goes to row i x pitch counted in 32 bits: past 65535 a 16-bit
+// product would wrap and draw a late line over the first ones.
+TEST_F(RendererTest, LinesFarDownNeverWrapOntoTheTop) {
+  std::vector<std::string> lines(3400, "");
+  std::vector<int> all(lines.size());
+  for (size_t i = 0; i < lines.size(); ++i) all[i] = static_cast<int>(i);
+  lines[0] = "top";
+  // The line whose 16-bit row would wrap to within the first line's band.
+  const int wrapping = (65536 + pitch_ - 1) / pitch_;
+  ASSERT_LT(wrapping, static_cast<int>(lines.size()));
+  lines[wrapping] = "WWWWWWWWWWWW";
+  SetLines(lines, all);
+  LayoutNatural();
+  app.layoutResult.PageHeight = app.layoutResult.TextHeight = static_cast<int16_t>(2 * pitch_);
+  HBITMAP bm = RenderSelection(app.sourceText, app.layoutResult);
+  ASSERT_NE(bm, 0);
+  Page got = Read(bm);
+  ExpectSame(got, Expected(app.layoutResult.PageWidth, 2 * pitch_, 0, app.layoutResult.PageWidth));
+  // Nothing past the width of "top" on the first band.
+  EXPECT_EQ(BlackIn(got, Width("top") + 2, app.layoutResult.PageWidth, 0, 2 * pitch_), 0);
+  DeleteObject(bm);
+}
+
+}  // namespace
