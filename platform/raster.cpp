@@ -128,7 +128,8 @@ void SourceRange(int64_t i, int64_t n, int64_t m, int32_t* first, int32_t* last)
 // destination row takes are combined bytewise (AND keeps black, OR keeps
 // white), then each destination pixel combines the bits of its columns.
 void StretchMono(const BitmapObject& source, BitmapObject& out, const Box& clip, int32_t x, int32_t y,
-                 int32_t height, int32_t fromY, int32_t fromHeight, int16_t mode, const std::vector<int32_t>& colFirst, const std::vector<int32_t>& colLast) {
+                 int32_t height, int32_t fromY, int32_t fromHeight, int16_t mode,
+                 const std::vector<int32_t>& colFirst, const std::vector<int32_t>& colLast) {
   const size_t rowBytes = static_cast<size_t>(source.widthBytes);
   std::vector<uint8_t> row(rowBytes);
   const bool keepWhite = mode == WHITEONBLACK;
