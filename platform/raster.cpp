@@ -131,14 +131,25 @@ void StretchMono(const BitmapObject& source, BitmapObject& out, const Box& clip,
                  int32_t height, int32_t fromY, int32_t fromHeight, int16_t mode,
                  const std::vector<int32_t>& colFirst, const std::vector<int32_t>& colLast) {
   const size_t rowBytes = static_cast<size_t>(source.widthBytes);
-  std::vector<uint8_t> row(rowBytes);
+  // One byte more than a row, always white: where columns outside the
+  // source bitmap read.
+  std::vector<uint8_t> row(rowBytes + 1, 0xFF);
+  const int32_t outside = static_cast<int32_t>(rowBytes) * 8;
+  auto column = [&](int32_t sx) { return (sx < 0 || sx >= source.width) ? outside : sx; };
   const bool keepWhite = mode == WHITEONBLACK;
   const bool firstOnly = mode == COLORONCOLOR;
-  // Source pixels outside the source bitmap read white.
-  auto bit = [&](int32_t sx) -> bool {
-    if (sx < 0 || sx >= source.width) return true;
-    return (row[static_cast<size_t>(sx) >> 3] >> (7 - (sx & 7))) & 1;
-  };
+
+  // The first source column of every destination column in the clip, and
+  // whether it takes more than one.
+  const int32_t columns = clip.right - clip.left;
+  std::vector<int32_t> first(static_cast<size_t>(columns));
+  std::vector<uint8_t> several(static_cast<size_t>(columns));
+  for (int32_t k = 0; k < columns; ++k) {
+    const int32_t i = clip.left + k - x;
+    first[k] = column(colFirst[i]);
+    several[k] = !firstOnly && colLast[i] - colFirst[i] > 1;
+  }
+
   for (int32_t dy = clip.top; dy < clip.bottom; ++dy) {
     int32_t r0, r1;
     SourceRange(dy - y, height, fromHeight, &r0, &r1);
@@ -150,7 +161,7 @@ void StretchMono(const BitmapObject& source, BitmapObject& out, const Box& clip,
       if (sy < 0 || sy >= source.height) {
         // A row outside the source reads white: under AND it changes
         // nothing once there is a row, under OR it makes all white.
-        if (keepWhite || !any) std::fill(row.begin(), row.end(), 0xFF);
+        if (keepWhite || !any) std::fill(row.begin(), row.begin() + static_cast<long>(rowBytes), 0xFF);
         any = true;
         continue;
       }
@@ -165,16 +176,30 @@ void StretchMono(const BitmapObject& source, BitmapObject& out, const Box& clip,
       }
     }
     if (!any) std::fill(row.begin(), row.end(), 0xFF);
-    for (int32_t dx = clip.left; dx < clip.right; ++dx) {
-      const int32_t i = dx - x;
-      bool white = bit(colFirst[i]);
-      if (!firstOnly) {
+
+    const uint8_t* bits = row.data();
+    uint8_t* to = out.bits.data() + static_cast<size_t>(dy) * out.widthBytes;
+    // The destination byte is built in a register and stored once it is
+    // whole (or the clip ends inside it).
+    uint8_t byte = to[clip.left >> 3];
+    for (int32_t k = 0; k < columns; ++k) {
+      const int32_t c = first[k];
+      bool white = (bits[c >> 3] >> (7 - (c & 7))) & 1;
+      if (several[k]) {
+        const int32_t i = clip.left + k - x;
         for (int32_t sx = colFirst[i] + 1; sx < colLast[i]; ++sx) {
           if (keepWhite ? white : !white) break;
-          white = bit(sx);
+          const int32_t s = column(sx);
+          white = (bits[s >> 3] >> (7 - (s & 7))) & 1;
         }
       }
-      SetMonoBit(out, dx, dy, white);
+      const int32_t dx = clip.left + k;
+      const uint8_t mask = static_cast<uint8_t>(0x80 >> (dx & 7));
+      byte = white ? static_cast<uint8_t>(byte | mask) : static_cast<uint8_t>(byte & ~mask);
+      if ((dx & 7) == 7 || k + 1 == columns) {
+        to[dx >> 3] = byte;
+        if (k + 1 < columns) byte = to[(dx + 1) >> 3];
+      }
     }
   }
 }
