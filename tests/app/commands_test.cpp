@@ -166,4 +166,26 @@ TEST_F(CommandsTest, TheListFontStartsAsFixedSysWhateverTheSettingsSay) {
   EXPECT_EQ(app.bitsPerPixel, 8);  // the settings were read
 }
 
+struct ScreenSizeRow {
+  const char* horzSize;
+  int expected;  // -1: the screen's pixels over the size, wrapped to 16 bits
+};
+
+TEST_F(CommandsTest, TheDisplayResolutionIsNeverZero) {
+  const ScreenSizeRow rows[] = {{"5000", 1}, {"-3", -1}, {"2", -1}};
+  for (const ScreenSizeRow& row : rows) {
+    SCOPED_TRACE(row.horzSize);
+    TearDown();
+    SetUp();
+    WriteSettings(std::string("[ActSizeDlg]\nHorzSize=") + row.horzSize + "\nVertSize=7.5\n");
+    ASSERT_NE(StartProgram(), 0);
+    int want = row.expected;
+    if (want < 0) {
+      want = static_cast<uint16_t>(static_cast<int>(app.xScreenPixels / std::stod(row.horzSize)));
+    }
+    EXPECT_EQ(app.xDisplayRes, want);
+    EXPECT_EQ(app.yDisplayRes, static_cast<uint16_t>(app.yScreenPixels / 7.5));
+  }
+}
+
 }  // namespace
