@@ -28,6 +28,7 @@
 #include "app/cli_report.h"
 #include "app/ids.h"
 #include "layout/recompute.h"
+#include "layout/size_windows.h"
 #include "output/image_files.h"
 #include "platform/platform.h"
 #include "platform/startup.h"
@@ -175,14 +176,6 @@ void ReadScreen() {
   ReleaseDC(app.sourceText.listBox, dc);
 }
 
-// The display resolution, as the main window and the calibration dialog
-// compute it.
-uint16_t DisplayResolutionOf(uint16_t pixels, float inches) {
-  double dpi = static_cast<double>(pixels) / static_cast<double>(inches);
-  if (!(dpi >= 1.0)) return 1;
-  return dpi > 65535.0 ? 65535 : static_cast<uint16_t>(dpi);
-}
-
 // The rating colours the main window sets when it is created.
 void SetRatingColors() {
   app.RatingRed = 0x000000C0;
@@ -194,36 +187,71 @@ void SetRatingColors() {
   app.qualityColor = app.RatingOff;
 }
 
-// The list font: that of a new start, with the family and the point size the
-// options give, as the font dialog would set them.
+// The metrics of a font on the list's screen DC.
+TEXTMETRIC MetricsOf(HFONT font) {
+  HWND list = app.sourceText.listBox;
+  HDC dc = GetDC(list);
+  HGDIOBJ previous = SelectObject(dc, font);
+  TEXTMETRIC metrics;
+  GetTextMetrics(dc, &metrics);
+  SelectObject(dc, previous);
+  ReleaseDC(list, dc);
+  return metrics;
+}
+
+// The point size the main window shows for a font (control 1090).
+int16_t PointsOf(HFONT font) {
+  TEXTMETRIC m = MetricsOf(font);
+  return MulDiv(static_cast<int16_t>(m.tmHeight - m.tmInternalLeading), 72,
+                static_cast<int16_t>(app.yLogicalRes));
+}
+
+unsigned ListFontPoints() {
+  HFONT font = static_cast<HFONT>(SendMessage(app.sourceText.listBox, WM_GETFONT, 0, 0));
+  return static_cast<uint16_t>(PointsOf(font));
+}
+
+// The list font: that of a new start. With --font or --font-size it is the
+// font the font dialog hands back when that family and size are picked in
+// it: a character height of -MulDiv(points, yLogicalRes, 72), normal weight,
+// upright, the ANSI character set and the family's own pitch. A size not
+// given stays the one the dialog opens on, a family not given stays the
+// list's.
 void SetListFont(const CliOptions& o) {
   app.listFont = LOGFONT();
   app.listFont.lfHeight = 12;
   app.listFont.lfPitchAndFamily = FIXED_PITCH;
   lstrcpy(app.listFont.lfFaceName, "FixedSys");
-  if (o.fontFamily) {
-    std::memset(app.listFont.lfFaceName, 0, sizeof app.listFont.lfFaceName);
-    std::strncpy(app.listFont.lfFaceName, o.fontFamily->c_str(), LF_FACESIZE - 1);
-  }
-  if (o.fontPoints) {
-    app.listFont.lfHeight =
-        static_cast<int16_t>(-MulDiv(*o.fontPoints, static_cast<int16_t>(app.yLogicalRes), 72));
-  }
   app.listFontHandle = CreateFontIndirect(&app.listFont);
-  SendMessage(app.sourceText.listBox, WM_SETFONT, app.listFontHandle, 0);
-}
 
-// The point size the main window shows for the list font (control 1090).
-unsigned ListFontPoints() {
-  HWND list = app.sourceText.listBox;
-  HDC dc = GetDC(list);
-  HGDIOBJ previous = SelectObject(dc, static_cast<HGDIOBJ>(SendMessage(list, WM_GETFONT, 0, 0)));
-  TEXTMETRIC metrics;
-  GetTextMetrics(dc, &metrics);
-  SelectObject(dc, previous);
-  ReleaseDC(list, dc);
-  return static_cast<uint16_t>(MulDiv(static_cast<int16_t>(metrics.tmHeight - metrics.tmInternalLeading),
-                                      72, static_cast<int16_t>(app.yLogicalRes)));
+  if (o.fontFamily || o.fontPoints) {
+    int16_t points = o.fontPoints ? *o.fontPoints : PointsOf(app.listFontHandle);
+    LOGFONT chosen;
+    chosen.lfHeight =
+        static_cast<int16_t>(-MulDiv(points, static_cast<int16_t>(app.yLogicalRes), 72));
+    chosen.lfWeight = FW_NORMAL;
+    chosen.lfCharSet = ANSI_CHARSET;
+    if (o.fontFamily)
+      std::strncpy(chosen.lfFaceName, o.fontFamily->c_str(), LF_FACESIZE - 1);
+    else
+      lstrcpy(chosen.lfFaceName, app.listFont.lfFaceName);
+    // The family's pitch, as the font engine realises it (a family that is not
+    // installed falls back to the system's monospace).
+    chosen.lfPitchAndFamily = FIXED_PITCH;
+    HFONT probe = CreateFontIndirect(&chosen);
+    if (probe) {
+      bool variable = (MetricsOf(probe).tmPitchAndFamily & 0x01) != 0;
+      chosen.lfPitchAndFamily = variable ? VARIABLE_PITCH : FIXED_PITCH;
+      DeleteObject(probe);
+    }
+    HFONT font = CreateFontIndirect(&chosen);
+    app.listFont = chosen;
+    if (font) {
+      if (app.listFontHandle) DeleteObject(app.listFontHandle);
+      app.listFontHandle = font;
+    }
+  }
+  SendMessage(app.sourceText.listBox, WM_SETFONT, app.listFontHandle, 0);
 }
 
 // Selects the lines the options name (every line by default) and counts them
@@ -265,7 +293,7 @@ void SaveImage(const std::string& imagePath) {
   platform::FillFileDialogResult(app.saveDialog, imagePath);
   app.saveDialog.lpstrDefExt = defaultExtension;
 
-  HBITMAP bitmap = app.layoutTooLarge ? 0 : RenderSelection(app.sourceText, app.layoutResult);
+  HBITMAP bitmap = RenderSelection(app.sourceText, app.layoutResult);
   if (!bitmap) {
     CheckAndReport(0, kNoWindow, kMsgNoMemory, TITLE_MEMORY, MB_ICONEXCLAMATION);
     return;

@@ -4,9 +4,11 @@
 
 #include <cstring>
 #include <initializer_list>
+#include <string>
 
 #include "app/ids.h"
 #include "layout/layout_decision.h"
+#include "text/source_text.h"
 
 namespace {
 
@@ -33,8 +35,31 @@ HFONT ListFontOf(HWND listBox) {
 
 void StageNewText() { Repaint(app.displaySizeWindow); }
 
+// The path as control 1025 can show it: whole when it fits the control's
+// width, otherwise shortened in the middle (keeping the file name).
+std::string FittedPath(HWND control, const char* path) {
+  std::string whole = path;
+  RECT client{};
+  GetClientRect(control, &client);
+  const int width = client.right - client.left;
+  if (!control || width <= 0 || whole.empty()) return whole;
+  HDC dc = GetDC(control);
+  HFONT font = static_cast<HFONT>(SendMessage(control, WM_GETFONT, 0, 0));
+  HGDIOBJ previous = font ? SelectObject(dc, font) : 0;
+  auto fits = [&](const std::string& text) {
+    return LOWORD(GetTextExtent(dc, text.data(), static_cast<int16_t>(text.size()))) <= width;
+  };
+  std::string shown = whole;
+  for (int chars = static_cast<int>(whole.size()) - 1; chars >= 3 && !fits(shown); --chars)
+    shown = ElidePathMiddle(path, chars);
+  if (previous) SelectObject(dc, previous);
+  ReleaseDC(control, dc);
+  return shown;
+}
+
 void StageCleared(HWND mainWindow) {
-  SetDlgItemText(mainWindow, IDC_FILENAME, app.fileName);
+  SetDlgItemText(mainWindow, IDC_FILENAME,
+                 FittedPath(GetDlgItem(mainWindow, IDC_FILENAME), app.fileName).c_str());
   Repaint(app.sourceSizeWindow);
 }
 
@@ -55,7 +80,9 @@ void StageSelection(HWND mainWindow, const SourceText& source) {
   app.xTextInches = static_cast<float>(source.widestLine / xRes);
   app.yTextInches = static_cast<float>(static_cast<uint16_t>(source.selectionHeight) / yRes);
 
-  SetDlgItemText(mainWindow, IDC_FONTFACE, app.listFont.lfFaceName);
+  char face[LF_FACESIZE + 1] = {};
+  std::memcpy(face, app.listFont.lfFaceName, LF_FACESIZE);
+  SetDlgItemText(mainWindow, IDC_FONTFACE, face);
   TEXTMETRIC tm = ListMetrics(source);
   int16_t points = MulDiv(static_cast<int16_t>(tm.tmHeight - tm.tmInternalLeading), 72,
                           static_cast<int16_t>(app.yLogicalRes));

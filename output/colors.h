@@ -1,7 +1,20 @@
-// The "Change Colors" dialog (template 6).
+// The "Change Colors" dialog (template 6): the text colour, the background
+// colour and the colour depth of the images, changed in AppState the moment
+// they are chosen.
 #pragma once
 
 #include "platform/platform.h"
 
+// Runs dialog 6 modally with COLORDLGPROC over `owner` (the main window);
+// returns when the user presses "Ok" (or Enter). There is no Cancel: Escape
+// leaves the dialog open. The caller then rebuilds what depends on the
+// colours (the list brush, the list, the layout with reason 1044).
 void ShowColorDialog(HWND owner);
+// TRUE for every message it handles, FALSE otherwise.
 BOOL COLORDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
+// The depth of depth button `id` (1029 to 1032): 1, 4, 8 or 24.
+uint16_t DepthOfButton(int16_t id);
+// A colour as a two-tone image shows it: black stays black, anything else
+// becomes white.
+COLORREF MonochromeColor(COLORREF color);

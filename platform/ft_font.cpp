@@ -263,6 +263,12 @@ void FtFontFace::Size(const LOGFONT& font) {
   int ppemX = ppemY;
   if (font.lfWidth != 0) {
     int want = std::abs(static_cast<int>(font.lfWidth));
+    // A fixed-pitch face's average is its one advance, which OS/2's
+    // xAvgCharWidth need not equal.
+    FT_UInt probe = FT_Get_Char_Index(face_, 'x');
+    if (fixed_ && FT_Load_Glyph(face_, probe, FT_LOAD_NO_SCALE) == 0 &&
+        face_->glyph->metrics.horiAdvance > 0)
+      d.average = static_cast<int>(face_->glyph->metrics.horiAdvance);
     if (d.average > 0) {
       ppemX = static_cast<int>(std::lround(static_cast<double>(want) * em / d.average));
     } else {
@@ -272,7 +278,6 @@ void FtFontFace::Size(const LOGFONT& font) {
     // Hinting rounds the advances; for a fixed-pitch face look at the sizes
     // next to the estimate and keep the one whose real advance comes closest.
     if (fixed_) {
-      FT_UInt probe = FT_Get_Char_Index(face_, 'x');
       int best = ppemX, bestDiff = 1 << 30;
       for (int candidate = std::max(1, ppemX - 2); candidate <= std::min(kMaxPixelSize, ppemX + 2);
            ++candidate) {

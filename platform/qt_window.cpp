@@ -1,8 +1,1145 @@
-// The Qt back end of the window system (Desktop mode).
+// The Qt back end of the window system (Desktop mode: X11, Wayland, or Qt's
+// offscreen platform).
+//
+// Supports: a widget for every window of the model, kept in step with it:
+//  - top-level windows: a frame widget with a QMenuBar (menus from their
+//    template, checkable actions) above a client area; owned windows stay
+//    with their owner; modal dialogs are application-modal;
+//  - push buttons (the default one marked), check boxes, radio buttons,
+//    group boxes, owner-drawn buttons painted from WM_DRAWITEM on a colour
+//    surface, statics and list boxes coloured through WM_CTLCOLOR, edits,
+//    combo boxes (as an editable text);
+//  - list boxes as a QListView over the model: extended or multiple
+//    selection, both scroll bars as needed, the horizontal extent as the
+//    scrollable width, the list's font (FontObject to QFont), bytes
+//    0x80..0xFF shown as Windows-1252, repainting held off by WM_SETREDRAW;
+//  - dialog units from the template font's average character width and
+//    height; the tab order of the template;
+//  - the user's actions as messages: clicks (BN_CLICKED), list selection,
+//    double clicks and focus (LBN_*), moves and resizes (WM_MOVE/WM_SIZE),
+//    the close box (WM_SYSCOMMAND SC_CLOSE, then WM_CLOSE by default),
+//    maximise and minimise requests (WM_SYSCOMMAND before anything
+//    happens), the session's logout request (WM_QUERYENDSESSION), drops of
+//    local files (WM_DROPFILES), Tab/Enter/Escape as WM_KEYDOWN for
+//    IsDialogMessage;
+//  - message boxes (QMessageBox with the stop, exclamation, information and
+//    question icons), the wait cursor (an override cursor), the help window
+//    (a QTextBrowser), system colours from the palette, and the screen the
+//    main window is on for GetDeviceCaps.
+// Does not support: owner-drawn list boxes, combo box lists, partial
+// invalidation (a repaint is always of the whole widget), icons of classes.
+#include <QAbstractButton>
+#include <QAbstractListModel>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFontDatabase>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSessionManager>
+#include <QStyledItemDelegate>
+#include <QTextBrowser>
+#include <QTimer>
+#include <QUrl>
+#include <QWindow>
+#include <algorithm>
+#include <cstring>
+#include <map>
+
 #include "platform/gdi_internal.h"
+#include "platform/platform.h"
+#include "platform/qt_window.h"
 #include "platform/window_core.h"
 
 namespace platform {
-WindowBackend* MakeQtBackend() { return nullptr; }
-void UpdateScreenFromQt() {}
+
+constexpr char kHwndProperty[] = "scribeplotHwnd";
+
+// Windows-1252 characters of 0x80..0x9F; U+FFFD where the code page has none.
+constexpr char16_t kHigh1252[32] = {0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD,
+                                    0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
+
+QString FromWindows1252(const std::string& bytes) {
+  QString out;
+  out.reserve(static_cast<qsizetype>(bytes.size()));
+  for (unsigned char b : bytes) out += (b >= 0x80 && b < 0xA0) ? QChar(kHigh1252[b - 0x80]) : QChar(b);
+  return out;
+}
+
+std::string ToWindows1252(const QString& text) {
+  std::string out;
+  out.reserve(static_cast<size_t>(text.size()));
+  for (QChar c : text) {
+    char16_t u = c.unicode();
+    if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
+      out += static_cast<char>(u);
+      continue;
+    }
+    char byte = '?';
+    for (int i = 0; i < 32; ++i)
+      if (kHigh1252[i] == u && u != 0xFFFD) byte = static_cast<char>(0x80 + i);
+    out += byte;
+  }
+  return out;
+}
+
+namespace {
+
+QColor ColorOf(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
+COLORREF RefOf(const QColor& c) {
+  return RGB(static_cast<BYTE>(c.red()), static_cast<BYTE>(c.green()), static_cast<BYTE>(c.blue()));
+}
+
+HWND HwndOf(const QObject* o) {
+  if (!o) return 0;
+  QVariant v = o->property(kHwndProperty);
+  return v.isValid() ? static_cast<HWND>(v.toUInt()) : 0;
+}
+
+// Counts how deep we are inside our own handlers of Qt events, so widgets
+// are deleted only when no handler of theirs is running.
+int gHandlerDepth = 0;
+struct InHandler {
+  InHandler() { ++gHandlerDepth; }
+  ~InHandler() { --gHandlerDepth; }
+};
+
+// The colours a control's parent chose through WM_CTLCOLOR.
+struct CtlColors {
+  bool set = false;
+  QColor background;  // the brush's colour
+  QColor textBack;    // the DC's background colour
+  QColor text;
+};
+
+CtlColors AskCtlColor(HWND control, WORD kind) {
+  CtlColors out;
+  Window* w = WindowOf(control);
+  if (!w || !w->parent) return out;
+  HDC dc = GetDC(control);
+  LRESULT brush = SendMessage(w->parent, WM_CTLCOLOR, dc, MAKELPARAM(control, kind));
+  DeviceContext* c = DeviceContextOf(dc);
+  BrushObject* b = BrushOf(static_cast<HBRUSH>(brush));
+  if (c && b && !b->null) {
+    out.set = true;
+    out.background = ColorOf(b->color);
+    out.textBack = ColorOf(c->bkColor);
+    out.text = ColorOf(c->textColor);
+  }
+  ReleaseDC(control, dc);
+  return out;
+}
+
+// A QFont for a font handle: the matched family and the pixel height.
+QFont QFontOf(HFONT handle, const QFont& fallback) {
+  FontObject* f = FontOf(handle);
+  if (!f) return fallback;
+  QFont q;
+  std::string family;
+  if (f->face) family = f->face->Family();
+  if (family.empty()) {
+    char face[LF_FACESIZE + 1] = {};
+    std::memcpy(face, f->logFont.lfFaceName, LF_FACESIZE);
+    family = face;
+  }
+  bool fixed = (f->logFont.lfPitchAndFamily & 0x03) == FIXED_PITCH;
+  if (fixed && (family.empty() || QString::fromStdString(family).compare("FixedSys", Qt::CaseInsensitive) == 0))
+    q = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  else if (!family.empty())
+    q.setFamily(QString::fromStdString(family));
+  if (fixed) {
+    q.setStyleHint(QFont::TypeWriter);
+    q.setFixedPitch(true);
+  }
+  int pixels = 0;
+  if (f->face) pixels = f->face->Metrics().tmHeight - f->face->Metrics().tmInternalLeading;
+  if (pixels <= 0) pixels = f->logFont.lfHeight < 0 ? -f->logFont.lfHeight : f->logFont.lfHeight;
+  if (pixels <= 0) pixels = 12;
+  q.setPixelSize(pixels);
+  if (f->logFont.lfWeight >= FW_BOLD) q.setBold(true);
+  q.setItalic(f->logFont.lfItalic != 0);
+  return q;
+}
+
+// The template font: "System" is the desktop's general font at the size asked.
+QFont TemplateFont(const char* name, int16_t points) {
+  QFont f = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+  if (name && *name && QString(name).compare("System", Qt::CaseInsensitive) != 0 &&
+      QString(name).compare("MS Sans Serif", Qt::CaseInsensitive) != 0 &&
+      QString(name).compare("Helv", Qt::CaseInsensitive) != 0)
+    f.setFamily(name);
+  f.setPointSize(points > 0 ? points : 10);
+  return f;
+}
+
+// ---- widgets ------------------------------------------------------------------------------------------
+struct Rec;
+
+class TopWindow : public QWidget {
+ public:
+  explicit TopWindow(QWidget* owner) : QWidget(owner, Qt::Window) {
+    client = new QWidget(this);
+    client->setAutoFillBackground(false);
+  }
+  void SetMenuBar(QMenuBar* bar) {
+    menuBar = bar;
+    Arrange();
+  }
+  int MenuHeight() const { return menuBar ? menuBar->sizeHint().height() : 0; }
+  void Arrange() {
+    int mh = MenuHeight();
+    if (menuBar) menuBar->setGeometry(0, 0, width(), mh);
+    client->setGeometry(0, mh, width(), std::max(0, height() - mh));
+  }
+  HWND hwnd = 0;
+  QWidget* client = nullptr;
+  QMenuBar* menuBar = nullptr;
+  bool applying = false;  // the model is being applied: no echo
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override {
+    QWidget::resizeEvent(e);
+    Arrange();
+    Report();
+  }
+  void moveEvent(QMoveEvent* e) override {
+    QWidget::moveEvent(e);
+    Report();
+  }
+  void closeEvent(QCloseEvent* e) override {
+    e->ignore();  // the procedure decides
+    InHandler in;
+    if (IsWindow(hwnd) && IsWindowEnabled(hwnd)) SendMessage(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+  }
+  void changeEvent(QEvent* e) override;
+  void dragEnterEvent(QDragEnterEvent* e) override {
+    if (AcceptsDrop(e->mimeData())) e->acceptProposedAction();
+  }
+  void dragMoveEvent(QDragMoveEvent* e) override {
+    if (AcceptsDrop(e->mimeData())) e->acceptProposedAction();
+  }
+  void dropEvent(QDropEvent* e) override {
+    if (!AcceptsDrop(e->mimeData())) return;
+    std::vector<std::string> paths;
+    for (const QUrl& u : e->mimeData()->urls())
+      if (u.isLocalFile()) paths.push_back(u.toLocalFile().toStdString());
+    e->acceptProposedAction();
+    if (HDROP drop = NewDrop(paths)) PostMessage(hwnd, WM_DROPFILES, drop, 0);
+  }
+
+ private:
+  bool AcceptsDrop(const QMimeData* data) const {
+    Window* w = WindowOf(hwnd);
+    if (!w || !w->acceptsDrops || !data || !data->hasUrls()) return false;
+    for (const QUrl& u : data->urls())
+      if (u.isLocalFile()) return true;
+    return false;
+  }
+  void Report();
+};
+
+FrameMetrics gLastMargins;  // frame of the last top-level window seen (none without a window manager)
+
+FrameMetrics MarginsOf(const QWidget* top) {
+  FrameMetrics f;
+  if (top && top->windowHandle() && top->isVisible()) {
+    QMargins m = top->windowHandle()->frameMargins();
+    f.left = static_cast<int16_t>(m.left());
+    f.top = static_cast<int16_t>(m.top());
+    f.right = static_cast<int16_t>(m.right());
+    f.bottom = static_cast<int16_t>(m.bottom());
+    gLastMargins = f;
+    return f;
+  }
+  return gLastMargins;
+}
+
+void TopWindow::Report() {
+  if (applying || !IsWindow(hwnd) || !isVisible()) return;
+  InHandler in;
+  QRect g = frameGeometry();
+  RECT r{static_cast<int16_t>(g.x()), static_cast<int16_t>(g.y()), static_cast<int16_t>(g.x() + g.width()),
+         static_cast<int16_t>(g.y() + g.height())};
+  UserMovedWindow(hwnd, r);
+}
+
+void TopWindow::changeEvent(QEvent* e) {
+  QWidget::changeEvent(e);
+  if (e->type() != QEvent::WindowStateChange || applying || !IsWindow(hwnd)) return;
+  auto* change = static_cast<QWindowStateChangeEvent*>(e);
+  Qt::WindowStates now = windowState(), before = change->oldState();
+  Window* w = WindowOf(hwnd);
+  InHandler in;
+  if ((now & Qt::WindowMaximized) && !(before & Qt::WindowMaximized)) {
+    // Undo, then ask: the procedure may refuse (the default maximises).
+    applying = true;
+    setWindowState(before);
+    applying = false;
+    SendMessage(hwnd, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+    return;
+  }
+  if ((now & Qt::WindowMinimized) && !(before & Qt::WindowMinimized)) {
+    w->iconic = true;  // already done by the desktop; the procedure hears of it
+    SendMessage(hwnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    return;
+  }
+  if (!(now & (Qt::WindowMinimized | Qt::WindowMaximized)) && (before & (Qt::WindowMinimized | Qt::WindowMaximized))) {
+    SendMessage(hwnd, WM_SYSCOMMAND, SC_RESTORE, 0);
+  }
+}
+
+class OwnerDrawButton : public QAbstractButton {
+ public:
+  explicit OwnerDrawButton(QWidget* parent) : QAbstractButton(parent) {}
+  HWND hwnd = 0;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    Window* w = WindowOf(hwnd);
+    if (!w || width() <= 0 || height() <= 0) return;
+    InHandler in;
+    BitmapObject surface;
+    surface.width = static_cast<int16_t>(width());
+    surface.height = static_cast<int16_t>(height());
+    surface.widthBytes = static_cast<int16_t>(width() * 4);
+    surface.mono = false;
+    surface.pixels.assign(static_cast<size_t>(width()) * height(), RefOf(palette().color(QPalette::Button)));
+    HBITMAP bitmap = NewGdiObject(surface);
+    DeviceContext context;
+    context.window = hwnd;
+    context.bitmap = bitmap;
+    HDC dc = NewDeviceContext(context);
+    DRAWITEMSTRUCT item;
+    item.CtlType = ODT_BUTTON;
+    item.CtlID = static_cast<UINT>(w->id);
+    item.itemAction = ODA_DRAWENTIRE;
+    item.itemState = (isDown() ? ODS_SELECTED : 0) | (hasFocus() ? ODS_FOCUS : 0);
+    item.hwndItem = hwnd;
+    item.hDC = dc;
+    item.rcItem = RECT{0, 0, surface.width, surface.height};
+    SendMessage(w->parent, WM_DRAWITEM, static_cast<WPARAM>(w->id), reinterpret_cast<LPARAM>(&item));
+    if (BitmapObject* b = BitmapOf(bitmap)) {
+      QImage image(b->width, b->height, QImage::Format_RGB32);
+      for (int y = 0; y < b->height; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < b->width; ++x) {
+          COLORREF c = b->pixels[static_cast<size_t>(y) * b->width + x];
+          row[x] = qRgb(GetRValue(c), GetGValue(c), GetBValue(c));
+        }
+      }
+      p.drawImage(0, 0, image);
+    }
+    DeleteDC(dc);
+    DeleteObject(bitmap);
+  }
+};
+
+class StaticLabel : public QLabel {
+ public:
+  explicit StaticLabel(QWidget* parent) : QLabel(parent) {}
+  HWND hwnd = 0;
+
+ protected:
+  void paintEvent(QPaintEvent* e) override {
+    CtlColors colors;
+    {
+      InHandler in;
+      colors = AskCtlColor(hwnd, CTLCOLOR_STATIC);
+    }
+    if (!colors.set) {
+      QLabel::paintEvent(e);
+      return;
+    }
+    QPainter p(this);
+    p.fillRect(rect(), colors.background);
+    QRect bounds = p.boundingRect(rect(), static_cast<int>(alignment()) | Qt::TextShowMnemonic, text());
+    p.fillRect(bounds.intersected(rect()), colors.textBack);
+    p.setPen(colors.text);
+    p.drawText(rect(), static_cast<int>(alignment()) | Qt::TextShowMnemonic, text());
+  }
+};
+
+class ListModel : public QAbstractListModel {
+ public:
+  HWND hwnd = 0;
+  int rows = 0;
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override { return parent.isValid() ? 0 : rows; }
+  QVariant data(const QModelIndex& index, int role) const override {
+    Window* w = WindowOf(hwnd);
+    if (role != Qt::DisplayRole || !w || !w->list || index.row() < 0 ||
+        static_cast<size_t>(index.row()) >= w->list->items.size())
+      return QVariant();
+    return FromWindows1252(w->list->items[static_cast<size_t>(index.row())]);
+  }
+  void Reset(int count) {
+    beginResetModel();
+    rows = count;
+    endResetModel();
+  }
+};
+
+class ListDelegate : public QStyledItemDelegate {
+ public:
+  explicit ListDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
+  int lineHeight = 16;
+  int extent = 0;
+  CtlColors colors;
+  QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
+    return QSize(extent, lineHeight);
+  }
+  void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    bool selected = option.state & QStyle::State_Selected;
+    const QPalette& pal = option.palette;
+    QColor back = selected ? pal.color(QPalette::Highlight) : (colors.set ? colors.textBack : pal.color(QPalette::Base));
+    QColor fore = selected ? pal.color(QPalette::HighlightedText) : (colors.set ? colors.text : pal.color(QPalette::Text));
+    p->save();
+    p->fillRect(option.rect, back);
+    p->setPen(fore);
+    p->setFont(option.font);
+    p->drawText(option.rect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, index.data().toString());
+    if (option.state & QStyle::State_HasFocus) {
+      QPen pen(fore, 1, Qt::DotLine);
+      p->setPen(pen);
+      p->drawRect(option.rect.adjusted(0, 0, -1, -1));
+    }
+    p->restore();
+  }
+};
+
+class ListBoxView : public QListView {
+ public:
+  explicit ListBoxView(QWidget* parent) : QListView(parent) {}
+  HWND hwnd = 0;
+  ListDelegate* delegate = nullptr;
+
+ protected:
+  void paintEvent(QPaintEvent* e) override {
+    CtlColors colors;
+    {
+      InHandler in;
+      colors = AskCtlColor(hwnd, CTLCOLOR_LISTBOX);
+    }
+    if (delegate) delegate->colors = colors;
+    if (colors.set) {
+      QPainter p(viewport());
+      p.fillRect(viewport()->rect(), colors.background);
+    }
+    QListView::paintEvent(e);
+  }
+};
+
+struct Rec {
+  QWidget* widget = nullptr;  // the frame of a top-level window, the control itself
+  QWidget* client = nullptr;  // where children go
+  TopWindow* top = nullptr;
+  ListBoxView* list = nullptr;
+  ListModel* model = nullptr;
+  bool listDirty = false;
+  bool syncPending = false;
+  bool syncing = false;
+  std::map<UINT, QAction*> actions;
+  FrameMetrics margins;  // the frame the model's rectangle was last applied with
+};
+
+Rec* RecOf(HWND h) {
+  Window* w = WindowOf(h);
+  return w ? static_cast<Rec*>(w->backend) : nullptr;
+}
+
+// ---- the back end -----------------------------------------------------------------------------------------------------
+class QtBackend : public WindowBackend, public QObject {
+ public:
+  QtBackend() {
+    wake_.setSingleShot(true);
+    auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    if (gui) {
+      QObject::connect(gui, &QGuiApplication::commitDataRequest, this, [](QSessionManager& manager) {
+        InHandler in;
+        if (!QueryEndSession()) manager.cancel();
+      });
+    }
+  }
+  ~QtBackend() override {
+    CloseHelp();
+    if (overrideCursor_) QApplication::restoreOverrideCursor();
+  }
+
+  void DialogBaseUnits(const char* fontName, int16_t pointSize, int16_t& width, int16_t& height) override {
+    QFontMetrics fm(TemplateFont(fontName, pointSize));
+    // The average width of the letters, rounded, as the old dialog manager measured it.
+    int letters = fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    width = static_cast<int16_t>((letters / 26 + 1) / 2);
+    height = static_cast<int16_t>(fm.height());
+  }
+
+  FrameMetrics Frame(const Window& w) override {
+    FrameMetrics f;
+    Rec* r = static_cast<Rec*>(w.backend);
+    if (w.child) {
+      if (r && r->list) {
+        QRect v = r->list->viewport()->geometry();
+        f.left = static_cast<int16_t>(v.x());
+        f.top = static_cast<int16_t>(v.y());
+        f.right = static_cast<int16_t>(std::max(0, r->list->width() - v.x() - v.width()));
+        f.bottom = static_cast<int16_t>(std::max(0, r->list->height() - v.y() - v.height()));
+      }
+      return f;
+    }
+    f = MarginsOf(r ? r->top : nullptr);
+    int menu = 0;
+    if (r && r->top && r->top->menuBar) menu = r->top->MenuHeight();
+    else if (w.menu) menu = MenuBarHeight();
+    f.top = static_cast<int16_t>(f.top + menu);
+    return f;
+  }
+
+  void Created(Window& w) override {
+    auto* rec = new Rec;
+    w.backend = rec;
+    if (!w.child) {
+      Rec* owner = RecOf(w.parent);
+      auto* top = new TopWindow(owner ? owner->top : nullptr);
+      top->hwnd = w.hwnd;
+      Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+      if (w.style & WS_SYSMENU) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+      if (w.isDialog || (w.style & WS_CAPTION)) {
+        if (w.style & WS_MINIMIZEBOX) flags |= Qt::WindowMinimizeButtonHint;
+        if (w.style & WS_MAXIMIZEBOX) flags |= Qt::WindowMaximizeButtonHint;
+      }
+      // Qt's offscreen platform draws no frame but reports one, and then
+      // shifts windows placed partly off the screen; without the frame its
+      // geometry is exact, as on an X server without a window manager.
+      if (QGuiApplication::platformName() == QLatin1String("offscreen")) flags = Qt::Window | Qt::FramelessWindowHint;
+      top->setWindowFlags(flags);
+      top->setWindowTitle(FromWindows1252(w.text));
+      if (w.dialogTemplate) top->setFont(TemplateFont(w.dialogTemplate->fontName, w.dialogTemplate->pointSize));
+      if (w.modal) top->setWindowModality(owner ? Qt::WindowModal : Qt::ApplicationModal);
+      if (Menu* m = MenuOf(w.menu)) top->SetMenuBar(BuildMenuBar(*m, w.hwnd, top, *rec));
+      rec->widget = top;
+      rec->client = top->client;
+      rec->top = top;
+      Tag(top, w.hwnd);
+      Tag(top->client, w.hwnd);
+      top->client->setEnabled(w.enabled);
+      ApplyGeometry(w);
+      UpdateScreenFromQt();
+      return;
+    }
+    Rec* parent = RecOf(w.parent);
+    QWidget* host = parent ? parent->client : nullptr;
+    QWidget* widget = nullptr;
+    HWND h = w.hwnd;
+    switch (w.kind) {
+      case ControlKind::PushButton:
+      case ControlKind::DefPushButton: {
+        auto* b = new QPushButton(FromWindows1252(w.text), host);
+        b->setAutoDefault(false);
+        b->setDefault(w.kind == ControlKind::DefPushButton);
+        QObject::connect(b, &QPushButton::clicked, b, [h] { Clicked(h); });
+        widget = b;
+        break;
+      }
+      case ControlKind::CheckBox:
+      case ControlKind::RadioButton: {
+        QAbstractButton* b = w.kind == ControlKind::CheckBox ? static_cast<QAbstractButton*>(new QCheckBox(host))
+                                                             : new QRadioButton(host);
+        b->setText(FromWindows1252(w.text));
+        b->setAutoExclusive(false);
+        QObject::connect(b, &QAbstractButton::clicked, b, [h, b] {
+          // The model holds the state: undo Qt's own toggle, then let the click decide.
+          if (Window* m = WindowOf(h)) {
+            QSignalBlocker block(b);
+            b->setChecked(m->check != 0);
+          }
+          Clicked(h);
+        });
+        widget = b;
+        break;
+      }
+      case ControlKind::GroupBox: {
+        auto* g = new QGroupBox(FromWindows1252(w.text), host);
+        g->setAttribute(Qt::WA_TransparentForMouseEvents);
+        widget = g;
+        break;
+      }
+      case ControlKind::OwnerDraw: {
+        auto* b = new OwnerDrawButton(host);
+        b->hwnd = h;
+        QObject::connect(b, &QAbstractButton::clicked, b, [h] { Clicked(h); });
+        widget = b;
+        break;
+      }
+      case ControlKind::Static: {
+        auto* l = new StaticLabel(host);
+        l->hwnd = h;
+        l->setText(FromWindows1252(w.text));
+        Qt::Alignment a = Qt::AlignTop;
+        DWORD s = w.style & 0x3;
+        a |= s == SS_CENTER ? Qt::AlignHCenter : s == SS_RIGHT ? Qt::AlignRight : Qt::AlignLeft;
+        l->setAlignment(a);
+        widget = l;
+        break;
+      }
+      case ControlKind::Edit:
+      case ControlKind::ComboBox: {
+        auto* e = new QLineEdit(FromWindows1252(w.text), host);
+        if ((w.style & 0x3) == ES_RIGHT) e->setAlignment(Qt::AlignRight);
+        QObject::connect(e, &QLineEdit::textEdited, e, [h](const QString& t) {
+          InHandler in;
+          UserEditedText(h, ToWindows1252(t));
+        });
+        widget = e;
+        break;
+      }
+      case ControlKind::ListBox: {
+        auto* v = new ListBoxView(host);
+        v->hwnd = h;
+        auto* model = new ListModel;
+        model->hwnd = h;
+        model->setParent(v);
+        v->setModel(model);
+        v->delegate = new ListDelegate(v);
+        v->setItemDelegate(v->delegate);
+        v->setUniformItemSizes(true);
+        v->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        v->setSelectionMode((w.style & LBS_EXTENDEDSEL)   ? QAbstractItemView::ExtendedSelection
+                            : (w.style & LBS_MULTIPLESEL) ? QAbstractItemView::MultiSelection
+                                                          : QAbstractItemView::SingleSelection);
+        v->setHorizontalScrollBarPolicy((w.style & WS_HSCROLL) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+        v->setVerticalScrollBarPolicy((w.style & WS_VSCROLL) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+        v->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+        rec->list = v;
+        rec->model = model;
+        QObject::connect(v->selectionModel(), &QItemSelectionModel::selectionChanged, v,
+                         [this, h] { ListSelectionFromUser(h); });
+        QObject::connect(v->selectionModel(), &QItemSelectionModel::currentChanged, v,
+                         [this, h] { ListSelectionFromUser(h); });
+        QObject::connect(v, &QListView::doubleClicked, v, [h] {
+          InHandler in;
+          UserDoubleClickedList(h);
+        });
+        widget = v;
+        break;
+      }
+      case ControlKind::None:
+      default:
+        widget = new QWidget(host);
+        break;
+    }
+    rec->widget = widget;
+    rec->client = widget;
+    Tag(widget, h);
+    widget->installEventFilter(this);
+    if (rec->list) {
+      UpdateListMetrics(w);
+    }
+    widget->setEnabled(w.enabled);
+    widget->setVisible(false);
+    ApplyGeometry(w);
+  }
+
+  void ChildrenCreated(Window& w) override {
+    QWidget* previous = nullptr;
+    for (HWND k : w.children) {
+      Window* kw = WindowOf(k);
+      Rec* kr = RecOf(k);
+      if (!kw || !kr) continue;
+      if (kw->kind == ControlKind::GroupBox) kr->widget->lower();
+      if (!(kw->style & WS_TABSTOP)) continue;
+      kr->widget->setFocusPolicy(Qt::StrongFocus);
+      if (previous) QWidget::setTabOrder(previous, kr->widget);
+      previous = kr->widget;
+    }
+  }
+
+  void Destroying(Window& w) override {
+    Rec* rec = static_cast<Rec*>(w.backend);
+    w.backend = nullptr;
+    if (!rec) return;
+    if (rec->top) rec->top->hwnd = 0;
+    if (rec->widget) {
+      rec->widget->setProperty(kHwndProperty, QVariant());
+      rec->widget->removeEventFilter(this);
+      rec->widget->blockSignals(true);
+      rec->widget->hide();
+      if (!w.child && rec->top) {
+        // Owned windows were destroyed already; a top-level widget goes on its own.
+        rec->top->setParent(nullptr);
+      }
+      if (gHandlerDepth == 0) delete rec->widget;
+      else rec->widget->deleteLater();
+    }
+    delete rec;
+  }
+
+  void TextChanged(Window& w) override {
+    Rec* r = static_cast<Rec*>(w.backend);
+    if (!r) return;
+    QString text = FromWindows1252(w.text);
+    if (r->top) r->top->setWindowTitle(text);
+    else if (auto* b = qobject_cast<QAbstractButton*>(r->widget)) b->setText(text);
+    else if (auto* l = qobject_cast<QLabel*>(r->widget)) l->setText(text);
+    else if (auto* e = qobject_cast<QLineEdit*>(r->widget)) {
+      QSignalBlocker block(e);
+      e->setText(text);
+    } else if (auto* g = qobject_cast<QGroupBox*>(r->widget)) g->setTitle(text);
+  }
+
+  void StateChanged(Window& w) override {
+    Rec* r = static_cast<Rec*>(w.backend);
+    if (!r || !r->widget) return;
+    if (r->top) {
+      // A disabled window takes no input, but the windows it owns (Qt
+      // children of its frame) stay as they are.
+      r->top->client->setEnabled(w.enabled);
+      if (r->top->menuBar) r->top->menuBar->setEnabled(w.enabled);
+    } else {
+      r->widget->setEnabled(w.enabled);
+    }
+    if (auto* b = qobject_cast<QAbstractButton*>(r->widget); b && b->isCheckable() == false &&
+        (w.kind == ControlKind::CheckBox || w.kind == ControlKind::RadioButton))
+      b->setCheckable(true);
+    if (auto* b = qobject_cast<QAbstractButton*>(r->widget);
+        b && (w.kind == ControlKind::CheckBox || w.kind == ControlKind::RadioButton)) {
+      QSignalBlocker block(b);
+      b->setChecked(w.check != 0);
+    }
+    if (auto* e = qobject_cast<QLineEdit*>(r->widget)) e->setMaxLength(w.textLimit > 0 ? w.textLimit : 32767);
+    if (r->top) r->top->setAcceptDrops(w.acceptsDrops);
+    if (r->list) {
+      r->list->setUpdatesEnabled(w.redraw);
+      if (w.redraw && r->listDirty) SyncList(w);
+    }
+  }
+
+  void VisibilityChanged(Window& w) override {
+    Rec* r = static_cast<Rec*>(w.backend);
+    if (!r || !r->widget) return;
+    if (!r->top) {
+      r->widget->setVisible(w.visible);
+      return;
+    }
+    TopWindow* top = r->top;
+    top->applying = true;
+    if (!w.visible) {
+      top->hide();
+    } else if (w.iconic) {
+      if (!top->isMinimized()) top->showMinimized();
+    } else if (w.maximized) {
+      top->showMaximized();
+    } else {
+      if (top->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized)) top->showNormal();
+      else top->show();
+      // The frame is known once the window is on the screen: the client
+      // area keeps its size, the frame grows around it.
+      FrameMetrics now = MarginsOf(top), before = r->margins;
+      w.rect.right = static_cast<int16_t>(w.rect.right + (now.left + now.right) - (before.left + before.right));
+      w.rect.bottom = static_cast<int16_t>(w.rect.bottom + (now.top + now.bottom) - (before.top + before.bottom));
+      ApplyGeometry(w);
+    }
+    top->applying = false;
+    if (w.visible) UpdateScreenFromQt();
+  }
+
+  void GeometryChanged(Window& w) override { ApplyGeometry(w); }
+
+  void FontChanged(Window& w) override {
+    Rec* r = static_cast<Rec*>(w.backend);
+    if (!r || !r->widget || r->top) return;
+    if (w.font) r->widget->setFont(QFontOf(w.font, r->widget->font()));
+    if (r->list) {
+      UpdateListMetrics(w);
+      SyncList(w);
+    }
+  }
+
+  void ListChanged(Window& w) override {
+    Rec* r = static_cast<Rec*>(w.backend);
+    if (!r || !r->list) return;
+    r->listDirty = true;
+    if (!w.redraw || r->syncPending) return;
+    r->syncPending = true;
+    HWND h = w.hwnd;
+    QTimer::singleShot(0, r->list, [this, h] {
+      if (Rec* again = RecOf(h)) {
+        again->syncPending = false;
+        if (Window* m = WindowOf(h); m && m->redraw && again->listDirty) SyncList(*m);
+      }
+    });
+  }
+
+  void MenuChanged(Menu& menu, UINT id) override {
+    Rec* r = RecOf(menu.owner);
+    if (!r) return;
+    auto it = r->actions.find(id);
+    if (it == r->actions.end()) return;
+    UINT state = GetMenuState(WindowOf(menu.owner)->menu, id, MF_BYCOMMAND);
+    it->second->setChecked(state & MF_CHECKED);
+    it->second->setEnabled(!(state & MF_GRAYED));
+  }
+
+  void Invalidated(Window& w, bool) override {
+    Rec* r = static_cast<Rec*>(w.backend);
+    if (!r || !r->widget) return;
+    r->widget->update();
+    if (r->list) r->list->viewport()->update();
+  }
+
+  void FocusChanged(HWND focus) override {
+    Rec* r = RecOf(focus);
+    if (r && r->widget) r->widget->setFocus(Qt::OtherFocusReason);
+  }
+
+  void WaitForEvents(int milliseconds) override {
+    if (milliseconds >= 0) wake_.start(milliseconds);
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    FlushDeletes();
+  }
+
+  void ProcessEvents() override {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    FlushDeletes();
+  }
+
+  void CursorChanged(uint16_t cursorId) override {
+    if (cursorId == IDC_WAIT && !overrideCursor_) {
+      QApplication::setOverrideCursor(Qt::WaitCursor);
+      overrideCursor_ = true;
+    } else if (cursorId != IDC_WAIT && overrideCursor_) {
+      QApplication::restoreOverrideCursor();
+      overrideCursor_ = false;
+    }
+  }
+
+  int16_t ShowMessageBox(HWND owner, const char* text, const char* caption, UINT style) override {
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    switch (style & MB_ICONMASK) {
+      case MB_ICONSTOP: icon = QMessageBox::Critical; break;
+      case MB_ICONQUESTION: icon = QMessageBox::Question; break;
+      case MB_ICONEXCLAMATION: icon = QMessageBox::Warning; break;
+      case MB_ICONINFORMATION: icon = QMessageBox::Information; break;
+      default: break;
+    }
+    std::string lines = text;
+    std::replace(lines.begin(), lines.end(), '\r', '\n');
+    Rec* r = RecOf(TopOf(owner));
+    QMessageBox box(icon, FromWindows1252(caption), FromWindows1252(lines), QMessageBox::Ok,
+                    r ? r->widget : nullptr);
+    box.setWindowModality(Qt::ApplicationModal);
+    if (style & MB_SYSTEMMODAL) box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    InHandler in;
+    box.exec();
+    return IDOK;
+  }
+
+  void ShowHelp(HWND owner, const std::string& html) override {
+    if (!help_) {
+      help_ = new QTextBrowser;
+      help_->setAttribute(Qt::WA_DeleteOnClose, false);
+      help_->setWindowTitle(QStringLiteral("Scribeplot Help"));
+      help_->setOpenExternalLinks(false);
+      help_->resize(520, 420);
+      (void)owner;
+    }
+    help_->setHtml(QString::fromUtf8(html.c_str()));
+    // The index: the anchor named so, else the top.
+    if (html.find("name=\"index\"") != std::string::npos) help_->scrollToAnchor(QStringLiteral("index"));
+    if (!help_->documentTitle().isEmpty()) help_->setWindowTitle(help_->documentTitle());
+    help_->show();
+    help_->raise();
+  }
+
+  void CloseHelp() override {
+    delete help_;
+    help_ = nullptr;
+  }
+  QWidget* Help() const { return help_; }
+
+  bool SysColor(int16_t index, COLORREF& color) override {
+    QPalette p = QApplication::palette();
+    switch (index) {
+      case COLOR_BTNFACE: color = RefOf(p.color(QPalette::Button)); return true;
+      case COLOR_BTNTEXT: color = RefOf(p.color(QPalette::ButtonText)); return true;
+      case COLOR_WINDOW: color = RefOf(p.color(QPalette::Base)); return true;
+      case COLOR_WINDOWTEXT: color = RefOf(p.color(QPalette::WindowText)); return true;
+      default: return false;
+    }
+  }
+
+  bool ClickWidget(HWND button) override {
+    Rec* r = RecOf(button);
+    auto* b = r ? qobject_cast<QAbstractButton*>(r->widget) : nullptr;
+    if (!b) return false;
+    b->click();
+    return true;
+  }
+
+  bool SelectWidgetItems(HWND list, const std::vector<bool>& selected, int16_t caret) override {
+    Rec* r = RecOf(list);
+    Window* w = WindowOf(list);
+    if (!r || !r->list || !w) return false;
+    SyncList(*w);
+    QItemSelection selection;
+    for (size_t i = 0; i < selected.size(); ++i)
+      if (selected[i]) {
+        QModelIndex at = r->model->index(static_cast<int>(i));
+        selection.select(at, at);
+      }
+    r->list->selectionModel()->setCurrentIndex(r->model->index(caret), QItemSelectionModel::NoUpdate);
+    r->list->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    return true;
+  }
+
+  bool CloseWidget(HWND window) override {
+    Rec* r = RecOf(window);
+    if (!r || !r->top) return false;
+    r->top->close();
+    return true;
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    HWND h = HwndOf(watched);
+    if (!h) return false;
+    if (event->type() == QEvent::FocusIn) {
+      InHandler in;
+      UserFocused(h);
+    } else if (event->type() == QEvent::KeyPress) {
+      auto* key = static_cast<QKeyEvent*>(event);
+      if (key->modifiers() & (Qt::AltModifier | Qt::ControlModifier)) return false;
+      WPARAM vk = 0;
+      LPARAM flags = 0;
+      switch (key->key()) {
+        case Qt::Key_Tab: vk = VK_TAB; break;
+        case Qt::Key_Backtab: vk = VK_TAB; flags = KEY_SHIFT; break;
+        case Qt::Key_Return:
+        case Qt::Key_Enter: vk = VK_RETURN; break;
+        case Qt::Key_Escape: vk = VK_ESCAPE; break;
+        default: return false;
+      }
+      if (key->modifiers() & Qt::ShiftModifier) flags = KEY_SHIFT;
+      PostToQueue(MSG{h, WM_KEYDOWN, vk, flags});
+      return true;
+    }
+    return false;
+  }
+
+ private:
+  static void Tag(QWidget* widget, HWND h) { widget->setProperty(kHwndProperty, static_cast<uint>(h)); }
+
+  static HWND TopOf(HWND h) {
+    Window* w = WindowOf(h);
+    while (w && w->child) w = WindowOf(w->parent);
+    return w ? w->hwnd : 0;
+  }
+
+  static void Clicked(HWND h) {
+    InHandler in;
+    UserClickedButton(h);
+  }
+
+  static int MenuBarHeight() {
+    static int height = [] {
+      QMenuBar bar;
+      bar.addMenu(QStringLiteral("&File"));
+      return bar.sizeHint().height();
+    }();
+    return height;
+  }
+
+  static void FlushDeletes() {
+    if (gHandlerDepth == 0) QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+
+  QMenuBar* BuildMenuBar(Menu& menu, HWND owner, QWidget* parent, Rec& rec) {
+    auto* bar = new QMenuBar(parent);
+    bar->setNativeMenuBar(false);
+    menu.backend = bar;
+    auto addItems = [&](auto& self, QWidget* into, const std::vector<MenuItem>& items) -> void {
+      for (const MenuItem& item : items) {
+        QString text = FromWindows1252(item.text);
+        if (item.separator) {
+          if (auto* m = qobject_cast<QMenu*>(into)) m->addSeparator();
+          continue;
+        }
+        if (!item.children.empty()) {
+          QMenu* sub = qobject_cast<QMenuBar*>(into) ? static_cast<QMenuBar*>(into)->addMenu(text)
+                                                      : static_cast<QMenu*>(into)->addMenu(text);
+          self(self, sub, item.children);
+          continue;
+        }
+        auto* action = new QAction(text, into);
+        action->setCheckable(true);
+        action->setChecked(item.state & MF_CHECKED);
+        action->setEnabled(!(item.state & MF_GRAYED));
+        UINT id = item.id;
+        QObject::connect(action, &QAction::triggered, action, [owner, id, action](bool) {
+          // The model holds the check state; the command decides.
+          if (Window* w = WindowOf(owner)) {
+            UINT state = GetMenuState(w->menu, id, MF_BYCOMMAND);
+            action->setChecked(state != 0xFFFF && (state & MF_CHECKED));
+          }
+          PostMessage(owner, WM_COMMAND, static_cast<WPARAM>(id), 0);
+        });
+        into->addAction(action);
+        rec.actions[id] = action;
+      }
+    };
+    addItems(addItems, bar, menu.items);
+    return bar;
+  }
+
+  void ApplyGeometry(Window& w) {
+    Rec* r = static_cast<Rec*>(w.backend);
+    if (!r || !r->widget) return;
+    int width = w.rect.right - w.rect.left, height = w.rect.bottom - w.rect.top;
+    if (!r->top) {
+      r->widget->setGeometry(w.rect.left, w.rect.top, std::max(0, width), std::max(0, height));
+      return;
+    }
+    FrameMetrics m = MarginsOf(r->top);
+    r->margins = m;
+    r->top->applying = true;
+    // Size first, then the frame's position: a position that includes the
+    // frame is taken as it is, even partly off the screen.
+    r->top->resize(std::max(1, width - m.left - m.right), std::max(1, height - m.top - m.bottom));
+    r->top->move(w.rect.left, w.rect.top);
+    r->top->Arrange();
+    r->top->applying = false;
+  }
+
+  void UpdateListMetrics(Window& w) {
+    Rec* r = static_cast<Rec*>(w.backend);
+    if (!r || !r->list) return;
+    FontObject* f = FontOf(w.font);
+    int lineHeight = 0;
+    if (f && f->face) lineHeight = f->face->Metrics().tmHeight + f->face->Metrics().tmExternalLeading;
+    if (lineHeight <= 0) lineHeight = QFontMetrics(r->list->font()).height();
+    r->list->delegate->lineHeight = lineHeight;
+  }
+
+  void SyncList(Window& w) {
+    Rec* r = static_cast<Rec*>(w.backend);
+    if (!r || !r->list || !w.list) return;
+    ListBoxModel& m = *w.list;
+    r->syncing = true;
+    r->list->delegate->extent = m.horizontalExtent;
+    r->model->Reset(static_cast<int>(m.items.size()));
+    QItemSelection selection;
+    int start = -1;
+    for (int i = 0; i <= static_cast<int>(m.selected.size()); ++i) {
+      bool on = i < static_cast<int>(m.selected.size()) && m.selected[static_cast<size_t>(i)];
+      if (on && start < 0) start = i;
+      if (!on && start >= 0) {
+        selection.select(r->model->index(start), r->model->index(i - 1));
+        start = -1;
+      }
+    }
+    if (!m.items.empty())
+      r->list->selectionModel()->setCurrentIndex(r->model->index(m.caret), QItemSelectionModel::NoUpdate);
+    r->list->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    if (m.top > 0 && m.top < static_cast<int16_t>(m.items.size()))
+      r->list->scrollTo(r->model->index(m.top), QAbstractItemView::PositionAtTop);
+    r->listDirty = false;
+    r->syncing = false;
+    r->list->viewport()->update();
+  }
+
+  void ListSelectionFromUser(HWND h) {
+    Rec* r = RecOf(h);
+    Window* w = WindowOf(h);
+    if (!r || !w || !w->list || r->syncing) return;
+    if (r->listDirty) return;  // the list is about to be shown afresh from the model
+    std::vector<bool> selected(w->list->items.size(), false);
+    for (const QModelIndex& i : r->list->selectionModel()->selectedIndexes())
+      if (i.row() >= 0 && static_cast<size_t>(i.row()) < selected.size()) selected[static_cast<size_t>(i.row())] = true;
+    int caret = r->list->selectionModel()->currentIndex().row();
+    InHandler in;
+    UserSelectedListItems(h, selected, static_cast<int16_t>(caret < 0 ? 0 : caret));
+  }
+
+  QTimer wake_;
+  bool overrideCursor_ = false;
+  QTextBrowser* help_ = nullptr;
+};
+
+QtBackend* gBackend = nullptr;
+
+}  // namespace
+
+WindowBackend* MakeQtBackend() {
+  gBackend = new QtBackend;
+  return gBackend;
+}
+
+void UpdateScreenFromQt() {
+  QScreen* screen = nullptr;
+  // The screen of the first shown top-level window, else the primary one.
+  for (HWND h : AllWindows()) {
+    Window* w = WindowOf(h);
+    Rec* r = w ? static_cast<Rec*>(w->backend) : nullptr;
+    if (r && r->top && r->top->isVisible() && r->top->screen()) {
+      screen = r->top->screen();
+      break;
+    }
+  }
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  if (!screen) return;
+  ScreenCaps& caps = Screen();
+  caps.logicalDpiX = static_cast<uint16_t>(screen->logicalDotsPerInchX() + 0.5);
+  caps.logicalDpiY = static_cast<uint16_t>(screen->logicalDotsPerInchY() + 0.5);
+  caps.pixelsX = static_cast<uint16_t>(screen->geometry().width());
+  caps.pixelsY = static_cast<uint16_t>(screen->geometry().height());
+}
+
+QWidget* WidgetOf(HWND window) {
+  Rec* r = RecOf(window);
+  return r ? r->widget : nullptr;
+}
+
+QWidget* ClientWidgetOf(HWND window) {
+  Rec* r = RecOf(window);
+  return r ? r->client : nullptr;
+}
+
+HWND WindowOfWidget(const QWidget* widget) {
+  HWND h = HwndOf(widget);
+  return WidgetOf(h) == widget || ClientWidgetOf(h) == widget ? h : 0;
+}
+
+QAction* MenuActionOf(HWND window, UINT id) {
+  Rec* r = RecOf(window);
+  if (!r) return nullptr;
+  auto it = r->actions.find(id);
+  return it == r->actions.end() ? nullptr : it->second;
+}
+
+QWidget* HelpWidget() { return Backend() == gBackend && gBackend ? gBackend->Help() : nullptr; }
+
+bool QueryEndSession() {
+  for (HWND h : AllWindows()) {
+    Window* w = WindowOf(h);
+    if (w && !w->child && SendMessage(h, WM_QUERYENDSESSION, 0, 0) == 0) return false;
+  }
+  return true;
+}
+
 }  // namespace platform

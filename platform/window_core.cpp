@@ -60,6 +60,7 @@ struct State {
   bool helpOpen = false;
   WindowBackend* backend = nullptr;
   DialogBoxHook dialogHook;
+  bool silent = false;  // shutting down: procedures hear nothing
 };
 
 State& S() {
@@ -286,7 +287,10 @@ HDROP NewDrop(const std::vector<std::string>& paths) {
 
 void ResetWindows() {
   State& s = S();
-  // Top-level windows first; each takes its children and owned windows along.
+  // Shutting down is no event of the program's: the windows go without a
+  // word to their procedures. Top-level windows first; each takes its
+  // children and owned windows along.
+  s.silent = true;
   for (HWND h : AllWindows())
     if (Window* w = WindowOf(h); w && !w->child && !w->parent) DestroyWindow(h);
   for (HWND h : AllWindows()) DestroyWindow(h);
@@ -336,7 +340,7 @@ void UserSelectedListItems(HWND list, const std::vector<bool>& selected, int16_t
   ListBoxModel& m = *w->list;
   std::vector<bool> next = selected;
   next.resize(m.items.size(), false);
-  bool changed = next != m.selected || caret != m.caret;
+  bool changed = next != m.selected;  // the caret alone is no selection change
   m.selected = next;
   m.caret = caret;
   if (changed && (w->style & LBS_NOTIFY)) Notify(*w, LBN_SELCHANGE);
@@ -720,6 +724,13 @@ HWND MakeDialog(const DlgTemplate* t, HWND parent, DLGPROC proc, bool modal, LPA
   Window* w = nullptr;
   HWND h = MakeWindow(c, wndProc, t->caption, style, rect, parent, 0, menu, false, 0, &w);
   if (!h) return 0;
+  // The back end knows the real frame (its menu bar in the template font):
+  // the client area keeps the template's size.
+  RECT exact = TopLevelRect(*w, x, y, DialogUnitsToPixelsX(t->cx, bw), DialogUnitsToPixelsY(t->cy, bh));
+  if (exact.right != w->rect.right || exact.bottom != w->rect.bottom) {
+    w->rect = exact;
+    if (S().backend) S().backend->GeometryChanged(*w);
+  }
   w->isDialog = true;
   w->dialogTemplate = t;
   w->dialogProc = proc;
@@ -968,7 +979,9 @@ int16_t DialogBox(HINSTANCE, int16_t templateId, HWND parent, DLGPROC proc) {
       break;
     }
     MSG m;
-    Fetched f = Fetch(m, true, [dialog] {
+    // With no display nothing but posted messages can end the dialog, so
+    // Headless mode does not wait (for timers, say) when none are left.
+    Fetched f = Fetch(m, S().backend != nullptr, [dialog] {
       Window* d = WindowOf(dialog);
       return !d || d->dialogEnded;
     });
@@ -1064,7 +1077,7 @@ LRESULT DefWindowProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
 
 LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   Window* w = WindowOf(window);
-  if (!w || !w->proc) return 0;
+  if (!w || !w->proc || S().silent) return 0;
   return w->proc(window, message, wParam, lParam);
 }
 

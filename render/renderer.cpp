@@ -1,7 +1,137 @@
+// Drawing the selected lines into a two-tone bitmap of the computed size.
+//
+// The page rules come about with three plain means: the bitmap is the whole
+// page and starts white (padding), the text is drawn inside a clipping
+// rectangle that ends at the right margin (truncation), and, when the layout
+// asks for it, the text is drawn at the font's own size and then stretched
+// or shrunk onto the page (exact scaling; black wins when shrinking).
 #include "render/renderer.h"
 
-HBITMAP RenderSelection(SourceText&, LayoutResult&) { return 0; }
-HBITMAP DrawTextBitmap(int16_t, int16_t, int16_t, int16_t, int16_t, int16_t, int16_t, int16_t,
-                       SourceText&, const LOGFONT&) {
-  return 0;
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kLineBuffer = 256;  // a line of the list holds at most 255 characters
+
+// The indices of every selected line, in list order; empty when none.
+std::vector<int16_t> SelectedLines(HWND list, int16_t selectedCount) {
+  std::vector<int16_t> indices(static_cast<size_t>(selectedCount));
+  LRESULT got = SendMessage(list, LB_GETSELITEMS, static_cast<WPARAM>(selectedCount),
+                            reinterpret_cast<LPARAM>(indices.data()));
+  indices.resize(got > 0 ? static_cast<size_t>(got) : 0);
+  return indices;
+}
+
+// Line `index` of the list into `buffer`; returns its length.
+int16_t LineText(HWND list, int16_t index, std::vector<char>& buffer) {
+  LRESULT length = SendMessage(list, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
+  if (length < 0) return 0;
+  if (static_cast<size_t>(length) + 1 > buffer.size()) buffer.resize(static_cast<size_t>(length) + 1);
+  buffer[0] = 0;
+  if (SendMessage(list, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(buffer.data())) < 0)
+    return 0;
+  return lstrlen(buffer.data());
+}
+
+}  // namespace
+
+HBITMAP DrawTextBitmap(int16_t fillX, int16_t fillY, int16_t width, int16_t height,
+                       int16_t clipLeft, int16_t clipTop, int16_t clipRight, int16_t clipBottom,
+                       SourceText& source, const LOGFONT& font) {
+  if (source.selectedCount <= 0) return 0;
+  // Every selected line, in order: with a selection that has gaps the image
+  // holds exactly the selected lines, as many as the layout sized it for.
+  const std::vector<int16_t> lines = SelectedLines(source.listBox, source.selectedCount);
+  if (lines.empty()) return 0;
+
+  HBITMAP bitmap = CreateBitmap(width, height, 1, 1, nullptr);
+  if (!bitmap) return 0;
+
+  HDC listDc = GetDC(source.listBox);
+  HDC memory = CreateCompatibleDC(listDc);
+  ReleaseDC(source.listBox, listDc);
+  if (!memory) {
+    DeleteObject(bitmap);
+    return 0;
+  }
+
+  // A font that cannot be made leaves the context's own font in use.
+  HFONT created = CreateFontIndirect(&font);
+  HGDIOBJ oldFont = created ? SelectObject(memory, created) : 0;
+  HGDIOBJ oldBitmap = SelectObject(memory, bitmap);
+
+  TEXTMETRIC tm;
+  GetTextMetrics(memory, &tm);
+  const int32_t pitch = tm.tmHeight + tm.tmExternalLeading;
+
+  PatBlt(memory, fillX, fillY, width, height, PATCOPY);  // the default brush: white
+  HRGN clip = CreateRectRgn(clipLeft, clipTop, clipRight, clipBottom);
+  SelectClipRgn(memory, clip);
+
+  std::vector<char> buffer(kLineBuffer);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    // Rows are counted in 32 bits: a line below the bitmap is simply not
+    // seen, never drawn over the top rows.
+    const int32_t y = static_cast<int32_t>(i) * pitch;
+    if (y >= height) break;
+    int16_t length = LineText(source.listBox, lines[i], buffer);
+    if (length > 0) TextOut(memory, clipLeft, static_cast<int16_t>(y), buffer.data(), length);
+  }
+
+  DeleteObject(clip);
+  if (created) {
+    SelectObject(memory, oldFont);
+    DeleteObject(created);
+  }
+  SelectObject(memory, oldBitmap);
+  DeleteDC(memory);
+  return bitmap;
+}
+
+HBITMAP RenderSelection(SourceText& source, LayoutResult& layout) {
+  // A layout whose pixel figures passed 16 bits has no image to draw.
+  if (app.layoutTooLarge) return 0;
+  const int16_t clipRight = static_cast<int16_t>(layout.LeftMargin + layout.TextAreaWidth);
+
+  if (!app.stretchText)
+    return DrawTextBitmap(0, 0, layout.PageWidth, layout.PageHeight, layout.LeftMargin, 0, clipRight,
+                          layout.PageHeight, source, app.renderFont);
+
+  HBITMAP text = DrawTextBitmap(0, 0, app.measuredWidth, app.measuredHeight, 0, 0, app.measuredWidth,
+                                app.measuredHeight, source, app.renderFont);
+  if (!text) return 0;
+  HBITMAP page = CreateBitmap(layout.PageWidth, layout.PageHeight, 1, 1, nullptr);
+  if (!page) {
+    DeleteObject(text);
+    return 0;
+  }
+
+  HDC listDc = GetDC(source.listBox);
+  HDC from = CreateCompatibleDC(listDc);
+  ReleaseDC(source.listBox, listDc);
+  HDC to = from ? CreateCompatibleDC(from) : 0;
+  if (!to) {
+    if (from) DeleteDC(from);
+    DeleteObject(text);
+    DeleteObject(page);
+    return 0;
+  }
+  HGDIOBJ oldFrom = SelectObject(from, text);
+  HGDIOBJ oldTo = SelectObject(to, page);
+
+  PatBlt(to, 0, 0, layout.PageWidth, layout.PageHeight, PATCOPY);
+  HRGN clip = CreateRectRgn(layout.LeftMargin, 0, clipRight, layout.PageHeight);
+  SelectClipRgn(to, clip);
+  // No stretching mode is set: the default keeps black when shrinking.
+  StretchBlt(to, layout.LeftMargin, 0, app.drawWidth, app.drawHeight, from, 0, 0, app.measuredWidth,
+             app.measuredHeight, SRCCOPY);
+
+  DeleteObject(clip);
+  SelectObject(from, oldFrom);
+  SelectObject(to, oldTo);
+  DeleteObject(text);
+  DeleteDC(from);
+  DeleteDC(to);
+  return page;
 }

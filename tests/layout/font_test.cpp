@@ -267,3 +267,17 @@ TEST(FontTest, SystemFontIsUsedWhenNoneIsSelected) {
   EXPECT_GT(LOWORD(GetTextExtent(dc, "abc", 3)), 0);
   DeleteDC(dc);
 }
+
+TEST(FontTest, AFixedPitchFaceGetsTheAverageWidthAskedFor) {
+  // FixedSys falls back to a face whose OS/2 average differs from its
+  // advance; the advance is what must match.
+  for (const char* face : {"DejaVu Sans Mono", "FixedSys"}) {
+    for (int16_t width : {5, 8, 10, 29, 31, 64}) {
+      SCOPED_TRACE(std::string(face) + " " + std::to_string(width));
+      WithFont f(Font(face, 75, width, FIXED_PITCH));
+      EXPECT_EQ(f.Metrics().tmAveCharWidth, width);
+      EXPECT_EQ(f.Metrics().tmHeight, 75);
+      EXPECT_EQ(f.Width(std::string(80, 'W')), 80 * width);
+    }
+  }
+}

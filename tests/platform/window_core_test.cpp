@@ -260,6 +260,22 @@ TEST_F(WindowCoreTest, ModalDialogThatNothingEndsReturnsMinusOne) {
   EXPECT_EQ(DialogBox(1, 7, 0, TESTDLGPROC), -1);
 }
 
+TEST_F(WindowCoreTest, HeadlessModalDialogDoesNotWaitForTimers) {
+  HWND owner = Main();
+  SetTimer(owner, 1, 5, nullptr);  // a timer cannot end a dialog
+  EXPECT_EQ(DialogBox(1, 7, owner, TESTDLGPROC), -1);
+  EXPECT_TRUE(IsWindowEnabled(owner));
+}
+
+TEST_F(WindowCoreTest, StopTakesTheWindowsWithoutTellingTheirProcedures) {
+  HWND w = Main();
+  gSeen.clear();
+  platform::Stop();
+  EXPECT_FALSE(IsWindow(w));
+  EXPECT_TRUE(gSeen.empty());
+  EXPECT_TRUE(platform::AllWindows().empty());
+}
+
 // ---- messages and the queue --------------------------------------------------------------------------
 TEST_F(WindowCoreTest, PostedMessagesArriveInOrderThenQuit) {
   HWND w = Main();

@@ -33,8 +33,7 @@ class SettingsTest : public ::testing::Test {
     ResetAppState();
     platform::InstallResources(ProgramResources());
     char name[32];
-    if (LoadString(app.instance, 32, name, sizeof name) == 0)
-      GTEST_SKIP() << "the string table cannot be loaded yet";
+    ASSERT_GT(LoadString(app.instance, 32, name, sizeof name), 0) << "no string table";
     std::strcpy(app.settingsFileName, "scrplot.ini");
   }
   void TearDown() override {
@@ -566,4 +565,19 @@ TEST_F(SettingsTest, WindowPlacementKeys) {
   RECT page{5, 6, 7, 8};
   LoadWindowPlacement(app.settingsFileName, 89, 100, page);
   EXPECT_EQ(page.left, 5);
+}
+
+TEST_F(SettingsTest, WithoutNamesInTheStringTableNothingIsReadOrWritten) {
+  WriteIni("[]\n=x\nScaleUp=1\n[PageSizeDlg]\nSizeEnlarge=\n");
+  platform::ResourceSet empty;
+  platform::InstallResources(empty);
+  Load();
+  EXPECT_EQ(app.SizeEnlarge, 1031);  // an empty word matches nothing
+  EXPECT_EQ(app.SizeReduce, 1033);
+  EXPECT_FLOAT_EQ(app.Pagewidth, 8.25f);
+  EXPECT_EQ(app.xSaveRes, 96);
+  const std::string before = ReadIni();
+  Save();
+  EXPECT_EQ(ReadIni(), before);
+  platform::InstallResources(ProgramResources());
 }

@@ -1,0 +1,36 @@
+// The Qt back end's view of the window system, for tests and the platform
+// layer itself (the program never includes it).
+#pragma once
+
+#include <string>
+
+#include "platform/win_types.h"
+
+class QAction;
+class QString;
+class QWidget;
+
+namespace platform {
+
+// The widget that shows a window (a top-level window's frame widget, a
+// control's own widget), or nullptr in Headless mode.
+QWidget* WidgetOf(HWND window);
+// The widget a window's controls are placed in (its client area).
+QWidget* ClientWidgetOf(HWND window);
+// The window a widget shows, 0 when it is none of ours.
+HWND WindowOfWidget(const QWidget* widget);
+// The menu bar action of a command id in a window's menu.
+QAction* MenuActionOf(HWND window, UINT id);
+// The help window, while it is open.
+QWidget* HelpWidget();
+
+// Text bytes as shown on the screen: 0x80..0xFF are Windows-1252.
+QString FromWindows1252(const std::string& bytes);
+// Typed text back to bytes; characters Windows-1252 lacks become '?'.
+std::string ToWindows1252(const QString& text);
+
+// The desktop session asks to end: WM_QUERYENDSESSION to every top-level
+// window; false when one refuses (the logout is then cancelled).
+bool QueryEndSession();
+
+}  // namespace platform

@@ -1,0 +1,367 @@
+// RenderSelection on the real DejaVu fonts, compared pixel for pixel with a
+// page composed here from the font's glyphs: margins and padding white,
+// truncation exactly at LeftMargin + TextAreaWidth, empty lines as white
+// bands, selections with gaps, stretching and black-wins shrinking, and the
+// failures.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/app_state.h"
+#include "platform/gdi_internal.h"
+#include "platform/platform.h"
+#include "platform/startup.h"
+#include "platform/test_hooks.h"
+#include "render/renderer.h"
+
+namespace {
+
+// Pixels, true = black.
+using Page = std::vector<std::vector<bool>>;
+
+Page Read(HBITMAP bm) {
+  BITMAP info;
+  EXPECT_EQ(GetObject(bm, sizeof info, &info), static_cast<int16_t>(sizeof info));
+  std::vector<uint8_t> bits(static_cast<size_t>(info.bmWidthBytes) * info.bmHeight);
+  EXPECT_EQ(GetBitmapBits(bm, static_cast<LONG>(bits.size()), bits.data()), static_cast<LONG>(bits.size()));
+  Page p(info.bmHeight, std::vector<bool>(info.bmWidth));
+  for (int y = 0; y < info.bmHeight; ++y)
+    for (int x = 0; x < info.bmWidth; ++x)
+      p[y][x] = !((bits[y * info.bmWidthBytes + x / 8] >> (7 - x % 8)) & 1);
+  return p;
+}
+
+int BlackIn(const Page& p, int x0, int x1, int y0, int y1) {
+  int n = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) n += p[y][x];
+  return n;
+}
+
+int LiveGdiObjects() {
+  int n = 0;
+  for (uint32_t h = 1; h < 0xFF00; ++h)
+    if (platform::GdiObjectOf(static_cast<HGDIOBJ>(h))) ++n;
+  return n;
+}
+
+class RendererTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    int argc = 1;
+    static char name[] = "test_render";
+    char* argv[] = {name, nullptr};
+    platform::Start(platform::Mode::Headless, argc, argv);
+    ResetAppState();
+    list_ = CreateWindow("listbox", "", WS_VSCROLL | LBS_EXTENDEDSEL | LBS_HASSTRINGS | LBS_NOTIFY, 0, 0,
+                         300, 200, 0, 0, 0, nullptr);
+    ASSERT_NE(list_, 0);
+    app.sourceText.listBox = list_;
+    LOGFONT lf{};
+    lf.lfHeight = 20;
+    lf.lfPitchAndFamily = FIXED_PITCH;
+    lf.lfQuality = PROOF_QUALITY;
+    std::strcpy(lf.lfFaceName, "DejaVu Sans Mono");
+    app.renderFont = lf;
+    face_ = platform::OpenFontFace(lf);
+    ASSERT_NE(face_, nullptr);
+    pitch_ = face_->Metrics().tmHeight + face_->Metrics().tmExternalLeading;
+  }
+  void TearDown() override {
+    platform::ClearFaults();
+    face_.reset();
+    platform::Stop();
+  }
+
+  void SetLines(const std::vector<std::string>& lines, const std::vector<int>& selected) {
+    SendMessage(list_, LB_RESETCONTENT, 0, 0);
+    for (const std::string& l : lines) SendMessage(list_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(l.c_str()));
+    for (int i : selected) SendMessage(list_, LB_SETSEL, TRUE, i);
+    app.sourceText.lineCount = static_cast<uint16_t>(lines.size());
+    app.sourceText.selectedCount = static_cast<int16_t>(selected.size());
+    drawn_.clear();
+    for (int i : selected) drawn_.push_back(lines[i]);
+    int widest = 0;
+    for (const std::string& l : lines) widest = std::max(widest, Width(l));
+    app.measuredWidth = static_cast<int16_t>(widest);
+    app.measuredHeight = static_cast<int16_t>(pitch_ * selected.size());
+  }
+
+  int Width(const std::string& s) const {
+    int w = 0;
+    for (char c : s) w += face_->GlyphOf(static_cast<uint8_t>(c)).advance;
+    return w;
+  }
+
+  // Natural size, no page: PageWidth = measuredWidth.
+  void LayoutNatural() {
+    app.stretchText = 0;
+    LayoutResult& l = app.layoutResult;
+    l.PageWidth = l.TextAreaWidth = app.measuredWidth;
+    l.PageHeight = l.TextHeight = app.measuredHeight;
+    l.LeftMargin = l.RightMargin = 0;
+    app.drawWidth = app.measuredWidth;
+    app.drawHeight = app.measuredHeight;
+  }
+
+  void LayoutPage(int16_t pageWidth, int16_t left, int16_t right) {
+    LayoutNatural();
+    LayoutResult& l = app.layoutResult;
+    l.PageWidth = pageWidth;
+    l.LeftMargin = left;
+    l.RightMargin = right;
+    l.TextAreaWidth = static_cast<int16_t>(pageWidth - left - right);
+  }
+
+  // The page as it should be: white, then each drawn line's glyph ink from
+  // the left margin on, cut at the right edge of the text area.
+  Page Expected(int width, int height, int left, int clipRight) const {
+    Page p(height, std::vector<bool>(width, false));
+    for (size_t i = 0; i < drawn_.size(); ++i) {
+      int pen = left;
+      for (char c : drawn_[i]) {
+        const platform::Glyph& g = face_->GlyphOf(static_cast<uint8_t>(c));
+        for (int r = 0; r < g.height; ++r)
+          for (int col = 0; col < g.width; ++col) {
+            int x = pen + g.left + col, y = static_cast<int>(i) * pitch_ + g.top + r;
+            bool ink = (g.bits[r * g.rowBytes + col / 8] >> (7 - col % 8)) & 1;
+            if (ink && x >= left && x < clipRight && x < width && y >= 0 && y < height) p[y][x] = true;
+          }
+        pen += g.advance;
+      }
+    }
+    return p;
+  }
+
+  static void ExpectSame(const Page& got, const Page& want) {
+    ASSERT_EQ(got.size(), want.size());
+    ASSERT_FALSE(got.empty());
+    ASSERT_EQ(got[0].size(), want[0].size());
+    for (size_t y = 0; y < got.size(); ++y)
+      for (size_t x = 0; x < got[y].size(); ++x)
+        ASSERT_EQ(got[y][x], want[y][x]) << "pixel " << x << "," << y << (want[y][x] ? " should be black" : " should be white");
+  }
+
+  HWND list_ = 0;
+  std::shared_ptr<platform::FontFace> face_;
+  int pitch_ = 0;
+  std::vector<std::string> drawn_;
+};
+
+const std::vector<std::string> kText = {"The quick brown fox", "jumps over |||", "", "the lazy dog.",
+                                        "WWWWWWWWWWWWWWWWWWWWWW", "end"};
+
+TEST_F(RendererTest, NaturalSizeDrawsTheSelectedLines) {
+  SetLines(kText, {0, 1, 2, 3});
+  LayoutNatural();
+  HBITMAP bm = RenderSelection(app.sourceText, app.layoutResult);
+  ASSERT_NE(bm, 0);
+  Page got = Read(bm);
+  ExpectSame(got, Expected(app.measuredWidth, app.measuredHeight, 0, app.measuredWidth));
+  EXPECT_GT(BlackIn(got, 0, app.measuredWidth, 0, pitch_), 100);
+  DeleteObject(bm);
+}
+
+TEST_F(RendererTest, PaddingLeavesTheMarginsAndTheRestWhite) {
+  SetLines(kText, {0, 1, 3});
+  const int16_t margin = 75;
+  LayoutPage(static_cast<int16_t>(app.measuredWidth + 400), margin, margin);
+  HBITMAP bm = RenderSelection(app.sourceText, app.layoutResult);
+  ASSERT_NE(bm, 0);
+  Page got = Read(bm);
+  const LayoutResult& l = app.layoutResult;
+  ExpectSame(got, Expected(l.PageWidth, l.PageHeight, margin, margin + l.TextAreaWidth));
+  EXPECT_EQ(BlackIn(got, 0, margin, 0, l.PageHeight), 0);
+  EXPECT_EQ(BlackIn(got, l.PageWidth - margin, l.PageWidth, 0, l.PageHeight), 0);
+  EXPECT_EQ(BlackIn(got, margin + Width(kText[0]) + 2, l.PageWidth, 0, pitch_), 0);
+  EXPECT_GT(BlackIn(got, margin, margin + 20, 0, pitch_), 0);
+  DeleteObject(bm);
+}
+
+TEST_F(RendererTest, TruncationCutsExactlyAtTheEndOfTheTextArea) {
+  SetLines(kText, {4, 5});
+  const int16_t margin = 30;
+  const int16_t area = static_cast<int16_t>(Width(kText[4]) / 2 + 3);
+  LayoutPage(static_cast<int16_t>(margin + area + 40), margin, 40);
+  ASSERT_EQ(app.layoutResult.TextAreaWidth, area);
+  HBITMAP bm = RenderSelection(app.sourceText, app.layoutResult);
+  ASSERT_NE(bm, 0);
+  Page got = Read(bm);
+  const LayoutResult& l = app.layoutResult;
+  ExpectSame(got, Expected(l.PageWidth, l.PageHeight, margin, margin + area));
+  // The unclipped line has ink on both sides of the cut, so the cut is real.
+  Page whole = Expected(l.PageWidth + 1000, l.PageHeight, margin, 100000);
+  EXPECT_GT(BlackIn(whole, margin + area, margin + area + 10, 0, pitch_), 0);
+  EXPECT_GT(BlackIn(got, margin + area - 10, margin + area, 0, pitch_), 0);
+  EXPECT_EQ(BlackIn(got, margin + area, l.PageWidth, 0, l.PageHeight), 0);
+  DeleteObject(bm);
+}
+
+TEST_F(RendererTest, AnEmptySelectedLineIsAWhiteBand) {
+  SetLines(kText, {1, 2, 3});
+  LayoutNatural();
+  HBITMAP bm = RenderSelection(app.sourceText, app.layoutResult);
+  ASSERT_NE(bm, 0);
+  Page got = Read(bm);
+  ExpectSame(got, Expected(app.measuredWidth, app.measuredHeight, 0, app.measuredWidth));
+  EXPECT_EQ(BlackIn(got, 0, app.measuredWidth, pitch_, 2 * pitch_), 0);
+  EXPECT_GT(BlackIn(got, 0, app.measuredWidth, 0, pitch_), 0);
+  EXPECT_GT(BlackIn(got, 0, app.measuredWidth, 2 * pitch_, 3 * pitch_), 0);
+  DeleteObject(bm);
+}
+
+TEST_F(RendererTest, ASelectionWithGapsDrawsExactlyTheSelectedLinesInOrder) {
+  SetLines(kText, {0, 3, 5});
+  LayoutNatural();
+  HBITMAP bm = RenderSelection(app.sourceText, app.layoutResult);
+  ASSERT_NE(bm, 0);
+  // Lines 0, 3 and 5, not 0, 1 and 2.
+  ExpectSame(Read(bm), Expected(app.measuredWidth, app.measuredHeight, 0, app.measuredWidth));
+  DeleteObject(bm);
+}
+
+TEST_F(RendererTest, NothingSelectedGivesNoBitmap) {
+  SetLines(kText, {0, 1});
+  LayoutNatural();
+  SendMessage(list_, LB_SETSEL, FALSE, -1);
+  app.sourceText.selectedCount = 0;
+  const int objects = LiveGdiObjects();
+  EXPECT_EQ(RenderSelection(app.sourceText, app.layoutResult), 0);
+  app.stretchText = 1;
+  EXPECT_EQ(RenderSelection(app.sourceText, app.layoutResult), 0);
+  EXPECT_EQ(LiveGdiObjects(), objects);
+}
+
+// The black-wins picture of `natural` stretched to w x h, computed here.
+Page Stretched(const Page& natural, int w, int h) {
+  const int nw = static_cast<int>(natural[0].size()), nh = static_cast<int>(natural.size());
+  Page p(h, std::vector<bool>(w, false));
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      int y0 = y * nh / h, y1 = std::max((y + 1) * nh / h, y0 + 1);
+      int x0 = x * nw / w, x1 = std::max((x + 1) * nw / w, x0 + 1);
+      bool black = false;
+      for (int sy = y0; sy < y1; ++sy)
+        for (int sx = x0; sx < x1; ++sx) black = black || natural[sy][sx];
+      p[y][x] = black;
+    }
+  return p;
+}
+
+TEST_F(RendererTest, StretchingFillsDrawWidthByDrawHeightFromTheLeftMargin) {
+  SetLines(kText, {0, 1, 3});
+  const Page natural = Expected(app.measuredWidth, app.measuredHeight, 0, app.measuredWidth);
+  const int16_t margin = 12;
+  app.stretchText = 1;
+  app.drawWidth = static_cast<int16_t>(app.measuredWidth * 2);
+  app.drawHeight = static_cast<int16_t>(app.measuredHeight * 3 / 2);
+  LayoutResult& l = app.layoutResult;
+  l.LeftMargin = margin;
+  l.RightMargin = 10;
+  l.TextAreaWidth = app.drawWidth;
+  l.PageWidth = static_cast<int16_t>(margin + app.drawWidth + 10);
+  l.PageHeight = l.TextHeight = app.drawHeight;
+  HBITMAP bm = RenderSelection(app.sourceText, app.layoutResult);
+  ASSERT_NE(bm, 0);
+  Page got = Read(bm);
+  Page want(l.PageHeight, std::vector<bool>(l.PageWidth, false));
+  Page s = Stretched(natural, app.drawWidth, app.drawHeight);
+  for (int y = 0; y < app.drawHeight; ++y)
+    for (int x = 0; x < app.drawWidth; ++x) want[y][margin + x] = s[y][x];
+  ExpectSame(got, want);
+  DeleteObject(bm);
+}
+
+TEST_F(RendererTest, ShrinkingKeepsOnePixelStrokesAndIsCutAtTheRightMargin) {
+  SetLines({"|l|i|!|", "||||||||"}, {0, 1});
+  const Page natural = Expected(app.measuredWidth, app.measuredHeight, 0, app.measuredWidth);
+  app.stretchText = 1;
+  app.drawWidth = static_cast<int16_t>(app.measuredWidth / 3);
+  app.drawHeight = static_cast<int16_t>(app.measuredHeight / 2);
+  LayoutResult& l = app.layoutResult;
+  l.LeftMargin = 5;
+  l.TextAreaWidth = static_cast<int16_t>(app.drawWidth - 4);  // cut 4 columns short
+  l.RightMargin = 5;
+  l.PageWidth = static_cast<int16_t>(l.LeftMargin + l.TextAreaWidth + l.RightMargin);
+  l.PageHeight = app.drawHeight;
+  HBITMAP bm = RenderSelection(app.sourceText, app.layoutResult);
+  ASSERT_NE(bm, 0);
+  Page got = Read(bm);
+  Page s = Stretched(natural, app.drawWidth, app.drawHeight);
+  Page want(l.PageHeight, std::vector<bool>(l.PageWidth, false));
+  for (int y = 0; y < app.drawHeight; ++y)
+    for (int x = 0; x < l.TextAreaWidth; ++x) want[y][l.LeftMargin + x] = s[y][x];
+  ExpectSame(got, want);
+  DeleteObject(bm);
+
+  // Uncut, every one-pixel bar of the second line is still there after
+  // shrinking to a third: as many black runs across its middle as before.
+  l.TextAreaWidth = app.drawWidth;
+  l.PageWidth = static_cast<int16_t>(l.LeftMargin + l.TextAreaWidth + l.RightMargin);
+  bm = RenderSelection(app.sourceText, app.layoutResult);
+  ASSERT_NE(bm, 0);
+  got = Read(bm);
+  auto runs = [](const std::vector<bool>& row) {
+    int n = 0;
+    for (size_t x = 0; x < row.size(); ++x) n += row[x] && (x == 0 || !row[x - 1]);
+    return n;
+  };
+  const int naturalRow = pitch_ + pitch_ / 2;
+  ASSERT_EQ(runs(natural[naturalRow]), 8);
+  int thinnest = 1000;
+  for (int x = 0, run = 0; x <= app.measuredWidth; ++x) {
+    if (x < app.measuredWidth && natural[naturalRow][x]) ++run;
+    else if (run) thinnest = std::min(thinnest, run), run = 0;
+  }
+  EXPECT_LE(thinnest, 2) << "the bars are thin strokes";
+  EXPECT_EQ(runs(got[naturalRow * app.drawHeight / app.measuredHeight]), 8);
+  DeleteObject(bm);
+}
+
+TEST_F(RendererTest, ABitmapThatCannotBeMadeGivesNoneAndLeavesNothing) {
+  SetLines(kText, {0, 1});
+  LayoutNatural();
+  const int objects = LiveGdiObjects();
+  platform::SetFault(platform::Fault::CreateBitmap, 1);
+  EXPECT_EQ(RenderSelection(app.sourceText, app.layoutResult), 0);
+  EXPECT_EQ(LiveGdiObjects(), objects);
+  // Stretching: the text bitmap is made, the page bitmap is not.
+  app.stretchText = 1;
+  app.drawWidth = static_cast<int16_t>(app.measuredWidth / 2);
+  app.drawHeight = static_cast<int16_t>(app.measuredHeight / 2);
+  app.layoutResult.PageWidth = app.layoutResult.TextAreaWidth = app.drawWidth;
+  app.layoutResult.PageHeight = app.drawHeight;
+  for (int pass : {0, 1}) {
+    platform::SetFaultAfter(platform::Fault::CreateBitmap, pass, 1);
+    EXPECT_EQ(RenderSelection(app.sourceText, app.layoutResult), 0) << pass;
+    EXPECT_EQ(LiveGdiObjects(), objects) << pass;
+  }
+  platform::ClearFaults();
+  HBITMAP bm = RenderSelection(app.sourceText, app.layoutResult);
+  EXPECT_NE(bm, 0);
+  DeleteObject(bm);
+  EXPECT_EQ(LiveGdiObjects(), objects);
+}
+
+TEST_F(RendererTest, AFontThatCannotBeMadeDrawsWithTheContextsFont) {
+  SetLines(kText, {0});
+  LayoutNatural();
+  platform::SetFault(platform::Fault::CreateFont, -1);
+  HBITMAP bm = RenderSelection(app.sourceText, app.layoutResult);
+  platform::ClearFaults();
+  ASSERT_NE(bm, 0);
+  Page got = Read(bm);
+  EXPECT_GT(BlackIn(got, 0, app.measuredWidth, 0, app.measuredHeight), 0);
+  DeleteObject(bm);
+}
+
+TEST_F(RendererTest, ALayoutTooLargeFor16BitsGivesNoBitmap) {
+  SetLines(kText, {0});
+  LayoutNatural();
+  app.layoutTooLarge = 1;
+  EXPECT_EQ(RenderSelection(app.sourceText, app.layoutResult), 0);
+}
+
+}  // namespace

@@ -1,0 +1,264 @@
+// The page setup dialog (2) and the calibration dialog (4), driven through
+// the real main window and its commands.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "app/ids.h"
+#include "layout/size_windows.h"
+#include "platform/platform.h"
+#include "platform/test_hooks.h"
+#include "tests/support/app_fixture.h"
+
+namespace {
+
+constexpr WPARAM kEscapeKey = 0x1B;
+
+std::string Text(HWND window, int16_t id) {
+  char text[64] = {};
+  GetDlgItemText(window, id, text, sizeof text);
+  return text;
+}
+
+class SizingDialogsTest : public testing_support::AppFixture {
+ protected:
+  void TearDown() override {
+    platform::SetDialogBoxHook(nullptr);
+    AppFixture::TearDown();
+  }
+  // Runs a command whose modal dialog the function drives; returns the
+  // dialog's handle as it was while open.
+  HWND WithDialog(WORD command, std::function<void(HWND)> drive) {
+    HWND seen = 0;
+    platform::SetDialogBoxHook([&](HWND dialog) {
+      seen = dialog;
+      drive(dialog);
+    });
+    Command(command);
+    platform::SetDialogBoxHook(nullptr);
+    return seen;
+  }
+  static void Type(HWND dialog, int16_t id, const char* text) { SetDlgItemText(dialog, id, text); }
+  static void Click(HWND dialog, int16_t id) { platform::ClickButton(GetDlgItem(dialog, id)); }
+};
+
+}  // namespace
+
+TEST_F(SizingDialogsTest, PageSetupShowsTheSettings) {
+  ASSERT_NE(StartProgram(), 0);
+  app.Pagewidth = 8.5f;
+  app.Leftmargin = 1.0f;
+  app.Rightmargin = 0.75f;
+  app.MaxFontExtentError = 0.08f;
+  app.CompromizeQuality = 1;
+  app.SizeEnlarge = 1030;
+  app.SizeReduce = 1033;
+  HWND d = WithDialog(CMD_PAGESETUP, [](HWND dialog) {
+    char caption[40];
+    GetWindowText(dialog, caption, sizeof caption);
+    EXPECT_STREQ(caption, "Page Sizing Options");
+    EXPECT_EQ(Text(dialog, 1026), "8.50");
+    EXPECT_EQ(Text(dialog, 1027), "1.00");
+    EXPECT_EQ(Text(dialog, 1028), "0.75");
+    EXPECT_EQ(Text(dialog, 1029), "6.75");
+    EXPECT_EQ(Text(dialog, 1038), "8.00");  // the template's "5" is replaced
+    // No text loaded: 0 pixels, 0.00 inches with the inch mark and two blanks.
+    EXPECT_EQ(Text(dialog, 1035), "0");
+    EXPECT_EQ(Text(dialog, 1036), "0.00\"  ");
+    EXPECT_EQ(IsDlgButtonChecked(dialog, 1025), 0u);
+    EXPECT_EQ(IsDlgButtonChecked(dialog, 1037), 1u);
+    EXPECT_EQ(IsDlgButtonChecked(dialog, 1030), 1u);
+    EXPECT_EQ(IsDlgButtonChecked(dialog, 1031), 0u);
+    EXPECT_EQ(IsDlgButtonChecked(dialog, 1032), 0u);
+    EXPECT_EQ(IsDlgButtonChecked(dialog, 1033), 1u);
+    for (int16_t id = 1026; id <= 1033; ++id) EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, id))) << id;
+    // The dialog does not place the focus on a control of its own.
+    HWND focus = GetFocus();
+    EXPECT_TRUE(focus == 0 || GetParent(focus) != dialog);
+    // Typing in the margins does not change the Between Margins figure.
+    Type(dialog, 1027, "2");
+    Type(dialog, 1028, "2");
+    EXPECT_EQ(Text(dialog, 1029), "6.75");
+    Click(dialog, 1123);
+  });
+  EXPECT_NE(d, 0);
+  EXPECT_FALSE(IsWindow(d));
+  EXPECT_FLOAT_EQ(app.Leftmargin, 2.0f);
+  EXPECT_FLOAT_EQ(app.Rightmargin, 2.0f);
+  EXPECT_FLOAT_EQ(app.Pagewidth, 8.5f);
+
+  // With a text: its widest line in pixels and inches.
+  app.sourceText.widestLine = 600;
+  WithDialog(CMD_PAGESETUP, [](HWND dialog) {
+    EXPECT_EQ(Text(dialog, 1035), "600");
+    EXPECT_EQ(Text(dialog, 1036), "6.25\"  ");
+    EXPECT_EQ(Text(dialog, 1029), "4.50");
+    Click(dialog, 1123);
+  });
+}
+
+TEST_F(SizingDialogsTest, PageSetupStoresTheLimitInPercentAndTheDefaultsOfEmptyFields) {
+  ASSERT_NE(StartProgram(), 0);
+  WithDialog(CMD_PAGESETUP, [](HWND dialog) {
+    Type(dialog, 1038, "12.5");
+    Type(dialog, 1026, "11 inches");
+    Type(dialog, 1027, "-1");
+    Type(dialog, 1028, "abc");
+    Click(dialog, 1123);
+  });
+  EXPECT_FLOAT_EQ(app.MaxFontExtentError, 0.125f);
+  EXPECT_FLOAT_EQ(app.Pagewidth, 11.0f);
+  EXPECT_FLOAT_EQ(app.Leftmargin, -1.0f);  // stored as read
+  EXPECT_FLOAT_EQ(app.Rightmargin, 0.0f);  // no number reads as 0
+
+  WithDialog(CMD_PAGESETUP, [](HWND dialog) {
+    for (int16_t id : {1026, 1027, 1028, 1038}) Type(dialog, id, "");
+    Click(dialog, 1123);
+  });
+  EXPECT_FLOAT_EQ(app.MaxFontExtentError, 0.08f);
+  EXPECT_FLOAT_EQ(app.Pagewidth, 8.25f);
+  EXPECT_FLOAT_EQ(app.Leftmargin, 0.25f);
+  EXPECT_FLOAT_EQ(app.Rightmargin, 0.25f);
+  WithDialog(CMD_PAGESETUP, [](HWND dialog) {
+    EXPECT_EQ(Text(dialog, 1038), "8.00");
+    // A field holds at most 19 characters: the rest is not read.
+    Type(dialog, 1026, "1234567890123456789999");
+    Click(dialog, 1123);
+  });
+  EXPECT_FLOAT_EQ(app.Pagewidth, 1234567890123456789.0f);
+}
+
+TEST_F(SizingDialogsTest, NoPageSizingGreysThePageControlsAndTheButtonsActAtOnce) {
+  ASSERT_NE(StartProgram(), 0);
+  app.SizeIgnore = 1025;
+  WithDialog(CMD_PAGESETUP, [](HWND dialog) {
+    EXPECT_EQ(IsDlgButtonChecked(dialog, 1025), 1u);
+    for (int16_t id = 1026; id <= 1033; ++id) EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, id))) << id;
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, 1038)));
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, 1037)));
+    Click(dialog, 1025);
+    EXPECT_EQ(app.SizeIgnore, 0);
+    EXPECT_EQ(IsDlgButtonChecked(dialog, 1025), 0u);
+    for (int16_t id = 1026; id <= 1033; ++id) EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, id))) << id;
+    Click(dialog, 1030);
+    EXPECT_EQ(app.SizeEnlarge, 1030);
+    EXPECT_EQ(IsDlgButtonChecked(dialog, 1030), 1u);
+    EXPECT_EQ(IsDlgButtonChecked(dialog, 1031), 0u);
+    Click(dialog, 1032);
+    EXPECT_EQ(app.SizeReduce, 1032);
+    Click(dialog, 1033);
+    EXPECT_EQ(app.SizeReduce, 1033);
+    EXPECT_EQ(IsDlgButtonChecked(dialog, 1032), 0u);
+    EXPECT_EQ(IsDlgButtonChecked(dialog, 1033), 1u);
+    Click(dialog, 1037);
+    EXPECT_EQ(app.CompromizeQuality, 1);
+    EXPECT_EQ(IsDlgButtonChecked(dialog, 1037), 1u);
+    Click(dialog, 1037);
+    EXPECT_EQ(app.CompromizeQuality, 0);
+    EXPECT_EQ(IsDlgButtonChecked(dialog, 1037), 0u);
+    Click(dialog, 1025);
+    EXPECT_EQ(app.SizeIgnore, 1025);
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, 1026)));
+    Click(dialog, 1123);
+  });
+  EXPECT_EQ(app.SizeIgnore, 1025);
+  EXPECT_EQ(app.SizeEnlarge, 1030);
+  EXPECT_EQ(app.SizeReduce, 1033);
+}
+
+TEST_F(SizingDialogsTest, EscapeLeavesEitherDialogOpen) {
+  ASSERT_NE(StartProgram(), 0);
+  for (int16_t dialogId : {2, 4}) {
+    SCOPED_TRACE(dialogId);
+    platform::SetDialogBoxHook([dialogId](HWND dialog) {
+      SetDlgItemText(dialog, dialogId == 2 ? 1026 : 1025, "3.5");
+      // Escape first, then Ok: if Escape ended the dialog, Ok would never
+      // be handled and the typed value not stored.
+      PostMessage(dialog, WM_KEYDOWN, kEscapeKey, 0);
+      PostMessage(dialog, WM_COMMAND, IDCANCEL, 0);
+      PostMessage(dialog, WM_COMMAND, 1123, 0);
+    });
+    int16_t result = DialogBox(app.instance, dialogId, MainWindow(),
+                               dialogId == 2 ? SIZEDLGPROC : ACTSIZEDLGPROC);
+    EXPECT_EQ(result, 1);
+    EXPECT_FLOAT_EQ(dialogId == 2 ? app.Pagewidth : app.HorzSize, 3.5f);
+  }
+}
+
+TEST_F(SizingDialogsTest, CalibrationSetsTheDisplayResolution) {
+  ASSERT_NE(StartProgram(), 0);
+  app.xScreenPixels = 640;
+  app.yScreenPixels = 480;
+  struct Case {
+    const char *width, *height;
+    float horz, vert;
+    uint16_t xRes, yRes;
+  } cases[] = {
+      {"10.25", "7.69", 10.25f, 7.69f, 62, 62},
+      {"0.5", "", 1.0f, 1.0f, 640, 480},
+      {"1", "abc", 1.0f, 1.0f, 640, 480},
+      {"  12.5 in", "-4", 12.5f, 1.0f, 51, 480},
+      {"1e999", "9.5", 1.0f / 0.0f, 9.5f, 1, 50},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.width);
+    HWND seen = WithDialog(CMD_CALIBRATE, [&](HWND dialog) {
+      char caption[40];
+      GetWindowText(dialog, caption, sizeof caption);
+      EXPECT_STREQ(caption, "Actual Screen Size (Inches)");
+      // The dialog manager placed the focus (the first edit).
+      EXPECT_EQ(GetFocus(), GetDlgItem(dialog, 1025));
+      Type(dialog, 1025, c.width);
+      Type(dialog, 1026, c.height);
+      Click(dialog, 1123);
+    });
+    EXPECT_NE(seen, 0);
+    EXPECT_FLOAT_EQ(app.HorzSize, c.horz);
+    EXPECT_FLOAT_EQ(app.VertSize, c.vert);
+    EXPECT_EQ(app.xDisplayRes, c.xRes);
+    EXPECT_EQ(app.yDisplayRes, c.yRes);
+  }
+  app.HorzSize = 10.25f;
+  app.VertSize = 7.69f;
+  WithDialog(CMD_CALIBRATE, [](HWND dialog) {
+    EXPECT_EQ(Text(dialog, 1025), "10.25");
+    EXPECT_EQ(Text(dialog, 1026), "7.69");
+    Click(dialog, 1123);
+  });
+  EXPECT_EQ(app.xDisplayRes, 62);
+}
+
+TEST_F(SizingDialogsTest, TheSaveResolutionFollowsTheDisplayOnlyWhenChosenSo) {
+  ASSERT_NE(StartProgram(), 0);
+  app.xScreenPixels = 640;
+  app.yScreenPixels = 480;
+  Command(CMD_SAVEDSIZE);
+  Command(CMD_DISPLAYSIZE);
+  ASSERT_NE(app.savedSizeWindow, 0);
+  ASSERT_NE(app.displaySizeWindow, 0);
+  auto calibrate = [this](const char* w, const char* h) {
+    WithDialog(CMD_CALIBRATE, [&](HWND dialog) {
+      Type(dialog, 1025, w);
+      Type(dialog, 1026, h);
+      Click(dialog, 1123);
+    });
+  };
+  for (uint16_t choice : {1025, 1027, 1028, 1029}) {
+    app.SaveResChoice = choice;
+    app.xSaveRes = 300;
+    app.ySaveRes = 300;
+    calibrate("10.25", "7.69");
+    EXPECT_EQ(app.xSaveRes, 300) << choice;
+    EXPECT_EQ(Text(app.displaySizeWindow, 1086), "62");  // repainted all the same
+  }
+  app.SaveResChoice = 1026;
+  calibrate("8", "6");
+  EXPECT_EQ(app.xSaveRes, 80);
+  EXPECT_EQ(app.ySaveRes, 80);
+  EXPECT_EQ(Text(app.savedSizeWindow, 1062), "80");
+  EXPECT_EQ(Text(app.savedSizeWindow, 1063), "80");
+  EXPECT_EQ(Text(app.displaySizeWindow, 1086), "80");
+  EXPECT_EQ(Text(app.displaySizeWindow, 1087), "80");
+}
