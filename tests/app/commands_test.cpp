@@ -166,6 +166,30 @@ TEST_F(CommandsTest, TheListFontStartsAsFixedSysWhateverTheSettingsSay) {
   EXPECT_EQ(app.bitsPerPixel, 8);  // the settings were read
 }
 
+TEST_F(CommandsTest, SaveAsksForASelectionThenWritesTheChosenFile) {
+  ASSERT_NE(StartProgram(), 0);
+  Command(CMD_SAVE);
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0].text, "This choice has no effect unless Scribeplot\rcontains Selected Text.");
+  EXPECT_EQ(Boxes()[0].caption, "Notice");
+
+  ClearBoxes();
+  LoadLines({"saved line one", "saved line two"});
+  SendMessage(Control(IDC_LINELIST), LB_SETSEL, TRUE, -1);
+  Command(CMD_LINELIST, MAKELPARAM(Control(IDC_LINELIST), LBN_SELCHANGE));
+  const std::string path = testing_support::TempDir("save") + "/out.bmp";
+  platform::SetFileDialogHook([&](OPENFILENAME& record, bool save) {
+    EXPECT_TRUE(save);
+    platform::FillFileDialogResult(record, path);
+    return TRUE;
+  });
+  Command(CMD_SAVE);
+  EXPECT_TRUE(Boxes().empty());
+  const std::string bytes = testing_support::ReadFile(path);
+  ASSERT_GT(bytes.size(), 62u);
+  EXPECT_EQ(bytes.substr(0, 2), "BM");
+}
+
 struct ScreenSizeRow {
   const char* horzSize;
   int expected;  // -1: the screen's pixels over the size, wrapped to 16 bits
