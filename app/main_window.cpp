@@ -232,7 +232,8 @@ void OnDrawItem(const DRAWITEMSTRUCT& item) {
 
 void OnTimer(HWND window, WPARAM id) {
   if (id != kTimerId) return;
-  float kilobytes = static_cast<float>(GetFreeSpace(0) >> 10);
+  // Kilobytes asked directly: a byte count in 32 bits stops at 4 GB.
+  float kilobytes = static_cast<float>(GetFreeKilobytes());
   if (kilobytes == app.freeSpaceShown) return;
   SetDlgItemFloat(window, IDC_FREEMEMORY, "%7.0f k", &kilobytes);
   app.freeSpaceShown = kilobytes;

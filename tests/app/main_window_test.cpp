@@ -371,7 +371,7 @@ TEST_F(MainWindowTest, CommandsOutsideTheTableDoNothing) {
   EXPECT_TRUE(SameRect(before, RectOf(MainWindow())));
 }
 
-float FreeKilobytes() { return static_cast<float>(GetFreeSpace(0) >> 10); }
+float FreeKilobytes() { return static_cast<float>(GetFreeKilobytes()); }
 
 std::string FreeText(float kb) {
   char text[32];
