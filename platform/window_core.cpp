@@ -769,7 +769,7 @@ HWND MakeDialog(const DlgTemplate* t, HWND parent, DLGPROC proc, bool modal, LPA
   BOOL setFocus = TRUE;
   if (proc) setFocus = static_cast<BOOL>(SendMessage(h, WM_INITDIALOG, firstTab, param));
   if (!IsWindow(h)) return 0;
-  if ((t->style & WS_VISIBLE) || modal) ShowWindow(h, SW_SHOW);
+  if (((t->style & WS_VISIBLE) || modal) && !WindowOf(h)->dialogEnded) ShowWindow(h, SW_SHOW);
   if (setFocus && firstTab && IsWindow(firstTab)) SetFocus(firstTab);
   return h;
 }

@@ -256,6 +256,22 @@ TEST_F(WindowCoreTest, ModalDialogKeysReachTheDefaultButtonThroughTheQueue) {
   EXPECT_EQ(DialogBox(1, 7, 0, TESTDLGPROC), 42);
 }
 
+BOOL ENDATONCEPROC(HWND d, UINT message, WPARAM, LPARAM) {
+  if (message == WM_INITDIALOG) {
+    EndDialog(d, 9);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+TEST_F(WindowCoreTest, ModalDialogEndedWhileStartingIsNeverShown) {
+  bool hookRan = false;
+  platform::SetDialogBoxHook([&](HWND d) { hookRan = IsWindowVisible(d); });
+  EXPECT_EQ(DialogBox(1, 7, 0, ENDATONCEPROC), 9);
+  EXPECT_FALSE(hookRan);
+  EXPECT_TRUE(platform::AllWindows().empty());
+}
+
 TEST_F(WindowCoreTest, ModalDialogThatNothingEndsReturnsMinusOne) {
   EXPECT_EQ(DialogBox(1, 7, 0, TESTDLGPROC), -1);
 }
