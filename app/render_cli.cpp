@@ -293,7 +293,7 @@ void SaveImage(const std::string& imagePath) {
   platform::FillFileDialogResult(app.saveDialog, imagePath);
   app.saveDialog.lpstrDefExt = defaultExtension;
 
-  HBITMAP bitmap = app.layoutTooLarge ? 0 : RenderSelection(app.sourceText, app.layoutResult);
+  HBITMAP bitmap = RenderSelection(app.sourceText, app.layoutResult);
   if (!bitmap) {
     CheckAndReport(0, kNoWindow, kMsgNoMemory, TITLE_MEMORY, MB_ICONEXCLAMATION);
     return;

@@ -219,11 +219,20 @@ HGLOBAL PackPcx(HBITMAP bitmap, int16_t rows, COLORREF textColor, COLORREF backg
     for (DWORD r = 0; r < static_cast<DWORD>(rows); ++r) {
       const BYTE* src = bits + r * static_cast<DWORD>(bm.bmWidthBytes);
       BYTE* dst = lines + uint64_t{r} * lineBytes;
+      if (depth == 1) {
+        std::memcpy(dst, src, used < lineBytes ? used : lineBytes);
+        continue;
+      }
       DWORD at = 0;
       for (DWORD s = 0; s < used && at < lineBytes; ++s) {
-        DWORD n = lineBytes - at < per ? lineBytes - at : per;
-        std::memcpy(dst + at, conversion + src[s] * per, n);
-        at += n;
+        const BYTE* out = conversion + src[s] * per;
+        if (lineBytes - at >= per) {
+          for (DWORD k = 0; k < per; ++k) dst[at + k] = out[k];
+          at += per;
+        } else {
+          std::memcpy(dst + at, out, lineBytes - at);
+          at = lineBytes;
+        }
       }
     }
   }

@@ -124,6 +124,60 @@ void SourceRange(int64_t i, int64_t n, int64_t m, int32_t* first, int32_t* last)
   *last = static_cast<int32_t>(b);
 }
 
+// Two tones to two tones, a byte at a time where it can: the source rows a
+// destination row takes are combined bytewise (AND keeps black, OR keeps
+// white), then each destination pixel combines the bits of its columns.
+void StretchMono(const BitmapObject& source, BitmapObject& out, const Box& clip, int32_t x, int32_t y,
+                 int32_t height, int32_t fromY, int32_t fromHeight, int16_t mode, const std::vector<int32_t>& colFirst, const std::vector<int32_t>& colLast) {
+  const size_t rowBytes = static_cast<size_t>(source.widthBytes);
+  std::vector<uint8_t> row(rowBytes);
+  const bool keepWhite = mode == WHITEONBLACK;
+  const bool firstOnly = mode == COLORONCOLOR;
+  // Source pixels outside the source bitmap read white.
+  auto bit = [&](int32_t sx) -> bool {
+    if (sx < 0 || sx >= source.width) return true;
+    return (row[static_cast<size_t>(sx) >> 3] >> (7 - (sx & 7))) & 1;
+  };
+  for (int32_t dy = clip.top; dy < clip.bottom; ++dy) {
+    int32_t r0, r1;
+    SourceRange(dy - y, height, fromHeight, &r0, &r1);
+    r0 += fromY;
+    r1 += fromY;
+    if (firstOnly) r1 = r0 + 1;
+    bool any = false;
+    for (int32_t sy = r0; sy < r1; ++sy) {
+      if (sy < 0 || sy >= source.height) {
+        // A row outside the source reads white: under AND it changes
+        // nothing once there is a row, under OR it makes all white.
+        if (keepWhite || !any) std::fill(row.begin(), row.end(), 0xFF);
+        any = true;
+        continue;
+      }
+      const uint8_t* src = source.bits.data() + static_cast<size_t>(sy) * rowBytes;
+      if (!any) {
+        std::memcpy(row.data(), src, rowBytes);
+        any = true;
+      } else if (keepWhite) {
+        for (size_t k = 0; k < rowBytes; ++k) row[k] |= src[k];
+      } else {
+        for (size_t k = 0; k < rowBytes; ++k) row[k] &= src[k];
+      }
+    }
+    if (!any) std::fill(row.begin(), row.end(), 0xFF);
+    for (int32_t dx = clip.left; dx < clip.right; ++dx) {
+      const int32_t i = dx - x;
+      bool white = bit(colFirst[i]);
+      if (!firstOnly) {
+        for (int32_t sx = colFirst[i] + 1; sx < colLast[i]; ++sx) {
+          if (keepWhite ? white : !white) break;
+          white = bit(sx);
+        }
+      }
+      SetMonoBit(out, dx, dy, white);
+    }
+  }
+}
+
 }  // namespace
 
 HBITMAP CreateBitmap(int16_t width, int16_t height, UINT planes, UINT bitsPerPixel,
@@ -271,6 +325,10 @@ BOOL StretchBlt(HDC to, int16_t x, int16_t y, int16_t width, int16_t height, HDC
     SourceRange(i, width, fromWidth, &colFirst[i], &colLast[i]);
     colFirst[i] += fromX;
     colLast[i] += fromX;
+  }
+  if (source.mono && out->mono) {
+    StretchMono(source, *out, clip, x, y, height, fromY, fromHeight, mode, colFirst, colLast);
+    return TRUE;
   }
   std::vector<COLORREF> rowValues(static_cast<size_t>(fromWidth));
   for (int32_t dy = clip.top; dy < clip.bottom; ++dy) {

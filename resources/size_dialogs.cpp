@@ -126,9 +126,10 @@ const DlgItemTemplate kPageSetupItems[] = {
     {1033, "button", kRadio, "No (truncate text)", 124, 97, 84, 10},
     {kNoId, "button", kGroupBox, "Font Quality/Size Compromise", 4, 116, 212, 36},
     {1037, "button", kCheckBox | WS_GROUP, " ", 10, 130, 10, 10},
-    {kNoId, "static", kLabel,
-     "Stretch/Shrink text to exact size if the Font Scaling Error is more than:", 22, 126, 138,
-     18},
+    // The sentence in two lines, so that it reads whole whether or not
+    // static texts wrap.
+    {kNoId, "static", kLabel, "Stretch/Shrink text to exact size if the", 22, 125, 140, 8},
+    {kNoId, "static", kLabel, "Font Scaling Error is more than:", 22, 135, 140, 8},
     {1038, "edit", kRightEdit, "5", 164, 128, 30, 12},
     {kNoId, "static", kLabel, "%", 196, 130, 10, 8},
     {1123, "button", kDefaultButton | WS_GROUP, "Ok", 90, 157, 40, 14},

@@ -322,6 +322,16 @@ TEST_F(RasterTest, StretchBltEnlargesByRepeatingAndCopiesOneToOne) {
       if (x < 21 && y < 9) ASSERT_EQ(s.White(x, y), !black(x, y)) << x << "," << y;
       ASSERT_EQ(g.White(x, y), !black(x / 3, y / 2)) << x << "," << y;
     }
+  // A part of the source, from an offset.
+  HBITMAP part = CreateBitmap(20, 8, 1, 1, nullptr);
+  {
+    Canvas a(from), b(part);
+    ASSERT_TRUE(StretchBlt(b.dc(), 0, 0, 20, 8, a.dc(), 5, 2, 10, 4, SRCCOPY));
+  }
+  Mono p = Read(part);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 20; ++x) ASSERT_EQ(p.White(x, y), !black(5 + x / 2, 2 + y / 2)) << x << "," << y;
+  DeleteObject(part);
   DeleteObject(from);
   DeleteObject(same);
   DeleteObject(big);

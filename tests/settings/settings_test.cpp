@@ -566,3 +566,18 @@ TEST_F(SettingsTest, WindowPlacementKeys) {
   LoadWindowPlacement(app.settingsFileName, 89, 100, page);
   EXPECT_EQ(page.left, 5);
 }
+
+TEST_F(SettingsTest, WithoutNamesInTheStringTableNothingIsReadOrWritten) {
+  WriteIni("[]\n=x\nScaleUp=1\n[PageSizeDlg]\nSizeEnlarge=\n");
+  platform::ResourceSet empty;
+  platform::InstallResources(empty);
+  Load();
+  EXPECT_EQ(app.SizeEnlarge, 1031);  // an empty word matches nothing
+  EXPECT_EQ(app.SizeReduce, 1033);
+  EXPECT_FLOAT_EQ(app.Pagewidth, 8.25f);
+  EXPECT_EQ(app.xSaveRes, 96);
+  const std::string before = ReadIni();
+  Save();
+  EXPECT_EQ(ReadIni(), before);
+  platform::InstallResources(ProgramResources());
+}

@@ -26,7 +26,8 @@ namespace sizewin {
 class ProgramFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // Offscreen unless run by hand on a display (ctest sets offscreen).
+    if (!std::getenv("DISPLAY")) ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     config_ = testing_support::TempDir(
         std::string("sizewin-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     ::setenv("XDG_CONFIG_HOME", config_.c_str(), 1);
