@@ -455,6 +455,8 @@ struct Rec {
   bool listDirty = false;
   bool syncPending = false;
   bool syncing = false;
+  bool shownOnce = false;
+  uint32_t shownVersion = 0;
   std::map<UINT, QAction*> actions;
   FrameMetrics margins;  // the frame the model's rectangle was last applied with
 };
@@ -1041,8 +1043,17 @@ class QtBackend : public WindowBackend, public QObject {
     if (!r || !r->list || !w.list) return;
     ListBoxModel& m = *w.list;
     r->syncing = true;
+    bool wider = r->list->delegate->extent != m.horizontalExtent;
     r->list->delegate->extent = m.horizontalExtent;
-    r->model->Reset(static_cast<int>(m.items.size()));
+    // The lines are shown afresh only when they changed, so a change of the
+    // selection keeps the list where the user scrolled it.
+    if (!r->shownOnce || r->shownVersion != m.version) {
+      r->model->Reset(static_cast<int>(m.items.size()));
+      r->shownVersion = m.version;
+      r->shownOnce = true;
+    } else if (wider) {
+      r->list->doItemsLayout();
+    }
     QItemSelection selection;
     int start = -1;
     for (int i = 0; i <= static_cast<int>(m.selected.size()); ++i) {

@@ -525,6 +525,7 @@ LRESULT ListInsert(Window& w, int16_t index, const char* text, bool add) {
   m.totalChars += line.size();
   m.items.insert(m.items.begin() + static_cast<long>(at), std::move(line));
   m.selected.insert(m.selected.begin() + static_cast<long>(at), false);
+  ++m.version;
   ListChanged(w);
   return static_cast<LRESULT>(at);
 }
@@ -548,6 +549,7 @@ LRESULT ListBoxProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
       m.items.erase(m.items.begin() + i);
       m.selected.erase(m.selected.begin() + i);
       if (m.caret >= static_cast<int16_t>(m.items.size())) m.caret = 0;
+      ++m.version;
       ListChanged(*w);
       return static_cast<LRESULT>(m.items.size());
     }
@@ -557,6 +559,7 @@ LRESULT ListBoxProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
       m.totalChars = 0;
       m.caret = 0;
       m.top = 0;
+      ++m.version;
       ListChanged(*w);
       return LB_OKAY;
     case LB_SETSEL: {

@@ -250,10 +250,18 @@ TEST_F(WindowQtTest, ListSelectionGivesSelChangeAndTheModelFollows) {
   for (const Seen& s : Of(WM_COMMAND))
     if (s.wParam == 1026 && HIWORD(s.lParam) == LBN_SELCHANGE) selChange = true;
   EXPECT_TRUE(selChange);
-  // The program's selection shows on the screen.
+  // The program's selection shows on the screen, and the list stays where
+  // the user scrolled it.
+  for (int i = 0; i < 60; ++i) SendMessage(list, LB_INSERTSTRING, 0xFFFF, reinterpret_cast<LPARAM>("more"));
+  platform::ProcessPendingMessages();
+  view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+  int scrolled = view->verticalScrollBar()->value();
+  ASSERT_GT(scrolled, 0);
   SendMessage(list, LB_SETSEL, TRUE, -1);
   platform::ProcessPendingMessages();
-  EXPECT_EQ(view->selectionModel()->selectedIndexes().size(), 3);
+  EXPECT_EQ(view->selectionModel()->selectedIndexes().size(), 63);
+  EXPECT_EQ(view->verticalScrollBar()->value(), scrolled);
+  view->verticalScrollBar()->setValue(0);
   gSeen.clear();
   QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, second.center());
   QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, second.center());
