@@ -285,7 +285,6 @@ void TopWindow::changeEvent(QEvent* e) {
   if (e->type() != QEvent::WindowStateChange || applying || !IsWindow(hwnd)) return;
   auto* change = static_cast<QWindowStateChangeEvent*>(e);
   Qt::WindowStates now = windowState(), before = change->oldState();
-  Window* w = WindowOf(hwnd);
   InHandler in;
   if ((now & Qt::WindowMaximized) && !(before & Qt::WindowMaximized)) {
     // Undo, then ask: the procedure may refuse (the default maximises).
@@ -295,13 +294,17 @@ void TopWindow::changeEvent(QEvent* e) {
     SendMessage(hwnd, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
     return;
   }
+  // Minimising and restoring are done by the desktop already: the procedure
+  // hears of it (the default brings the model along), and the model follows
+  // in any case.
   if ((now & Qt::WindowMinimized) && !(before & Qt::WindowMinimized)) {
-    w->iconic = true;  // already done by the desktop; the procedure hears of it
     SendMessage(hwnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    if (Window* again = WindowOf(hwnd)) again->iconic = true;
     return;
   }
   if (!(now & (Qt::WindowMinimized | Qt::WindowMaximized)) && (before & (Qt::WindowMinimized | Qt::WindowMaximized))) {
     SendMessage(hwnd, WM_SYSCOMMAND, SC_RESTORE, 0);
+    if (Window* again = WindowOf(hwnd)) again->iconic = again->maximized = false;
   }
 }
 

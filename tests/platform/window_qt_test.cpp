@@ -449,9 +449,11 @@ TEST_F(WindowQtTest, MinimiseFromTheDesktopIsToldAndRestoreBringsTheRectangleBac
   top->setWindowState(Qt::WindowMinimized);
   platform::ProcessPendingMessages();
   EXPECT_TRUE(IsIconic(main_));
-  bool minimise = false;
+  bool minimise = false, sized = false;
   for (const Seen& s : Of(WM_SYSCOMMAND)) minimise |= s.wParam == SC_MINIMIZE;
+  for (const Seen& s : Of(WM_SIZE)) sized |= s.wParam == 1;  // SIZE_MINIMIZED
   EXPECT_TRUE(minimise);
+  EXPECT_TRUE(sized);
   gSeen.clear();
   ShowWindow(main_, SW_RESTORE);
   platform::ProcessPendingMessages();
