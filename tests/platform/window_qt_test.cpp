@@ -642,3 +642,40 @@ TEST_F(WindowQtTest, TimerTicksWhileTheLoopWaitsForQt) {
 }
 
 }  // namespace
+
+namespace {
+
+BOOL DESTROYONOKPROC(HWND d, UINT m, WPARAM w, LPARAM) {
+  if (m == WM_COMMAND && w == IDOK) {
+    DestroyWindow(d);
+    return TRUE;
+  }
+  return m == WM_INITDIALOG;
+}
+
+TEST_F(WindowQtTest, AWindowMayDestroyItselfFromItsOwnClickOrCloseBox) {
+  HWND d = CreateDialogById(1, 6, main_, DESTROYONOKPROC);
+  ShowWindow(d, SW_SHOW);
+  QPointer<QWidget> top = platform::WidgetOf(d);
+  QPointer<QWidget> ok = platform::WidgetOf(GetDlgItem(d, 1));
+  QTest::mouseClick(ok, Qt::LeftButton);  // destroyed inside the button's own signal
+  EXPECT_FALSE(IsWindow(d));
+  platform::ProcessPendingMessages();
+  EXPECT_TRUE(top.isNull());
+  EXPECT_TRUE(ok.isNull());
+
+  // A window of a class whose procedure leaves WM_CLOSE to the default.
+  WNDCLASS wc;
+  wc.lpfnWndProc = DefWindowProc;
+  wc.lpszClassName = "Plain";
+  ASSERT_TRUE(RegisterClass(&wc));
+  HWND plain = CreateWindow("Plain", "Plain", WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 10, 10, 120, 80, 0, 0, 1, nullptr);
+  ASSERT_NE(plain, 0);
+  QPointer<QWidget> plainTop = platform::WidgetOf(plain);
+  plainTop->close();
+  EXPECT_FALSE(IsWindow(plain));
+  platform::ProcessPendingMessages();
+  EXPECT_TRUE(plainTop.isNull());
+}
+
+}  // namespace
