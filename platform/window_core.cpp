@@ -911,10 +911,9 @@ using namespace platform;
 // ============================ classes and windows ============================================
 BOOL RegisterClass(const WNDCLASS* d) {
   if (!d || !d->lpszClassName || !d->lpfnWndProc) return FALSE;
-  if (FaultHit(Fault::RegisterClass)) {
-    const std::string& only = FaultClassName();
-    if (only.empty() || SameName(only, d->lpszClassName)) return FALSE;
-  }
+  // The fault counts only the calls for its class.
+  const std::string& only = FaultClassName();
+  if ((only.empty() || SameName(only, d->lpszClassName)) && FaultHit(Fault::RegisterClass)) return FALSE;
   if (FindClass(d->lpszClassName)) return FALSE;
   auto c = std::make_unique<WindowClass>();
   c->name = d->lpszClassName;

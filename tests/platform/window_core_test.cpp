@@ -234,6 +234,14 @@ TEST_F(WindowCoreTest, RegisterClassFaultHitsOnlyTheNamedClass) {
   platform::ClearFaults();
   EXPECT_TRUE(RegisterClass(&wc));
   EXPECT_FALSE(RegisterClass(&wc));  // already there
+  // A counted fault is spent only on its own class.
+  platform::SetFault(platform::Fault::RegisterClass, 1);
+  platform::SetFaultClassName("Page_Size");
+  wc.lpszClassName = "Logical_Size";
+  EXPECT_TRUE(RegisterClass(&wc));
+  wc.lpszClassName = "Page_Size";
+  EXPECT_FALSE(RegisterClass(&wc));
+  EXPECT_TRUE(RegisterClass(&wc));
 }
 
 TEST_F(WindowCoreTest, ModalDialogRunsUntilEndDialogWithItsOwnerDisabled) {
