@@ -300,6 +300,23 @@ TEST_F(WindowCoreTest, StopTakesTheWindowsWithoutTellingTheirProcedures) {
   EXPECT_TRUE(platform::AllWindows().empty());
 }
 
+LRESULT REFUSEENDPROC(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_QUERYENDSESSION) return 0;
+  return DefWindowProc(w, message, wParam, lParam);
+}
+
+TEST_F(WindowCoreTest, SessionEndsOnlyWhenEveryTopLevelWindowAgrees) {
+  HWND w = Main();
+  EXPECT_TRUE(platform::UserEndSession());  // DefWindowProc agrees
+  EXPECT_EQ(Messages(w).back(), static_cast<UINT>(WM_QUERYENDSESSION));
+  WNDCLASS wc;
+  wc.lpfnWndProc = REFUSEENDPROC;
+  wc.lpszClassName = "Refuser";
+  ASSERT_TRUE(RegisterClass(&wc));
+  ASSERT_NE(CreateWindow("Refuser", "", WS_CAPTION, 0, 0, 50, 50, 0, 0, 1, nullptr), 0);
+  EXPECT_FALSE(platform::UserEndSession());
+}
+
 // ---- messages and the queue --------------------------------------------------------------------------
 TEST_F(WindowCoreTest, PostedMessagesArriveInOrderThenQuit) {
   HWND w = Main();
