@@ -9,17 +9,21 @@
 // most 1 MiB of it; every change is written to a temporary file in the same
 // folder, flushed to the disk and renamed over the old file, so the old file
 // stays whole until the new one is complete.
+// A temporary file left by a writer that died before its rename is removed
+// by a later write once it is a minute old.
 // Not supported: the old API's cache of the file and its flush call, the
 // stripping of quotes around values, and files larger than 1 MiB, which are
 // read up to the cap and never rewritten.
 // Fault switch: ProfileWrite (writing the temporary file fails).
 #include "platform/ini_store.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -349,6 +353,24 @@ bool WriteAll(int fd, const std::string& bytes) {
   return true;
 }
 
+// Temporary files of this file left by a writer that died before its rename
+// (".name.XXXXXX", untouched for a minute) are removed.
+void RemoveStaleTemporaries(const std::string& folder, const std::string& base) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return;
+  const std::string prefix = "." + base + ".";
+  time_t now = ::time(nullptr);
+  while (const dirent* e = ::readdir(dir)) {
+    std::string name = e->d_name;
+    if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) continue;
+    std::string path = folder + "/" + name;
+    struct stat st;
+    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && now - st.st_mtime > 60)
+      ::unlink(path.c_str());
+  }
+  ::closedir(dir);
+}
+
 }  // namespace
 
 bool WriteFileAtomic(const std::string& path, const std::string& bytes) {
@@ -381,6 +403,7 @@ bool WriteFileAtomic(const std::string& path, const std::string& bytes) {
     ::fsync(dirFd);
     ::close(dirFd);
   }
+  RemoveStaleTemporaries(folder, base);
   return true;
 }
 

@@ -207,7 +207,8 @@ void FormatSettingReal(float value, char (&text)[32]) {
   std::to_chars_result r = std::to_chars(text, text + 31, static_cast<double>(value),
                                          std::chars_format::fixed, 3);
   if (r.ec != std::errc()) {
-    // 10^28 and more: the shortest text that reads back as the same float.
+    // Too long for the value buffer (from 10^28 on, or -10^26): the
+    // shortest text that reads back as the same float.
     r = std::to_chars(text, text + 31, value);
   }
   *(r.ec == std::errc() ? r.ptr : text) = 0;

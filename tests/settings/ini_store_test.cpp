@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -355,6 +356,17 @@ TEST_F(IniStoreTest, AProcessKilledBeforeTheRenameLeavesTheOldFileWhole) {
   EXPECT_EQ(Get("S", "k", "", "scrplot.ini"), "old");
   EXPECT_EQ(WritePrivateProfileString("S", "k", "new", "scrplot.ini"), TRUE);
   EXPECT_EQ(Get("S", "k", "", "scrplot.ini"), "new");
+  // The dead writer's file stays while it could still be someone's work in
+  // progress, and goes with a later write once it is old.
+  EXPECT_EQ(FilesIn(home.dir() + "/scribeplot").size(), 2u);
+  std::string tempPath = home.dir() + "/scribeplot/" + temp;
+  fs::last_write_time(tempPath, fs::last_write_time(tempPath) - std::chrono::minutes(5));
+  std::string unrelated = home.dir() + "/scribeplot/.other.ini.ABCDEF";
+  WriteFile(unrelated, "x");
+  fs::last_write_time(unrelated, fs::last_write_time(unrelated) - std::chrono::minutes(5));
+  EXPECT_EQ(WritePrivateProfileString("S", "k", "newer", "scrplot.ini"), TRUE);
+  EXPECT_EQ(FilesIn(home.dir() + "/scribeplot"),
+            (std::vector<std::string>{".other.ini.ABCDEF", "scrplot.ini"}));
 }
 
 TEST_F(IniStoreTest, AWriteThroughASymbolicLinkReplacesItsTarget) {

@@ -3,19 +3,21 @@
 // start, and the figures they show.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "app/ids.h"
 #include "app/main_window.h"
 #include "layout/recompute.h"
+#include "text/source_text.h"
 #include "layout/size_windows.h"
 #include "platform/platform.h"
 #include "platform/resources_registry.h"
 #include "platform/startup.h"
 #include "platform/test_hooks.h"
 #include "resources/resources.h"
-#include "tests/sizewin/program_fixture.h"
+#include "tests/support/app_fixture.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -63,15 +65,21 @@ bool MenuChecked(WORD command) {
   return (GetMenuState(app.mainMenu, command, MF_BYCOMMAND) & MF_CHECKED) != 0;
 }
 
-class SizeWindowsTest : public sizewin::ProgramFixture {
+class SizeWindowsTest : public testing_support::AppFixture {
  protected:
   // Ends the run as the user does (Exit with no text loaded) and starts the
   // program again on a fresh platform layer, with the same settings folder.
   HWND Restart() {
     Command(CMD_EXIT);
     EXPECT_FALSE(IsWindow(MainWindow()));
-    StopPlatform();
-    StartPlatform();
+    platform::Stop();
+    ResetAppState();
+    static int argc = 1;
+    static char name[] = "scribeplot-test";
+    static char* argv[] = {name, nullptr};
+    platform::Start(platform::Mode::Desktop, argc, argv);
+    platform::InstallResources(ProgramResources());
+    platform::RecordMessageBoxes(true, IDOK);
     return StartProgram();
   }
   std::string Settings() const { return testing_support::ReadFile(SettingsPath()); }
@@ -444,4 +452,30 @@ TEST_F(SizeWindowsTest, EachStageOfTheLayoutRepaintsItsWindows) {
       EXPECT_EQ(Text(app.*(kRows[i].handle), figure[i]) != "stale", stage.repainted[i])
           << kRows[i].caption;
   }
+}
+
+TEST_F(SizeWindowsTest, TheFiguresFollowARealSelectionAndLayout) {
+  ASSERT_NE(StartProgram(), 0);
+  for (const SizeWindowRow& row : kRows) Command(row.command);
+  LoadLines({"The quick brown fox", "jumps over the lazy dog", "again and again"});
+  MeasureLineList(app.sourceText);
+  RecomputeLayout(MainWindow(), REASON_NEWTEXT, app.sourceText, app.layoutResult);
+  platform::UserSelectListItems(Control(IDC_LINELIST), {0, 1});
+  Pump();
+  ASSERT_EQ(app.sourceText.selectedCount, 2);
+  ASSERT_GT(app.layoutResult.PageWidth, 0);
+  const LayoutResult& r = app.layoutResult;
+  EXPECT_EQ(Text(app.savedSizeWindow, 1059), std::to_string(r.PageWidth));
+  EXPECT_EQ(Text(app.savedSizeWindow, 1060), std::to_string(r.PageHeight));
+  char bytes[16];
+  std::snprintf(bytes, sizeof bytes, "%8.0f",
+                static_cast<double>(static_cast<float>(r.PageWidth * r.PageHeight * app.bitsPerPixel / 8.0)));
+  EXPECT_EQ(Text(app.savedSizeWindow, 1061), bytes);
+  EXPECT_EQ(Text(app.logicalSizeWindow, 1049), std::to_string(app.sourceText.widestLine));
+  EXPECT_EQ(Text(app.logicalSizeWindow, 1050), std::to_string(app.sourceText.selectionHeight));
+  EXPECT_EQ(Text(app.sourceSizeWindow, 1095), "3");
+  char inches[16];
+  std::snprintf(inches, sizeof inches, "%.2f\"  ",
+                static_cast<double>(static_cast<float>(static_cast<double>(r.PageWidth) / app.xSaveRes)));
+  EXPECT_EQ(Text(app.pageSizeWindow, 1069), inches);
 }

@@ -10,7 +10,7 @@
 #include "layout/size_windows.h"
 #include "platform/platform.h"
 #include "platform/test_hooks.h"
-#include "tests/sizewin/program_fixture.h"
+#include "tests/support/app_fixture.h"
 
 namespace {
 
@@ -22,11 +22,11 @@ std::string Text(HWND window, int16_t id) {
   return text;
 }
 
-class SizingDialogsTest : public sizewin::ProgramFixture {
+class SizingDialogsTest : public testing_support::AppFixture {
  protected:
   void TearDown() override {
     platform::SetDialogBoxHook(nullptr);
-    ProgramFixture::TearDown();
+    AppFixture::TearDown();
   }
   // Runs a command whose modal dialog the function drives; returns the
   // dialog's handle as it was while open.
