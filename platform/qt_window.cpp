@@ -285,7 +285,6 @@ void TopWindow::changeEvent(QEvent* e) {
   if (e->type() != QEvent::WindowStateChange || applying || !IsWindow(hwnd)) return;
   auto* change = static_cast<QWindowStateChangeEvent*>(e);
   Qt::WindowStates now = windowState(), before = change->oldState();
-  Window* w = WindowOf(hwnd);
   InHandler in;
   if ((now & Qt::WindowMaximized) && !(before & Qt::WindowMaximized)) {
     // Undo, then ask: the procedure may refuse (the default maximises).
@@ -295,13 +294,17 @@ void TopWindow::changeEvent(QEvent* e) {
     SendMessage(hwnd, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
     return;
   }
+  // Minimising and restoring are done by the desktop already: the procedure
+  // hears of it (the default brings the model along), and the model follows
+  // in any case.
   if ((now & Qt::WindowMinimized) && !(before & Qt::WindowMinimized)) {
-    w->iconic = true;  // already done by the desktop; the procedure hears of it
     SendMessage(hwnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    if (Window* again = WindowOf(hwnd)) again->iconic = true;
     return;
   }
   if (!(now & (Qt::WindowMinimized | Qt::WindowMaximized)) && (before & (Qt::WindowMinimized | Qt::WindowMaximized))) {
     SendMessage(hwnd, WM_SYSCOMMAND, SC_RESTORE, 0);
+    if (Window* again = WindowOf(hwnd)) again->iconic = again->maximized = false;
   }
 }
 
@@ -455,6 +458,8 @@ struct Rec {
   bool listDirty = false;
   bool syncPending = false;
   bool syncing = false;
+  bool shownOnce = false;
+  uint32_t shownVersion = 0;
   std::map<UINT, QAction*> actions;
   FrameMetrics margins;  // the frame the model's rectangle was last applied with
 };
@@ -1041,8 +1046,17 @@ class QtBackend : public WindowBackend, public QObject {
     if (!r || !r->list || !w.list) return;
     ListBoxModel& m = *w.list;
     r->syncing = true;
+    bool wider = r->list->delegate->extent != m.horizontalExtent;
     r->list->delegate->extent = m.horizontalExtent;
-    r->model->Reset(static_cast<int>(m.items.size()));
+    // The lines are shown afresh only when they changed, so a change of the
+    // selection keeps the list where the user scrolled it.
+    if (!r->shownOnce || r->shownVersion != m.version) {
+      r->model->Reset(static_cast<int>(m.items.size()));
+      r->shownVersion = m.version;
+      r->shownOnce = true;
+    } else if (wider) {
+      r->list->doItemsLayout();
+    }
     QItemSelection selection;
     int start = -1;
     for (int i = 0; i <= static_cast<int>(m.selected.size()); ++i) {

@@ -250,10 +250,18 @@ TEST_F(WindowQtTest, ListSelectionGivesSelChangeAndTheModelFollows) {
   for (const Seen& s : Of(WM_COMMAND))
     if (s.wParam == 1026 && HIWORD(s.lParam) == LBN_SELCHANGE) selChange = true;
   EXPECT_TRUE(selChange);
-  // The program's selection shows on the screen.
+  // The program's selection shows on the screen, and the list stays where
+  // the user scrolled it.
+  for (int i = 0; i < 60; ++i) SendMessage(list, LB_INSERTSTRING, 0xFFFF, reinterpret_cast<LPARAM>("more"));
+  platform::ProcessPendingMessages();
+  view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+  int scrolled = view->verticalScrollBar()->value();
+  ASSERT_GT(scrolled, 0);
   SendMessage(list, LB_SETSEL, TRUE, -1);
   platform::ProcessPendingMessages();
-  EXPECT_EQ(view->selectionModel()->selectedIndexes().size(), 3);
+  EXPECT_EQ(view->selectionModel()->selectedIndexes().size(), 63);
+  EXPECT_EQ(view->verticalScrollBar()->value(), scrolled);
+  view->verticalScrollBar()->setValue(0);
   gSeen.clear();
   QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, second.center());
   QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, second.center());
@@ -441,9 +449,11 @@ TEST_F(WindowQtTest, MinimiseFromTheDesktopIsToldAndRestoreBringsTheRectangleBac
   top->setWindowState(Qt::WindowMinimized);
   platform::ProcessPendingMessages();
   EXPECT_TRUE(IsIconic(main_));
-  bool minimise = false;
+  bool minimise = false, sized = false;
   for (const Seen& s : Of(WM_SYSCOMMAND)) minimise |= s.wParam == SC_MINIMIZE;
+  for (const Seen& s : Of(WM_SIZE)) sized |= s.wParam == 1;  // SIZE_MINIMIZED
   EXPECT_TRUE(minimise);
+  EXPECT_TRUE(sized);
   gSeen.clear();
   ShowWindow(main_, SW_RESTORE);
   platform::ProcessPendingMessages();
@@ -629,6 +639,43 @@ TEST_F(WindowQtTest, TimerTicksWhileTheLoopWaitsForQt) {
   EXPECT_EQ(m.wParam, 1);
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(25));
   KillTimer(main_, 1);
+}
+
+}  // namespace
+
+namespace {
+
+BOOL DESTROYONOKPROC(HWND d, UINT m, WPARAM w, LPARAM) {
+  if (m == WM_COMMAND && w == IDOK) {
+    DestroyWindow(d);
+    return TRUE;
+  }
+  return m == WM_INITDIALOG;
+}
+
+TEST_F(WindowQtTest, AWindowMayDestroyItselfFromItsOwnClickOrCloseBox) {
+  HWND d = CreateDialogById(1, 6, main_, DESTROYONOKPROC);
+  ShowWindow(d, SW_SHOW);
+  QPointer<QWidget> top = platform::WidgetOf(d);
+  QPointer<QWidget> ok = platform::WidgetOf(GetDlgItem(d, 1));
+  QTest::mouseClick(ok, Qt::LeftButton);  // destroyed inside the button's own signal
+  EXPECT_FALSE(IsWindow(d));
+  platform::ProcessPendingMessages();
+  EXPECT_TRUE(top.isNull());
+  EXPECT_TRUE(ok.isNull());
+
+  // A window of a class whose procedure leaves WM_CLOSE to the default.
+  WNDCLASS wc;
+  wc.lpfnWndProc = DefWindowProc;
+  wc.lpszClassName = "Plain";
+  ASSERT_TRUE(RegisterClass(&wc));
+  HWND plain = CreateWindow("Plain", "Plain", WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 10, 10, 120, 80, 0, 0, 1, nullptr);
+  ASSERT_NE(plain, 0);
+  QPointer<QWidget> plainTop = platform::WidgetOf(plain);
+  plainTop->close();
+  EXPECT_FALSE(IsWindow(plain));
+  platform::ProcessPendingMessages();
+  EXPECT_TRUE(plainTop.isNull());
 }
 
 }  // namespace
