@@ -584,6 +584,28 @@ TEST_F(WindowQtTest, DestroyingRemovesTheWidgets) {
   EXPECT_EQ(platform::WidgetOf(main_), nullptr);
 }
 
+TEST_F(WindowQtTest, StaticTextIsPlainAndPathsShowAsUtf8) {
+  // A file name is shown as it is: no markup, and its UTF-8 letters intact.
+  SetDlgItemText(main_, 1089, "/tmp/<b>j\xC3\xBCrgen</b>.txt");
+  auto* label = qobject_cast<QLabel*>(W(1089));
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->textFormat(), Qt::PlainText);
+  EXPECT_EQ(label->text(), QString::fromUtf8("/tmp/<b>j\xC3\xBCrgen</b>.txt"));
+}
+
+TEST(ControlText, Utf8WhenItDecodesWindows1252Otherwise) {
+  struct Row { const char* bytes; const char* shown; };
+  const Row rows[] = {
+      {"/home/j\xC3\xBCrgen/a.txt", "/home/j\xC3\xBCrgen/a.txt"},  // valid UTF-8
+      {"caf\xE9", "caf\xC3\xA9"},                                // a lone Windows-1252 byte
+      {"\x93quoted\x94", "\xE2\x80\x9Cquoted\xE2\x80\x9D"},
+      {"end\xC3", "end\xC3\x83"},                                // a cut sequence
+      {"\xC0\xAF", "\xC3\x80\xC2\xAF"},                          // an overlong form
+      {"plain", "plain"},
+  };
+  for (const Row& r : rows) EXPECT_EQ(platform::FromControlText(r.bytes), QString::fromUtf8(r.shown)) << r.bytes;
+}
+
 TEST(Windows1252, HighBytesAreTheirCharacters) {
   struct Row { const char* bytes; const char* utf8; };
   const Row rows[] = {{"\x80", "€"}, {"\x85", "…"}, {"\x91\x92", "‘’"}, {"\x99", "™"},
