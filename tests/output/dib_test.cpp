@@ -97,9 +97,9 @@ TEST_F(DibTest, HeaderAndColourTableAtEveryDepth) {
       EXPECT_EQ(b.substr(40, 8), std::string("\x14\x0A\xC8\x00\x05\xF0\xFA\x00", 8));
       EXPECT_EQ(b.substr(48, header - 48), std::string(header - 48, '\0'));
     }
-    EXPECT_EQ(GlobalLock(dib) != nullptr, true);
-    GlobalUnlock(dib);
-    GlobalUnlock(dib);  // the block came back unlocked: this one has nothing to undo
+    // The block came back unlocked: after one lock of ours, one unlock
+    // leaves no lock behind.
+    ASSERT_NE(GlobalLock(dib), nullptr);
     EXPECT_EQ(GlobalUnlock(dib), FALSE);
     GlobalFree(dib);
   }

@@ -37,7 +37,7 @@ Bytes Encode(const Bytes& scratch, DWORD lineBytes, int16_t rows, int16_t planes
   EXPECT_GE(GlobalSize(block), header + count);
   BYTE* p = GlobalLock(block);
   Bytes out(p + header, p + header + count);
-  GlobalUnlock(block);
+  EXPECT_EQ(GlobalUnlock(block), FALSE) << "the block came back unlocked";
   GlobalFree(block);
   return out;
 }
@@ -134,6 +134,8 @@ std::string PackPcxBytes(int16_t width, int16_t height, uint16_t depth,
   DeleteObject(bm);
   EXPECT_NE(pcx, 0);
   if (!pcx) return {};
+  GlobalLock(pcx);
+  EXPECT_EQ(GlobalUnlock(pcx), FALSE) << "the block came back unlocked";
   std::string b = BlockBytes(pcx, GlobalSize(pcx));
   GlobalFree(pcx);
   return b.substr(0, 128 + U32(b, 70));
