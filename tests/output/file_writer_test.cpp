@@ -114,7 +114,7 @@ TEST_F(FileWriterTest, AFileThatCannotBeCreatedGives16AndNoFile) {
     const std::string missing = Path("no/such/folder/x.bmp");
     EXPECT_EQ(WriteImageFile(type, image, missing.c_str()), ResultPair(TITLE_FILESYSTEM, 16));
     EXPECT_NE(GlobalLock(image), nullptr) << "the writer never frees the block";
-    GlobalUnlock(image);
+    EXPECT_EQ(GlobalUnlock(image), FALSE) << "and leaves it unlocked";
     GlobalFree(image);
   }
   DeleteObject(bm);
@@ -157,6 +157,8 @@ TEST_F(FileWriterTest, AShortWriteAtEachStepGives17AndLeavesThePartialFile) {
       EXPECT_EQ(WriteImageFile(c.type, image, path.c_str()), ResultPair(TITLE_FILESYSTEM, 17))
           << "type " << c.type << " step " << step;
       platform::ClearFaults();
+      ASSERT_NE(GlobalLock(image), nullptr);
+      EXPECT_EQ(GlobalUnlock(image), FALSE) << "the block is unlocked on this path too";
       ASSERT_TRUE(std::filesystem::exists(path)) << "the partial file stays";
       const std::string partial = ReadFile(path);
       EXPECT_LT(partial.size(), full);
