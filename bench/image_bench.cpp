@@ -7,6 +7,7 @@
 // are bytes of the resulting image: the DIB or PCX block, or for rendering
 // the two-tone bitmap.
 #include <benchmark/benchmark.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -113,8 +114,11 @@ class Scene {
                          0, 0, nullptr);
     for (const std::string& line : text_) SendMessage(list_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
     dir_ = "/tmp/scribeplot-bench-" + std::to_string(::getpid());
-    std::string command = "mkdir -p " + dir_;
-    if (std::system(command.c_str()) != 0) dir_ = "/tmp";
+    if (::mkdir(dir_.c_str(), 0700) != 0) dir_ = "/tmp";
+  }
+
+  ~Scene() {
+    if (dir_ != "/tmp") ::rmdir(dir_.c_str());
   }
 
   std::vector<std::string> text_;
