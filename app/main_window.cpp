@@ -4,6 +4,9 @@
 // others hand over to the subsystems that own their dialogs and data.
 #include "app/main_window.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "app/app_state.h"
 #include "app/catalogue.h"
 #include "app/ids.h"
@@ -98,14 +101,16 @@ void MoveToRect(HWND window, const RECT& r) {
              static_cast<int16_t>(r.bottom - r.top), TRUE);
 }
 
-// Screen pixels over measured inches, truncated toward zero. A resolution is
-// never kept as 0 (it divides later figures), nor wrapped past 16 bits: the
-// quotient is held to 1..65535.
+// Screen pixels over measured inches, truncated toward zero and kept in 16
+// bits as the old arithmetic kept it. A resolution is never kept as 0 (later
+// figures divide by it): a quotient that truncates to 0, or is not a number
+// at all, becomes 1.
 uint16_t DisplayResolution(uint16_t pixels, float inches) {
-  double dpi = static_cast<double>(pixels) / static_cast<double>(inches);
-  if (!(dpi >= 1.0)) return 1;  // also a negative size or not a number
-  if (dpi >= 65535.0) return 65535;
-  return static_cast<uint16_t>(dpi);
+  double dpi = std::trunc(static_cast<double>(pixels) / static_cast<double>(inches));
+  if (!std::isfinite(dpi)) return 1;
+  dpi = std::clamp(dpi, -1.0e9, 1.0e9);
+  uint16_t kept = static_cast<uint16_t>(static_cast<int64_t>(dpi));
+  return kept != 0 ? kept : 1;
 }
 
 // Refuses a second text while one is loaded (message 6); true when a load
@@ -227,7 +232,8 @@ void OnDrawItem(const DRAWITEMSTRUCT& item) {
 
 void OnTimer(HWND window, WPARAM id) {
   if (id != kTimerId) return;
-  float kilobytes = static_cast<float>(GetFreeSpace(0) >> 10);
+  // Kilobytes asked directly: a byte count in 32 bits stops at 4 GB.
+  float kilobytes = static_cast<float>(GetFreeKilobytes());
   if (kilobytes == app.freeSpaceShown) return;
   SetDlgItemFloat(window, IDC_FREEMEMORY, "%7.0f k", &kilobytes);
   app.freeSpaceShown = kilobytes;

@@ -2,8 +2,8 @@
 // WinExec.
 //
 // GetWinFlags always reports enhanced mode (fault switch NoEnhancedMode takes
-// it away). GetFreeSpace reports the system's available memory
-// (MemAvailable of /proc/meminfo). WinExec starts a program directly, without
+// it away). GetFreeSpace and GetFreeKilobytes report the system's
+// available memory (MemAvailable of /proc/meminfo). WinExec starts a program directly, without
 // a shell: the command line is split at blanks, and nothing in it is
 // interpreted.
 #include <spawn.h>
@@ -62,7 +62,9 @@ DWORD GetWinFlags() {
   return flags;
 }
 
-DWORD GetFreeSpace(UINT) {
+namespace {
+
+unsigned long long AvailableKilobytes() {
   FILE* f = std::fopen("/proc/meminfo", "r");
   if (!f) return 0;
   char line[256];
@@ -71,8 +73,19 @@ DWORD GetFreeSpace(UINT) {
     if (std::sscanf(line, "MemAvailable: %llu kB", &kb) == 1) break;
   }
   std::fclose(f);
-  unsigned long long bytes = kb * 1024ull;
+  return kb;
+}
+
+}  // namespace
+
+DWORD GetFreeSpace(UINT) {
+  unsigned long long bytes = AvailableKilobytes() * 1024ull;
   return bytes > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<DWORD>(bytes);
+}
+
+DWORD GetFreeKilobytes() {
+  unsigned long long kb = AvailableKilobytes();
+  return kb > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<DWORD>(kb);
 }
 
 UINT WinExec(const char* commandLine, int16_t) {

@@ -37,7 +37,10 @@ int16_t LoadString(HINSTANCE instance, UINT id, char* buffer, int16_t bufferSize
 const char* LoadCatalogueText(HINSTANCE instance, UINT messageId);
 
 DWORD GetWinFlags();
-DWORD GetFreeSpace(UINT flags);  // bytes of memory available
+DWORD GetFreeSpace(UINT flags);  // bytes of memory available, held at 4 GB - 1
+// Kilobytes of memory available. Today's machines have more than the 4 GB a
+// 32-bit byte count can tell, so the free-memory display asks in kilobytes.
+DWORD GetFreeKilobytes();
 int16_t MulDiv(int16_t number, int16_t numerator, int16_t denominator);
 
 // Profile calls: a private INI file. A file name without a directory lives

@@ -83,6 +83,38 @@ QString FromWindows1252(const std::string& bytes) {
   return out;
 }
 
+namespace {
+
+bool IsUtf8WithHighBytes(const std::string& bytes) {
+  bool high = false;
+  size_t i = 0;
+  while (i < bytes.size()) {
+    unsigned char b = static_cast<unsigned char>(bytes[i]);
+    if (b < 0x80) {
+      ++i;
+      continue;
+    }
+    high = true;
+    size_t more = (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : 0;
+    if (more == 0 || b == 0xC0 || b == 0xC1 || i + more >= bytes.size()) return false;
+    for (size_t k = 1; k <= more; ++k)
+      if ((static_cast<unsigned char>(bytes[i + k]) & 0xC0) != 0x80) return false;
+    i += more + 1;
+  }
+  return high;
+}
+
+}  // namespace
+
+// Captions, labels and message texts. The program's own texts are plain
+// ASCII; what else reaches them is a path, and Linux paths are UTF-8 bytes:
+// shown as such when they decode, as Windows-1252 otherwise. The line list
+// keeps showing the text's bytes as Windows-1252.
+QString FromControlText(const std::string& bytes) {
+  if (IsUtf8WithHighBytes(bytes)) return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+  return FromWindows1252(bytes);
+}
+
 std::string ToWindows1252(const QString& text) {
   std::string out;
   out.reserve(static_cast<size_t>(text.size()));
@@ -285,7 +317,6 @@ void TopWindow::changeEvent(QEvent* e) {
   if (e->type() != QEvent::WindowStateChange || applying || !IsWindow(hwnd)) return;
   auto* change = static_cast<QWindowStateChangeEvent*>(e);
   Qt::WindowStates now = windowState(), before = change->oldState();
-  Window* w = WindowOf(hwnd);
   InHandler in;
   if ((now & Qt::WindowMaximized) && !(before & Qt::WindowMaximized)) {
     // Undo, then ask: the procedure may refuse (the default maximises).
@@ -295,13 +326,17 @@ void TopWindow::changeEvent(QEvent* e) {
     SendMessage(hwnd, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
     return;
   }
+  // Minimising and restoring are done by the desktop already: the procedure
+  // hears of it (the default brings the model along), and the model follows
+  // in any case.
   if ((now & Qt::WindowMinimized) && !(before & Qt::WindowMinimized)) {
-    w->iconic = true;  // already done by the desktop; the procedure hears of it
     SendMessage(hwnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    if (Window* again = WindowOf(hwnd)) again->iconic = true;
     return;
   }
   if (!(now & (Qt::WindowMinimized | Qt::WindowMaximized)) && (before & (Qt::WindowMinimized | Qt::WindowMaximized))) {
     SendMessage(hwnd, WM_SYSCOMMAND, SC_RESTORE, 0);
+    if (Window* again = WindowOf(hwnd)) again->iconic = again->maximized = false;
   }
 }
 
@@ -354,7 +389,8 @@ class OwnerDrawButton : public QAbstractButton {
 
 class StaticLabel : public QLabel {
  public:
-  explicit StaticLabel(QWidget* parent) : QLabel(parent) {}
+  // Plain text always: a file name such as "<b>.txt" is not markup.
+  explicit StaticLabel(QWidget* parent) : QLabel(parent) { setTextFormat(Qt::PlainText); }
   HWND hwnd = 0;
 
  protected:
@@ -455,6 +491,8 @@ struct Rec {
   bool listDirty = false;
   bool syncPending = false;
   bool syncing = false;
+  bool shownOnce = false;
+  uint32_t shownVersion = 0;
   std::map<UINT, QAction*> actions;
   FrameMetrics margins;  // the frame the model's rectangle was last applied with
 };
@@ -590,7 +628,7 @@ class QtBackend : public WindowBackend, public QObject {
       case ControlKind::Static: {
         auto* l = new StaticLabel(host);
         l->hwnd = h;
-        l->setText(FromWindows1252(w.text));
+        l->setText(FromControlText(w.text));
         Qt::Alignment a = Qt::AlignTop;
         DWORD s = w.style & 0x3;
         a |= s == SS_CENTER ? Qt::AlignHCenter : s == SS_RIGHT ? Qt::AlignRight : Qt::AlignLeft;
@@ -694,9 +732,9 @@ class QtBackend : public WindowBackend, public QObject {
     Rec* r = static_cast<Rec*>(w.backend);
     if (!r) return;
     QString text = FromWindows1252(w.text);
-    if (r->top) r->top->setWindowTitle(text);
+    if (r->top) r->top->setWindowTitle(FromControlText(w.text));
     else if (auto* b = qobject_cast<QAbstractButton*>(r->widget)) b->setText(text);
-    else if (auto* l = qobject_cast<QLabel*>(r->widget)) l->setText(text);
+    else if (auto* l = qobject_cast<QLabel*>(r->widget)) l->setText(FromControlText(w.text));
     else if (auto* e = qobject_cast<QLineEdit*>(r->widget)) {
       QSignalBlocker block(e);
       e->setText(text);
@@ -841,8 +879,9 @@ class QtBackend : public WindowBackend, public QObject {
     std::string lines = text;
     std::replace(lines.begin(), lines.end(), '\r', '\n');
     Rec* r = RecOf(TopOf(owner));
-    QMessageBox box(icon, FromWindows1252(caption), FromWindows1252(lines), QMessageBox::Ok,
+    QMessageBox box(icon, FromControlText(caption), FromControlText(lines), QMessageBox::Ok,
                     r ? r->widget : nullptr);
+    box.setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::ApplicationModal);
     if (style & MB_SYSTEMMODAL) box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
     InHandler in;
@@ -1041,8 +1080,17 @@ class QtBackend : public WindowBackend, public QObject {
     if (!r || !r->list || !w.list) return;
     ListBoxModel& m = *w.list;
     r->syncing = true;
+    bool wider = r->list->delegate->extent != m.horizontalExtent;
     r->list->delegate->extent = m.horizontalExtent;
-    r->model->Reset(static_cast<int>(m.items.size()));
+    // The lines are shown afresh only when they changed, so a change of the
+    // selection keeps the list where the user scrolled it.
+    if (!r->shownOnce || r->shownVersion != m.version) {
+      r->model->Reset(static_cast<int>(m.items.size()));
+      r->shownVersion = m.version;
+      r->shownOnce = true;
+    } else if (wider) {
+      r->list->doItemsLayout();
+    }
     QItemSelection selection;
     int start = -1;
     for (int i = 0; i <= static_cast<int>(m.selected.size()); ++i) {

@@ -26,6 +26,9 @@ QWidget* HelpWidget();
 
 // Text bytes as shown on the screen: 0x80..0xFF are Windows-1252.
 QString FromWindows1252(const std::string& bytes);
+// Captions, labels and message texts: UTF-8 when the bytes decode as UTF-8
+// (paths), Windows-1252 otherwise.
+QString FromControlText(const std::string& bytes);
 // Typed text back to bytes; characters Windows-1252 lacks become '?'.
 std::string ToWindows1252(const QString& text);
 

@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <cerrno>
+#include <clocale>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -63,6 +64,9 @@ void Start(Mode mode, int& argc, char** argv, const ScreenInfo& screen) {
       keptArgc = argc;
       new QApplication(keptArgc, argv);  // lives as long as the process
       argc = keptArgc;
+      // Qt takes the user's locale for everything; numbers the program
+      // formats and reads (figures, settings) keep a point as decimal mark.
+      std::setlocale(LC_NUMERIC, "C");
     }
     s.backend.reset(MakeQtBackend());
     SetWindowBackend(s.backend.get());

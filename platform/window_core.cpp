@@ -525,6 +525,7 @@ LRESULT ListInsert(Window& w, int16_t index, const char* text, bool add) {
   m.totalChars += line.size();
   m.items.insert(m.items.begin() + static_cast<long>(at), std::move(line));
   m.selected.insert(m.selected.begin() + static_cast<long>(at), false);
+  ++m.version;
   ListChanged(w);
   return static_cast<LRESULT>(at);
 }
@@ -548,6 +549,7 @@ LRESULT ListBoxProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
       m.items.erase(m.items.begin() + i);
       m.selected.erase(m.selected.begin() + i);
       if (m.caret >= static_cast<int16_t>(m.items.size())) m.caret = 0;
+      ++m.version;
       ListChanged(*w);
       return static_cast<LRESULT>(m.items.size());
     }
@@ -557,6 +559,7 @@ LRESULT ListBoxProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
       m.totalChars = 0;
       m.caret = 0;
       m.top = 0;
+      ++m.version;
       ListChanged(*w);
       return LB_OKAY;
     case LB_SETSEL: {
@@ -769,7 +772,7 @@ HWND MakeDialog(const DlgTemplate* t, HWND parent, DLGPROC proc, bool modal, LPA
   BOOL setFocus = TRUE;
   if (proc) setFocus = static_cast<BOOL>(SendMessage(h, WM_INITDIALOG, firstTab, param));
   if (!IsWindow(h)) return 0;
-  if ((t->style & WS_VISIBLE) || modal) ShowWindow(h, SW_SHOW);
+  if (((t->style & WS_VISIBLE) || modal) && !WindowOf(h)->dialogEnded) ShowWindow(h, SW_SHOW);
   if (setFocus && firstTab && IsWindow(firstTab)) SetFocus(firstTab);
   return h;
 }
@@ -908,10 +911,9 @@ using namespace platform;
 // ============================ classes and windows ============================================
 BOOL RegisterClass(const WNDCLASS* d) {
   if (!d || !d->lpszClassName || !d->lpfnWndProc) return FALSE;
-  if (FaultHit(Fault::RegisterClass)) {
-    const std::string& only = FaultClassName();
-    if (only.empty() || SameName(only, d->lpszClassName)) return FALSE;
-  }
+  // The fault counts only the calls for its class.
+  const std::string& only = FaultClassName();
+  if ((only.empty() || SameName(only, d->lpszClassName)) && FaultHit(Fault::RegisterClass)) return FALSE;
   if (FindClass(d->lpszClassName)) return FALSE;
   auto c = std::make_unique<WindowClass>();
   c->name = d->lpszClassName;

@@ -42,6 +42,7 @@ struct ListBoxModel {
   int16_t caret = 0;      // the current item (LB_GETCURSEL)
   int16_t top = 0;
   int16_t horizontalExtent = 0;
+  uint32_t version = 0;   // counts changes of the lines (not of the selection)
 };
 // A list box refuses a line once the text it stores would pass this.
 constexpr size_t kListBoxCapacity = 65535;

@@ -174,7 +174,7 @@ const int kStringTableCount = static_cast<int>(sizeof kStringTable / sizeof kStr
 const platform::StringEntry kCatalogue[] = {
     {3,
      "Scribeplot v3.0\rConverts Textfile to Bitmap\r\r"
-     "Turns selected lines of a text file into a bitmap image to save, copy or print.\r"
+     "Turns lines of a text file into bitmap images.\r"
      "Copyright (C) 2026 the Scribeplot developers."},
     {4,
      "Could not allocate enough bitmap memory to work with\rthe Selected Text.\r\r"

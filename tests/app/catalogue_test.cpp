@@ -23,7 +23,7 @@ struct CatalogueRow {
 // Each message as its raiser shows it (title id and icon of the raiser).
 const std::vector<CatalogueRow> kRows = {
     {3, 5, "About Scribeplot", MB_ICONINFORMATION,
-     {"Scribeplot v3.0", "Converts Textfile to Bitmap", "", "Turns selected lines of a text file into a bitmap image to save, copy or print.", "Copyright (C) 2026 the Scribeplot developers."}},
+     {"Scribeplot v3.0", "Converts Textfile to Bitmap", "", "Turns lines of a text file into bitmap images.", "Copyright (C) 2026 the Scribeplot developers."}},
     {4, 6, "Memory Shortage", MB_ICONEXCLAMATION,
      {"Could not allocate enough bitmap memory to work with", "the Selected Text.", "", "Try lowering the Save Resolution or number of Colors.", "Then try quitting all other applications.  If the problem", "still persists, then you have insufficient memory to", "convert the selected amount of text."}},
     {5, 8, "Scribeplot contains a File !", MB_ICONSTOP,

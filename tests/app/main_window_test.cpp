@@ -5,10 +5,12 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "app/ids.h"
 #include "app/main_window.h"
 #include "platform/gdi_internal.h"
+#include "platform/window_core.h"
 #include "tests/support/app_fixture.h"
 #include "tests/support/test_support.h"
 
@@ -52,6 +54,46 @@ TEST_F(MainWindowTest, IsVisibleWithItsCaptionAndControls) {
     EXPECT_TRUE(IsWindowVisible(control)) << id;
     if (*text) EXPECT_EQ(ControlText(id), text) << id;
   }
+}
+
+TEST_F(MainWindowTest, ControlsComeInTemplateOrder) {
+  const int16_t order[] = {1028, 1031, 1036, 1037, 1040, 1045, 1029, 1038, 1039, 1042, 1030, 1041,
+                           1048, -1,   1026, 1025, -1,   1089, 1090, -1,   1097, -1,   -1,   1049};
+  const platform::Window* window = platform::WindowOf(MainWindow());
+  ASSERT_NE(window, nullptr);
+  ASSERT_EQ(window->children.size(), sizeof order / sizeof order[0]);
+  for (size_t i = 0; i < window->children.size(); ++i) {
+    EXPECT_EQ(GetDlgCtrlID(window->children[i]), order[i]) << "control " << i;
+  }
+  // The tab stops: every button, the list and the indicators.
+  std::vector<int16_t> stops;
+  for (HWND child : window->children) {
+    if (platform::WindowOf(child)->style & WS_TABSTOP) stops.push_back(GetDlgCtrlID(child));
+  }
+  EXPECT_EQ(stops, (std::vector<int16_t>{1028, 1031, 1036, 1037, 1040, 1045, 1029, 1038, 1039,
+                                         1042, 1030, 1041, 1048, 1026, 1049}));
+}
+
+TEST_F(MainWindowTest, TheMenuBarIsMenu9) {
+  const platform::Menu* menu = platform::MenuOf(GetMenu(MainWindow()));
+  ASSERT_NE(menu, nullptr);
+  std::string tree;
+  for (const platform::MenuItem& popup : menu->items) {
+    tree += popup.text + ":";
+    for (const platform::MenuItem& item : popup.children) {
+      tree += item.separator ? std::string(" -") : " " + std::to_string(item.id) + " " + item.text;
+      tree += ";";
+    }
+    tree += "\n";
+  }
+  EXPECT_EQ(tree,
+            "&File: 1030 &Clear; 1040 &Open...; 1041 E&xit;\n"
+            "&Bitmap: 1045 S&elect All; -; 1029 &Save...; 1038 &Copy...; 1039 &Print...; 1042 Pre&view;\n"
+            "&View: 1035 &Display Size; 1033 &Page Size; 1047 &Source Size; 1046 &Logical Size; "
+            "1032 S&aved Size; 1034 P&rinted Size;\n"
+            "&Settings: 1088 C&alibrate Display; -; 1068 Page Se&tup...; -; 1037 &Colors; 1036 &Fonts; "
+            "-; 1057 &Save Resolution; 1083 &Print Resolution;\n"
+            "&Help: 1028 &Help; 1031 &About;\n");
 }
 
 // Controls sit at their template positions: one scale for x and one for y
@@ -329,7 +371,7 @@ TEST_F(MainWindowTest, CommandsOutsideTheTableDoNothing) {
   EXPECT_TRUE(SameRect(before, RectOf(MainWindow())));
 }
 
-float FreeKilobytes() { return static_cast<float>(GetFreeSpace(0) >> 10); }
+float FreeKilobytes() { return static_cast<float>(GetFreeKilobytes()); }
 
 std::string FreeText(float kb) {
   char text[32];

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "platform/platform.h"
@@ -115,6 +116,20 @@ TEST_F(KernelTest, WinFlagsReportEnhancedModeUnlessTheFaultIsSet) {
   platform::SetFault(platform::Fault::NoEnhancedMode, 1);
   EXPECT_FALSE(GetWinFlags() & WF_ENHANCED);
   EXPECT_GT(GetFreeSpace(0), 0u);
+}
+
+TEST_F(KernelTest, FreeKilobytesAreNotHeldAtFourGigabytes) {
+  unsigned long long kb = 0;
+  FILE* f = std::fopen("/proc/meminfo", "r");
+  ASSERT_NE(f, nullptr);
+  char line[256];
+  while (std::fgets(line, sizeof line, f))
+    if (std::sscanf(line, "MemAvailable: %llu kB", &kb) == 1) break;
+  std::fclose(f);
+  // Memory moves on its own between the two readings; a tenth is plenty.
+  double shown = GetFreeKilobytes();
+  EXPECT_NEAR(shown, static_cast<double>(kb), static_cast<double>(kb) / 10);
+  if (kb > 4ull * 1024 * 1024) EXPECT_GT(shown, 4.0 * 1024 * 1024);
 }
 
 TEST_F(KernelTest, AnsiLowerAndLstrcmp) {

@@ -234,6 +234,14 @@ TEST_F(WindowCoreTest, RegisterClassFaultHitsOnlyTheNamedClass) {
   platform::ClearFaults();
   EXPECT_TRUE(RegisterClass(&wc));
   EXPECT_FALSE(RegisterClass(&wc));  // already there
+  // A counted fault is spent only on its own class.
+  platform::SetFault(platform::Fault::RegisterClass, 1);
+  platform::SetFaultClassName("Page_Size");
+  wc.lpszClassName = "Logical_Size";
+  EXPECT_TRUE(RegisterClass(&wc));
+  wc.lpszClassName = "Page_Size";
+  EXPECT_FALSE(RegisterClass(&wc));
+  EXPECT_TRUE(RegisterClass(&wc));
 }
 
 TEST_F(WindowCoreTest, ModalDialogRunsUntilEndDialogWithItsOwnerDisabled) {
@@ -256,6 +264,22 @@ TEST_F(WindowCoreTest, ModalDialogKeysReachTheDefaultButtonThroughTheQueue) {
   EXPECT_EQ(DialogBox(1, 7, 0, TESTDLGPROC), 42);
 }
 
+BOOL ENDATONCEPROC(HWND d, UINT message, WPARAM, LPARAM) {
+  if (message == WM_INITDIALOG) {
+    EndDialog(d, 9);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+TEST_F(WindowCoreTest, ModalDialogEndedWhileStartingIsNeverShown) {
+  bool hookRan = false;
+  platform::SetDialogBoxHook([&](HWND d) { hookRan = IsWindowVisible(d); });
+  EXPECT_EQ(DialogBox(1, 7, 0, ENDATONCEPROC), 9);
+  EXPECT_FALSE(hookRan);
+  EXPECT_TRUE(platform::AllWindows().empty());
+}
+
 TEST_F(WindowCoreTest, ModalDialogThatNothingEndsReturnsMinusOne) {
   EXPECT_EQ(DialogBox(1, 7, 0, TESTDLGPROC), -1);
 }
@@ -274,6 +298,23 @@ TEST_F(WindowCoreTest, StopTakesTheWindowsWithoutTellingTheirProcedures) {
   EXPECT_FALSE(IsWindow(w));
   EXPECT_TRUE(gSeen.empty());
   EXPECT_TRUE(platform::AllWindows().empty());
+}
+
+LRESULT REFUSEENDPROC(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_QUERYENDSESSION) return 0;
+  return DefWindowProc(w, message, wParam, lParam);
+}
+
+TEST_F(WindowCoreTest, SessionEndsOnlyWhenEveryTopLevelWindowAgrees) {
+  HWND w = Main();
+  EXPECT_TRUE(platform::UserEndSession());  // DefWindowProc agrees
+  EXPECT_EQ(Messages(w).back(), static_cast<UINT>(WM_QUERYENDSESSION));
+  WNDCLASS wc;
+  wc.lpfnWndProc = REFUSEENDPROC;
+  wc.lpszClassName = "Refuser";
+  ASSERT_TRUE(RegisterClass(&wc));
+  ASSERT_NE(CreateWindow("Refuser", "", WS_CAPTION, 0, 0, 50, 50, 0, 0, 1, nullptr), 0);
+  EXPECT_FALSE(platform::UserEndSession());
 }
 
 // ---- messages and the queue --------------------------------------------------------------------------

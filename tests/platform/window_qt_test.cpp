@@ -250,10 +250,18 @@ TEST_F(WindowQtTest, ListSelectionGivesSelChangeAndTheModelFollows) {
   for (const Seen& s : Of(WM_COMMAND))
     if (s.wParam == 1026 && HIWORD(s.lParam) == LBN_SELCHANGE) selChange = true;
   EXPECT_TRUE(selChange);
-  // The program's selection shows on the screen.
+  // The program's selection shows on the screen, and the list stays where
+  // the user scrolled it.
+  for (int i = 0; i < 60; ++i) SendMessage(list, LB_INSERTSTRING, 0xFFFF, reinterpret_cast<LPARAM>("more"));
+  platform::ProcessPendingMessages();
+  view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+  int scrolled = view->verticalScrollBar()->value();
+  ASSERT_GT(scrolled, 0);
   SendMessage(list, LB_SETSEL, TRUE, -1);
   platform::ProcessPendingMessages();
-  EXPECT_EQ(view->selectionModel()->selectedIndexes().size(), 3);
+  EXPECT_EQ(view->selectionModel()->selectedIndexes().size(), 63);
+  EXPECT_EQ(view->verticalScrollBar()->value(), scrolled);
+  view->verticalScrollBar()->setValue(0);
   gSeen.clear();
   QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, second.center());
   QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, second.center());
@@ -441,9 +449,11 @@ TEST_F(WindowQtTest, MinimiseFromTheDesktopIsToldAndRestoreBringsTheRectangleBac
   top->setWindowState(Qt::WindowMinimized);
   platform::ProcessPendingMessages();
   EXPECT_TRUE(IsIconic(main_));
-  bool minimise = false;
+  bool minimise = false, sized = false;
   for (const Seen& s : Of(WM_SYSCOMMAND)) minimise |= s.wParam == SC_MINIMIZE;
+  for (const Seen& s : Of(WM_SIZE)) sized |= s.wParam == 1;  // SIZE_MINIMIZED
   EXPECT_TRUE(minimise);
+  EXPECT_TRUE(sized);
   gSeen.clear();
   ShowWindow(main_, SW_RESTORE);
   platform::ProcessPendingMessages();
@@ -574,6 +584,28 @@ TEST_F(WindowQtTest, DestroyingRemovesTheWidgets) {
   EXPECT_EQ(platform::WidgetOf(main_), nullptr);
 }
 
+TEST_F(WindowQtTest, StaticTextIsPlainAndPathsShowAsUtf8) {
+  // A file name is shown as it is: no markup, and its UTF-8 letters intact.
+  SetDlgItemText(main_, 1089, "/tmp/<b>j\xC3\xBCrgen</b>.txt");
+  auto* label = qobject_cast<QLabel*>(W(1089));
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->textFormat(), Qt::PlainText);
+  EXPECT_EQ(label->text(), QString::fromUtf8("/tmp/<b>j\xC3\xBCrgen</b>.txt"));
+}
+
+TEST(ControlText, Utf8WhenItDecodesWindows1252Otherwise) {
+  struct Row { const char* bytes; const char* shown; };
+  const Row rows[] = {
+      {"/home/j\xC3\xBCrgen/a.txt", "/home/j\xC3\xBCrgen/a.txt"},  // valid UTF-8
+      {"caf\xE9", "caf\xC3\xA9"},                                // a lone Windows-1252 byte
+      {"\x93quoted\x94", "\xE2\x80\x9Cquoted\xE2\x80\x9D"},
+      {"end\xC3", "end\xC3\x83"},                                // a cut sequence
+      {"\xC0\xAF", "\xC3\x80\xC2\xAF"},                          // an overlong form
+      {"plain", "plain"},
+  };
+  for (const Row& r : rows) EXPECT_EQ(platform::FromControlText(r.bytes), QString::fromUtf8(r.shown)) << r.bytes;
+}
+
 TEST(Windows1252, HighBytesAreTheirCharacters) {
   struct Row { const char* bytes; const char* utf8; };
   const Row rows[] = {{"\x80", "€"}, {"\x85", "…"}, {"\x91\x92", "‘’"}, {"\x99", "™"},
@@ -629,6 +661,43 @@ TEST_F(WindowQtTest, TimerTicksWhileTheLoopWaitsForQt) {
   EXPECT_EQ(m.wParam, 1);
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(25));
   KillTimer(main_, 1);
+}
+
+}  // namespace
+
+namespace {
+
+BOOL DESTROYONOKPROC(HWND d, UINT m, WPARAM w, LPARAM) {
+  if (m == WM_COMMAND && w == IDOK) {
+    DestroyWindow(d);
+    return TRUE;
+  }
+  return m == WM_INITDIALOG;
+}
+
+TEST_F(WindowQtTest, AWindowMayDestroyItselfFromItsOwnClickOrCloseBox) {
+  HWND d = CreateDialogById(1, 6, main_, DESTROYONOKPROC);
+  ShowWindow(d, SW_SHOW);
+  QPointer<QWidget> top = platform::WidgetOf(d);
+  QPointer<QWidget> ok = platform::WidgetOf(GetDlgItem(d, 1));
+  QTest::mouseClick(ok, Qt::LeftButton);  // destroyed inside the button's own signal
+  EXPECT_FALSE(IsWindow(d));
+  platform::ProcessPendingMessages();
+  EXPECT_TRUE(top.isNull());
+  EXPECT_TRUE(ok.isNull());
+
+  // A window of a class whose procedure leaves WM_CLOSE to the default.
+  WNDCLASS wc;
+  wc.lpfnWndProc = DefWindowProc;
+  wc.lpszClassName = "Plain";
+  ASSERT_TRUE(RegisterClass(&wc));
+  HWND plain = CreateWindow("Plain", "Plain", WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 10, 10, 120, 80, 0, 0, 1, nullptr);
+  ASSERT_NE(plain, 0);
+  QPointer<QWidget> plainTop = platform::WidgetOf(plain);
+  plainTop->close();
+  EXPECT_FALSE(IsWindow(plain));
+  platform::ProcessPendingMessages();
+  EXPECT_TRUE(plainTop.isNull());
 }
 
 }  // namespace
