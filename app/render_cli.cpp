@@ -288,6 +288,12 @@ void SaveImage(const std::string& imagePath) {
   std::vector<char> name(imagePath.size() + 1, 0);
   app.saveDialog.lpstrFile = name.data();
   app.saveDialog.nMaxFile = static_cast<DWORD>(name.size());
+  struct NameBufferEnds {  // the record must not keep pointing at it
+    ~NameBufferEnds() {
+      app.saveDialog.lpstrFile = nullptr;
+      app.saveDialog.nMaxFile = 0;
+    }
+  } nameBufferEnds;
   const char* defaultExtension = app.saveDialog.lpstrDefExt;
   app.saveDialog.lpstrDefExt = nullptr;
   platform::FillFileDialogResult(app.saveDialog, imagePath);
@@ -369,8 +375,12 @@ int Run(const CliOptions& o) {
 
   if (o.info) {
     std::string json = CollectInfo(app, ListFontPoints()).Write() + "\n";
-    std::fwrite(json.data(), 1, json.size(), stdout);
-    return std::fflush(stdout) == 0 ? kExitOk : kExitFailure;
+    bool written = std::fwrite(json.data(), 1, json.size(), stdout) == json.size();
+    if (std::fflush(stdout) != 0 || !written) {
+      std::fprintf(stderr, "%s: the figures could not be written to standard output\n", kProgram);
+      return kExitFailure;
+    }
+    return kExitOk;
   }
   SaveImage(o.imageFile);
   return PrintFailures() ? kExitFailure : kExitOk;

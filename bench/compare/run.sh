@@ -10,7 +10,9 @@
 # /usr/bin/time -v: wall-clock time and peak resident memory; the table gives
 # the median of REPS runs and each peer's figures as ratios to ours.
 #
-#   bench/compare/run.sh            (REPS=3 by default; BUILD_DIR as for the build)
+#   bench/compare/run.sh            (REPS=3 by default; BUILD_DIR as for the build;
+#                                    PEERS="magick pango" by default, a part of it to
+#                                    leave one out: ImageMagick takes minutes a run)
 #
 # What each program can make:
 #   scribeplot-render  1 bpp BMP, 24 bpp BMP (--page-sizing off: the text's own width)
@@ -22,18 +24,21 @@
 #                      for 1 bpp; 24-bit RGB PNG (cairo back end) for 24 bpp
 #
 # The peers are installed here and only here (Debian packages imagemagick,
-# pango1.0-tools, time, fonts-dejavu-core); the tests never need them.
+# pango1.0-tools, time, file, fonts-dejavu-core); the tests never need them.
 set -euo pipefail
 
 top=$(cd "$(dirname "$0")/../.." && pwd)
 build=${BUILD_DIR:-$top/build}
 reps=${REPS:-3}
+peers=${PEERS:-magick pango}
+wants() { [[ " $peers " == *" $1 "* ]]; }
 
 # ---- peers and our build ------------------------------------------------------
 missing=()
 [ -x /usr/bin/convert ] || missing+=(imagemagick)
 command -v pango-view >/dev/null 2>&1 || missing+=(pango1.0-tools)
 [ -x /usr/bin/time ] || missing+=(time)
+command -v file >/dev/null 2>&1 || missing+=(file)
 [ -f /usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf ] || missing+=(fonts-dejavu-core)
 if [ ${#missing[@]} -gt 0 ]; then
   echo "installing ${missing[*]}" >&2
@@ -117,7 +122,7 @@ run() {
   t=$(printf '%s\n' "${times[@]}" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')
   m=$(printf '%s\n' "${mems[@]}" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')
   local size
-  size=$(/usr/bin/identify -format '%wx%h %z-bit %r\n' "$output" 2>/dev/null | head -1 || true)
+  size=$(file -b "$output" | cut -d, -f1-3)
   echo "$t $m $size"
 }
 
@@ -127,16 +132,21 @@ for depth in 1 24; do
       "$ours" "$work/text-crlf.txt" --no-settings --font "DejaVu Sans Mono" --font-size 12 \
       --dpi 300 --page-sizing off --depth "$depth" -o "$work/ours-$depth.bmp")
 done
-result[magick,1]=$(run "ImageMagick 1 bpp" "$work/magick-1.bmp" \
-    /usr/bin/convert "${magick_common[@]}" "text:$work/text-lf.txt" -monochrome "$work/magick-1.bmp")
-result[magick,24]=$(run "ImageMagick 24 bpp" "$work/magick-24.bmp" \
-    /usr/bin/convert "${magick_common[@]}" "text:$work/text-lf.txt" -type TrueColor "$work/magick-24.bmp")
-result[pango,1]=$(run "pango-view grey" "$work/pango-1.pgm" \
-    pango-view -q --backend=ft2 --font="DejaVu Sans Mono 12" --dpi=300 --margin=0 \
-    -o "$work/pango-1.pgm" "$work/text-lf.txt")
-result[pango,24]=$(run "pango-view 24 bpp" "$work/pango-24.png" \
-    pango-view -q --backend=cairo --font="DejaVu Sans Mono 12" --dpi=300 --margin=0 \
-    --foreground='#000000' --background='#ffffff' -o "$work/pango-24.png" "$work/text-lf.txt")
+if wants magick; then
+  result[magick,1]=$(run "ImageMagick 1 bpp" "$work/magick-1.bmp" \
+      /usr/bin/convert "${magick_common[@]}" "text:$work/text-lf.txt" -monochrome "$work/magick-1.bmp")
+  result[magick,24]=$(run "ImageMagick 24 bpp" "$work/magick-24.bmp" \
+      /usr/bin/convert "${magick_common[@]}" "text:$work/text-lf.txt" -type TrueColor \
+      "$work/magick-24.bmp")
+fi
+if wants pango; then
+  result[pango,1]=$(run "pango-view grey" "$work/pango-1.pgm" \
+      pango-view -q --backend=ft2 --font="DejaVu Sans Mono 12" --dpi=300 --margin=0 \
+      -o "$work/pango-1.pgm" "$work/text-lf.txt")
+  result[pango,24]=$(run "pango-view 24 bpp" "$work/pango-24.png" \
+      pango-view -q --backend=cairo --font="DejaVu Sans Mono 12" --dpi=300 --margin=0 \
+      --foreground='#000000' --background='#ffffff' -o "$work/pango-24.png" "$work/text-lf.txt")
+fi
 
 # ---- the table ----------------------------------------------------------------------
 echo "500 lines x 80 characters, 300 dpi, DejaVu Sans Mono 12 pt; median of $reps runs"
@@ -144,6 +154,7 @@ printf '%-18s %5s %10s %10s %10s %10s  %s\n' program depth seconds "peak MB" "ti
 for depth in 1 24; do
   read -r ot om _ <<<"${result[ours,$depth]}"
   for tool in ours magick pango; do
+    [ -n "${result[$tool,$depth]:-}" ] || continue
     read -r t m size <<<"${result[$tool,$depth]}"
     case $tool in
       ours) label=scribeplot-render ;;

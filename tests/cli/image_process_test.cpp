@@ -2,6 +2,7 @@
 // text is loaded.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 
 #include "tests/cli/cli_fixture.h"
@@ -98,4 +99,36 @@ TEST_F(CliProcess, PcxFilesFollowTheExtension) {
   const Value v = Info({"--no-settings", "--depth", "24"});
   EXPECT_EQ(Get16(file, 8) - Get16(file, 4) + 1, v["saved"]["width"].number);
   EXPECT_EQ(Get16(file, 10) - Get16(file, 6) + 1, v["saved"]["height"].number);
+}
+
+TEST_F(CliProcess, ImageMagickReadsTheImages) {
+  if (!std::filesystem::exists("/usr/bin/identify")) GTEST_SKIP() << "no /usr/bin/identify";
+  const json_reader::Value v = Info({"--no-settings", "--depth", "24", "--dpi", "150"});
+  for (const char* name : {"a.bmp", "a.pcx"}) {
+    std::string path = dir_ + "/" + name;
+    Outcome o = Run({text_, "-o", path, "--no-settings", "--depth", "24", "--dpi", "150"});
+    ASSERT_EQ(o.status, 0) << o.err;
+    std::string command = "/usr/bin/identify -format '%w %h' '" + path + "' 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char buffer[128] = {};
+    size_t n = fread(buffer, 1, sizeof buffer - 1, pipe);
+    pclose(pipe);
+    EXPECT_EQ(std::string(buffer, n),
+              std::to_string(static_cast<long>(v["saved"]["width"].number)) + " " +
+                  std::to_string(static_cast<long>(v["saved"]["height"].number)))
+        << name;
+  }
+}
+
+TEST_F(CliProcess, NeedsNoDisplay) {
+  // A display that is not there and a platform that would need it: a program
+  // that opened a window system would fail here.
+  std::string image = dir_ + "/nodisplay.bmp";
+  Outcome o = cli_process::Run({text_, "-o", image, "--no-settings"}, dir_,
+                               {"XDG_CONFIG_HOME=" + config_, "HOME=" + dir_, "DISPLAY=:97",
+                                "WAYLAND_DISPLAY=no-such-wayland", "QT_QPA_PLATFORM=xcb"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.err, "");
+  EXPECT_EQ(ReadFile(image).substr(0, 2), "BM");
 }
