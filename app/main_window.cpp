@@ -101,18 +101,6 @@ void MoveToRect(HWND window, const RECT& r) {
              static_cast<int16_t>(r.bottom - r.top), TRUE);
 }
 
-// Screen pixels over measured inches, truncated toward zero and kept in 16
-// bits as the old arithmetic kept it. A resolution is never kept as 0 (later
-// figures divide by it): a quotient that truncates to 0, or is not a number
-// at all, becomes 1.
-uint16_t DisplayResolution(uint16_t pixels, float inches) {
-  double dpi = std::trunc(static_cast<double>(pixels) / static_cast<double>(inches));
-  if (!std::isfinite(dpi)) return 1;
-  dpi = std::clamp(dpi, -1.0e9, 1.0e9);
-  uint16_t kept = static_cast<uint16_t>(static_cast<int64_t>(dpi));
-  return kept != 0 ? kept : 1;
-}
-
 // Refuses a second text while one is loaded (message 6); true when a load
 // may go on.
 bool MayLoadText(HWND window) {
@@ -145,13 +133,7 @@ void OnCreate(HWND window) {
   if (IsEmptyRect(app.mainWindowRect)) app.mainWindowRect = app.templateRect;
   MoveToRect(window, app.mainWindowRect);
 
-  app.RatingRed = 0x000000C0;
-  app.RatingYellow = 0x0000E0E0;
-  app.RatingDarkGreen = 0x0000B000;
-  app.RatingGreen = 0x0000E000;
-  app.RatingOff = GetSysColor(COLOR_BTNFACE);
-  app.sizeColor = app.RatingOff;
-  app.qualityColor = app.RatingOff;
+  SetRatingColors();
   app.staticBrush = CreateSolidBrush(app.RatingOff);
   app.listBrush = CreateSolidBrush(app.bkgColor);
   app.mainMenu = GetMenu(window);
@@ -161,8 +143,8 @@ void OnCreate(HWND window) {
   app.yLogicalRes = static_cast<uint16_t>(GetDeviceCaps(dc, LOGPIXELSY));
   app.xScreenPixels = static_cast<uint16_t>(GetDeviceCaps(dc, HORZRES));
   app.yScreenPixels = static_cast<uint16_t>(GetDeviceCaps(dc, VERTRES));
-  app.xDisplayRes = DisplayResolution(app.xScreenPixels, app.HorzSize);
-  app.yDisplayRes = DisplayResolution(app.yScreenPixels, app.VertSize);
+  app.xDisplayRes = DisplayResolutionOf(app.xScreenPixels, app.HorzSize);
+  app.yDisplayRes = DisplayResolutionOf(app.yScreenPixels, app.VertSize);
   ReleaseDC(window, dc);
 
   SetupFileDialog(window, app.saveDialog, kSaveFilters, "bmp");
@@ -503,6 +485,16 @@ int16_t WinMain(HINSTANCE instance, HINSTANCE previousInstance, const char*, int
     DispatchMessage(&message);
   }
   return static_cast<int16_t>(message.wParam);
+}
+
+void SetRatingColors() {
+  app.RatingRed = 0x000000C0;
+  app.RatingYellow = 0x0000E0E0;
+  app.RatingDarkGreen = 0x0000B000;
+  app.RatingGreen = 0x0000E000;
+  app.RatingOff = GetSysColor(COLOR_BTNFACE);
+  app.sizeColor = app.RatingOff;
+  app.qualityColor = app.RatingOff;
 }
 
 LRESULT MAINDLGBOXPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

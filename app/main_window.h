@@ -9,3 +9,7 @@ int16_t WinMain(HINSTANCE instance, HINSTANCE previousInstance, const char* comm
 HWND StartInstance(HINSTANCE instance, HINSTANCE previousInstance);
 void RegisterWindowClasses(HINSTANCE instance);
 LRESULT MAINDLGBOXPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// The rating colours and the two indicators' starting colour, as the main
+// window sets them when it is created (the command-line renderer too).
+void SetRatingColors();

@@ -27,6 +27,7 @@
 #include "app/cli_options.h"
 #include "app/cli_report.h"
 #include "app/ids.h"
+#include "app/main_window.h"
 #include "layout/recompute.h"
 #include "layout/size_windows.h"
 #include "output/image_files.h"
@@ -174,17 +175,6 @@ void ReadScreen() {
   app.xScreenPixels = static_cast<uint16_t>(GetDeviceCaps(dc, HORZRES));
   app.yScreenPixels = static_cast<uint16_t>(GetDeviceCaps(dc, VERTRES));
   ReleaseDC(app.sourceText.listBox, dc);
-}
-
-// The rating colours the main window sets when it is created.
-void SetRatingColors() {
-  app.RatingRed = 0x000000C0;
-  app.RatingYellow = 0x0000E0E0;
-  app.RatingDarkGreen = 0x0000B000;
-  app.RatingGreen = 0x0000E000;
-  app.RatingOff = GetSysColor(COLOR_BTNFACE);
-  app.sizeColor = app.RatingOff;
-  app.qualityColor = app.RatingOff;
 }
 
 // The metrics of a font on the list's screen DC.

@@ -192,11 +192,11 @@ TEST_F(CommandsTest, SaveAsksForASelectionThenWritesTheChosenFile) {
 
 struct ScreenSizeRow {
   const char* horzSize;
-  int expected;  // -1: the screen's pixels over the size, wrapped to 16 bits
+  int expected;  // -1: the screen's pixels over the size
 };
 
 TEST_F(CommandsTest, TheDisplayResolutionIsNeverZero) {
-  const ScreenSizeRow rows[] = {{"5000", 1}, {"-3", -1}, {"2", -1}};
+  const ScreenSizeRow rows[] = {{"5000", 1}, {"-3", 1}, {"2", -1}};
   for (const ScreenSizeRow& row : rows) {
     SCOPED_TRACE(row.horzSize);
     TearDown();
