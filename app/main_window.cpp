@@ -217,7 +217,9 @@ void OnTimer(HWND window, WPARAM id) {
   // Kilobytes asked directly: a byte count in 32 bits stops at 4 GB.
   float kilobytes = static_cast<float>(GetFreeKilobytes());
   if (kilobytes == app.freeSpaceShown) return;
-  SetDlgItemFloat(window, IDC_FREEMEMORY, "%7.0f k", &kilobytes);
+  char text[20];
+  FormatFreeMemory(text, kilobytes);
+  SetDlgItemText(window, IDC_FREEMEMORY, text);
   app.freeSpaceShown = kilobytes;
 }
 
@@ -485,6 +487,15 @@ int16_t WinMain(HINSTANCE instance, HINSTANCE previousInstance, const char*, int
     DispatchMessage(&message);
   }
   return static_cast<int16_t>(message.wParam);
+}
+
+void FormatFreeMemory(char (&text)[20], float kilobytes) {
+  if (kilobytes < 1.0e7f) {
+    FormatDlgFloat(text, "%7.0f k", &kilobytes);
+    return;
+  }
+  float megabytes = kilobytes / 1024.0f;
+  FormatDlgFloat(text, "%7.0f M", &megabytes);
 }
 
 void SetRatingColors() {

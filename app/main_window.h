@@ -13,3 +13,8 @@ LRESULT MAINDLGBOXPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // The rating colours and the two indicators' starting colour, as the main
 // window sets them when it is created (the command-line renderer too).
 void SetRatingColors();
+
+// The free-memory text: kilobytes with "%7.0f k"; the control holds seven
+// digits and its unit, so from ten million kilobytes (about 9.5 GB) on the
+// figure is megabytes with "%7.0f M".
+void FormatFreeMemory(char (&text)[20], float kilobytes);

@@ -374,9 +374,17 @@ TEST_F(MainWindowTest, CommandsOutsideTheTableDoNothing) {
 float FreeKilobytes() { return static_cast<float>(GetFreeKilobytes()); }
 
 std::string FreeText(float kb) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%7.0f k", static_cast<double>(kb));
+  char text[20];
+  FormatFreeMemory(text, kb);
   return text;
+}
+
+TEST(FreeMemoryText, KilobytesUpToSevenDigitsThenMegabytes) {
+  struct Row { float kilobytes; const char* text; } rows[] = {
+      {0.0f, "      0 k"},         {123456.0f, " 123456 k"}, {9999999.0f, "9999999 k"},
+      {10000000.0f, "   9766 M"},  {24131792.0f, "  23566 M"}, {4294967295.0f, "4194304 M"},
+  };
+  for (const Row& r : rows) EXPECT_EQ(FreeText(r.kilobytes), r.text) << r.kilobytes;
 }
 
 TEST_F(MainWindowTest, TimerShowsFreeMemoryOnlyWhenItChanges) {
