@@ -3,8 +3,9 @@
 //
 // Supports: a widget for every window of the model, kept in step with it:
 //  - top-level windows: a frame widget with a QMenuBar (menus from their
-//    template, checkable actions) above a client area; owned windows stay
-//    with their owner; modal dialogs are application-modal;
+//    template, a check mark on checked items only) above a client area;
+//    owned windows stay with their owner; modal dialogs are
+//    application-modal;
 //  - push buttons (the default one marked), check boxes, radio buttons,
 //    group boxes, owner-drawn buttons painted from WM_DRAWITEM on a colour
 //    surface, statics and list boxes coloured through WM_CTLCOLOR, edits,
@@ -830,7 +831,7 @@ class QtBackend : public WindowBackend, public QObject {
     auto it = r->actions.find(id);
     if (it == r->actions.end()) return;
     UINT state = GetMenuState(WindowOf(menu.owner)->menu, id, MF_BYCOMMAND);
-    it->second->setChecked(state & MF_CHECKED);
+    ShowCheck(it->second, state & MF_CHECKED);
     it->second->setEnabled(!(state & MF_GRAYED));
   }
 
@@ -990,6 +991,14 @@ class QtBackend : public WindowBackend, public QObject {
     return w ? w->hwnd : 0;
   }
 
+  // A menu item shows a check mark while it is checked and nothing
+  // otherwise: a checkable action would draw an empty check box beside
+  // every command.
+  static void ShowCheck(QAction* action, bool checked) {
+    action->setCheckable(checked);
+    action->setChecked(checked);
+  }
+
   static void Clicked(HWND h) {
     InHandler in;
     UserClickedButton(h);
@@ -1026,15 +1035,14 @@ class QtBackend : public WindowBackend, public QObject {
           continue;
         }
         auto* action = new QAction(text, into);
-        action->setCheckable(true);
-        action->setChecked(item.state & MF_CHECKED);
+        ShowCheck(action, item.state & MF_CHECKED);
         action->setEnabled(!(item.state & MF_GRAYED));
         UINT id = item.id;
         QObject::connect(action, &QAction::triggered, action, [owner, id, action](bool) {
           // The model holds the check state; the command decides.
           if (Window* w = WindowOf(owner)) {
             UINT state = GetMenuState(w->menu, id, MF_BYCOMMAND);
-            action->setChecked(state != 0xFFFF && (state & MF_CHECKED));
+            ShowCheck(action, state != 0xFFFF && (state & MF_CHECKED));
           }
           PostMessage(owner, WM_COMMAND, static_cast<WPARAM>(id), 0);
         });

@@ -371,19 +371,30 @@ TEST_F(WindowQtTest, MenuFromTheClassWithCheckableCommands) {
   QAction* display = platform::MenuActionOf(main_, 1035);
   ASSERT_NE(display, nullptr);
   EXPECT_EQ(display->text(), "&Display Size");
+  // An unchecked item is drawn with no check box at all (a checkable action
+  // would show an empty one), a checked one with its check mark.
+  EXPECT_FALSE(display->isCheckable());
   EXPECT_FALSE(display->isChecked());
   EXPECT_EQ(CheckMenuItem(menu, 1035, MF_CHECKED), MF_UNCHECKED);
+  EXPECT_TRUE(display->isCheckable());
   EXPECT_TRUE(display->isChecked());
   EXPECT_EQ(CheckMenuItem(menu, 1035, MF_UNCHECKED), MF_CHECKED);
+  EXPECT_FALSE(display->isCheckable());
   EXPECT_FALSE(display->isChecked());
   gSeen.clear();
   platform::MenuActionOf(main_, 1033)->trigger();
   EXPECT_FALSE(platform::MenuActionOf(main_, 1033)->isChecked());  // the command decides
+  EXPECT_FALSE(platform::MenuActionOf(main_, 1033)->isCheckable());
   platform::ProcessPendingMessages();
   auto commands = Of(WM_COMMAND);
   ASSERT_EQ(commands.size(), 1u);
   EXPECT_EQ(commands[0].wParam, 1033);
   EXPECT_EQ(commands[0].lParam, 0);
+  // A checked item stays checked when chosen, until the command unchecks it.
+  CheckMenuItem(menu, 1035, MF_CHECKED);
+  display->trigger();
+  EXPECT_TRUE(display->isChecked());
+  platform::ProcessPendingMessages();
 }
 
 TEST_F(WindowQtTest, OwnerDrawnButtonPaintsWhatTheProcedureDrew) {
