@@ -15,7 +15,8 @@
 //    scrollable width, the list's font (FontObject to QFont), bytes
 //    0x80..0xFF shown as Windows-1252, repainting held off by WM_SETREDRAW;
 //  - dialog units from the template font's average character width and
-//    height; the tab order of the template;
+//    height; the tab order of the template; a focus moved by the dialog
+//    manager shown with the style's focus frame, an edit's text selected;
 //  - the user's actions as messages: clicks (BN_CLICKED), list selection,
 //    double clicks and focus (LBN_*), moves and resizes (WM_MOVE/WM_SIZE),
 //    the close box (WM_SYSCOMMAND SC_CLOSE, then WM_CLOSE by default),
@@ -842,9 +843,19 @@ class QtBackend : public WindowBackend, public QObject {
     if (r->list) r->list->viewport()->update();
   }
 
-  void FocusChanged(HWND focus) override {
+  void FocusChanged(HWND focus, bool byDialogManager) override {
     Rec* r = RecOf(focus);
-    if (r && r->widget) r->widget->setFocus(Qt::OtherFocusReason);
+    if (!r || !r->widget) return;
+    if (!byDialogManager) {
+      r->widget->setFocus(Qt::OtherFocusReason);
+      return;
+    }
+    // Our Tab handling bypasses Qt's, which is what marks a window as
+    // navigated by keyboard; without the mark the style draws no focus
+    // frame and the user cannot see where the focus went.
+    r->widget->window()->setAttribute(Qt::WA_KeyboardFocusChange);
+    r->widget->setFocus(Qt::TabFocusReason);
+    if (auto* e = qobject_cast<QLineEdit*>(r->widget)) e->selectAll();
   }
 
   void WaitForEvents(int milliseconds) override {

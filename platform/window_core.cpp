@@ -351,12 +351,12 @@ void UserDoubleClickedList(HWND list) {
   if (w && w->list && (w->style & LBS_NOTIFY)) Notify(*w, LBN_DBLCLK);
 }
 
-static void MoveFocus(HWND to, bool fromUser) {
+static void MoveFocus(HWND to, bool fromUser, bool byDialogManager = false) {
   State& s = S();
   HWND from = s.focus;
   if (from == to) return;
   s.focus = to;
-  if (!fromUser && s.backend) s.backend->FocusChanged(to);
+  if (!fromUser && s.backend) s.backend->FocusChanged(to, byDialogManager);
   if (Window* old = WindowOf(from)) {
     SendMessage(from, WM_KILLFOCUS, to, 0);
     if (old->list && (old->style & LBS_NOTIFY)) Notify(*old, LBN_KILLFOCUS);
@@ -773,7 +773,7 @@ HWND MakeDialog(const DlgTemplate* t, HWND parent, DLGPROC proc, bool modal, LPA
   if (proc) setFocus = static_cast<BOOL>(SendMessage(h, WM_INITDIALOG, firstTab, param));
   if (!IsWindow(h)) return 0;
   if (((t->style & WS_VISIBLE) || modal) && !WindowOf(h)->dialogEnded) ShowWindow(h, SW_SHOW);
-  if (setFocus && firstTab && IsWindow(firstTab)) SetFocus(firstTab);
+  if (setFocus && firstTab && IsWindow(firstTab)) MoveFocus(firstTab, false, true);
   return h;
 }
 
@@ -1134,7 +1134,7 @@ BOOL IsDialogMessage(HWND dialog, MSG* message) {
       if (at == stops.end()) next = back ? stops.back() : stops.front();
       else if (back) next = at == stops.begin() ? stops.back() : *(at - 1);
       else next = at + 1 == stops.end() ? stops.front() : *(at + 1);
-      SetFocus(next);
+      MoveFocus(next, false, true);
       return TRUE;
     }
     if (key == VK_RETURN) {

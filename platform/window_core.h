@@ -126,7 +126,10 @@ class WindowBackend {
   virtual void ListChanged(Window& window) = 0;      // any change of a list box's model
   virtual void MenuChanged(Menu& menu, UINT id) = 0;
   virtual void Invalidated(Window& window, bool erase) = 0;
-  virtual void FocusChanged(HWND focus) = 0;
+  // The program moved the focus; `byDialogManager` when the dialog manager
+  // did (Tab, a dialog's first control): the focus is then shown as after
+  // a key, and an edit's text is selected so that typing replaces it.
+  virtual void FocusChanged(HWND focus, bool byDialogManager) = 0;
   // Waits for Qt events at most this long (ms); runs what arrives.
   virtual void WaitForEvents(int milliseconds) = 0;
   virtual void ProcessEvents() = 0;

@@ -57,11 +57,18 @@ const DlgItemTemplate kDlgItems[] = {
 };
 const DlgTemplate kModal = {nullptr, 6, WS_CAPTION | DS_MODALFRAME, 20, 20, 120, 60, nullptr, nullptr, "Modal",
                             "System", 10, kDlgItems, 2};
+// A dialog whose first control is an edit with a value in it.
+const DlgItemTemplate kEditFirstItems[] = {
+    {401, "edit", WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_BORDER, "10.25", 10, 10, 40, 12},
+    {1, "button", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, "Ok", 10, 40, 30, 14},
+};
+const DlgTemplate kEditFirst = {nullptr, 8, WS_CAPTION | DS_MODALFRAME, 20, 20, 120, 60, nullptr, nullptr,
+                                "Edit first", "System", 10, kEditFirstItems, 2};
 
 const MenuItemTemplate kViewItems[] = {{"&Display Size", 1035, nullptr, 0}, {"&Page Size", 1033, nullptr, 0}};
 const MenuItemTemplate kTop[] = {{"&View", 0, kViewItems, 2}};
 const MenuTemplate kMenu = {9, kTop, 1};
-const DlgTemplate* const kDialogs[] = {&kMain, &kModal};
+const DlgTemplate* const kDialogs[] = {&kMain, &kModal, &kEditFirst};
 const MenuTemplate* const kMenus[] = {&kMenu};
 
 struct Seen {
@@ -127,7 +134,7 @@ class WindowQtTest : public ::testing::Test {
     platform::Start(platform::Mode::Desktop, argc, argv);
     platform::ResourceSet r;
     r.dialogs = kDialogs;
-    r.dialogCount = 2;
+    r.dialogCount = 3;
     r.menus = kMenus;
     r.menuCount = 1;
     r.helpText = "<h1>Scribeplot Help</h1><p>Converts a text file to a bitmap.</p>";
@@ -518,6 +525,46 @@ TEST_F(WindowQtTest, KeyboardGoesThroughIsDialogMessage) {
   EXPECT_TRUE(IsDialogMessage(main_, &m));
   EXPECT_EQ(GetFocus(), GetDlgItem(main_, 1031));
   EXPECT_EQ(platform::WidgetOf(main_)->focusWidget(), W(1031));
+}
+
+// Tab and a dialog's first focus select an edit's text, so that typing
+// replaces the value, and show the focus frame (our Tab handling bypasses
+// Qt's, which would otherwise mark the window); the program's own SetFocus
+// leaves the text as it is.
+TEST_F(WindowQtTest, DialogManagerFocusSelectsTheEditAndShowsTheFocus) {
+  auto* edit = qobject_cast<QLineEdit*>(W(1051));
+  ASSERT_NE(edit, nullptr);
+  SetFocus(GetDlgItem(main_, 1050));
+  SetFocus(GetDlgItem(main_, 1051));
+  EXPECT_EQ(edit->selectedText(), "");
+  SetFocus(GetDlgItem(main_, 1050));
+  platform::WidgetOf(main_)->setAttribute(Qt::WA_KeyboardFocusChange, false);
+  QTest::keyClick(W(1050), Qt::Key_Tab);
+  MSG m;
+  ASSERT_TRUE(GetMessage(&m, 0, 0, 0));
+  ASSERT_EQ(m.message, static_cast<UINT>(WM_KEYDOWN));
+  EXPECT_TRUE(IsDialogMessage(main_, &m));
+  EXPECT_EQ(GetFocus(), GetDlgItem(main_, 1051));
+  EXPECT_EQ(edit->selectedText(), "12");
+  EXPECT_TRUE(platform::WidgetOf(main_)->testAttribute(Qt::WA_KeyboardFocusChange));
+
+  static QString firstSelected;
+  static bool firstShown = false;
+  firstSelected = "unset";
+  firstShown = false;
+  BOOL (*proc)(HWND, UINT, WPARAM, LPARAM) = [](HWND, UINT m, WPARAM, LPARAM) -> BOOL {
+    return m == WM_INITDIALOG;
+  };
+  platform::SetDialogBoxHook([](HWND d) {
+    auto* e = qobject_cast<QLineEdit*>(platform::WidgetOf(GetDlgItem(d, 401)));
+    firstSelected = e ? e->selectedText() : QString();
+    firstShown = platform::WidgetOf(d)->testAttribute(Qt::WA_KeyboardFocusChange);
+    EndDialog(d, 3);
+  });
+  EXPECT_EQ(DialogBox(1, 8, main_, proc), 3);
+  platform::SetDialogBoxHook(nullptr);
+  EXPECT_EQ(firstSelected, "10.25");
+  EXPECT_TRUE(firstShown);
 }
 
 TEST_F(WindowQtTest, WaitCursorIsTheOverrideCursor) {
