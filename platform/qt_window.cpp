@@ -22,8 +22,8 @@
 //    the close box (WM_SYSCOMMAND SC_CLOSE, then WM_CLOSE by default),
 //    maximise and minimise requests (WM_SYSCOMMAND before anything
 //    happens), the session's logout request (WM_QUERYENDSESSION), drops of
-//    local files (WM_DROPFILES), Tab/Enter/Escape as WM_KEYDOWN for
-//    IsDialogMessage;
+//    local files (WM_DROPFILES), Tab/Enter/Escape (and a button's arrows)
+//    as WM_KEYDOWN for IsDialogMessage;
 //  - message boxes (QMessageBox with the stop, exclamation, information and
 //    question icons), the wait cursor (an override cursor), the help window
 //    (a QTextBrowser), system colours from the palette, and the screen the
@@ -984,6 +984,16 @@ class QtBackend : public WindowBackend, public QObject {
         case Qt::Key_Return:
         case Qt::Key_Enter: vk = VK_RETURN; break;
         case Qt::Key_Escape: vk = VK_ESCAPE; break;
+        case Qt::Key_Left:
+        case Qt::Key_Up:
+        case Qt::Key_Right:
+        case Qt::Key_Down:
+          // A button's arrows belong to the dialog manager (Qt's own would
+          // follow the tab chain and leave the radio button's group).
+          if (!qobject_cast<QAbstractButton*>(watched)) return false;
+          vk = key->key() == Qt::Key_Left ? VK_LEFT : key->key() == Qt::Key_Up ? VK_UP
+             : key->key() == Qt::Key_Right ? VK_RIGHT : VK_DOWN;
+          break;
         default: return false;
       }
       if (key->modifiers() & Qt::ShiftModifier) flags = KEY_SHIFT;

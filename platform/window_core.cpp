@@ -6,7 +6,8 @@
 // "listbox" and "combobox"; CreateWindow; dialogs from templates, either of a
 // registered class (its procedure gets WM_CREATE before the controls exist)
 // or with a dialog procedure (WM_INITDIALOG after they exist); modal dialogs
-// with a nested loop; the dialog keyboard interface (Tab, Enter, Escape);
+// with a nested loop; the dialog keyboard interface (Tab, Enter, Escape,
+// arrows within a group);
 // the list box's messages over a model of lines, selection and extent;
 // menus from templates; window rectangles with a frame; paint requests;
 // timers driven by the message loop.
@@ -872,6 +873,41 @@ bool IsPushButton(const Window* w) {
   return w && (w->kind == ControlKind::PushButton || w->kind == ControlKind::DefPushButton);
 }
 
+// A control the focus can rest on: not a static text or a group box.
+bool TakesFocus(const Window* w) {
+  return w && w->kind != ControlKind::Static && w->kind != ControlKind::GroupBox &&
+         w->kind != ControlKind::None && w->enabled && IsWindowVisible(w->hwnd);
+}
+
+// The next (or previous) control of the focused one's group, wrapping
+// inside the group: a group starts at a WS_GROUP control (or the first one)
+// and runs to the next WS_GROUP control.
+HWND NextInGroup(const Window& dialog, HWND from, bool back) {
+  const auto& kids = dialog.children;
+  auto at = std::find(kids.begin(), kids.end(), from);
+  if (at == kids.end()) return 0;
+  auto first = at;
+  while (first != kids.begin()) {
+    Window* k = WindowOf(*first);
+    if (k && (k->style & WS_GROUP)) break;
+    --first;
+  }
+  auto last = at + 1;
+  while (last != kids.end()) {
+    Window* k = WindowOf(*last);
+    if (k && (k->style & WS_GROUP)) break;
+    ++last;
+  }
+  std::vector<HWND> group(first, last);
+  auto self = std::find(group.begin(), group.end(), from);
+  size_t n = group.size(), i = static_cast<size_t>(self - group.begin());
+  for (size_t step = 1; step < n; ++step) {
+    HWND k = group[back ? (i + n - step) % n : (i + step) % n];
+    if (TakesFocus(WindowOf(k))) return k;
+  }
+  return 0;
+}
+
 }  // namespace
 
 void RunPendingMessages() {
@@ -1123,18 +1159,25 @@ BOOL IsDialogMessage(HWND dialog, MSG* message) {
   if (message->message == WM_KEYDOWN) {
     WPARAM key = message->wParam;
     if (key == VK_TAB) {
-      std::vector<HWND> stops;
-      for (HWND k : d->children)
-        if (Window* kw = WindowOf(k); kw && (kw->style & WS_TABSTOP) && kw->enabled && IsWindowVisible(k))
-          stops.push_back(k);
-      if (stops.empty()) return TRUE;
-      auto at = std::find(stops.begin(), stops.end(), GetFocus());
+      // The next tab stop after the focus in template order (the previous
+      // one with Shift), wrapping; the focus itself need not be a tab stop
+      // (a radio button reached by the arrows).
+      const auto& kids = d->children;
+      auto isStop = [](HWND k) {
+        Window* kw = WindowOf(k);
+        return kw && (kw->style & WS_TABSTOP) && kw->enabled && IsWindowVisible(k);
+      };
       bool back = (message->lParam & KEY_SHIFT) != 0;
-      HWND next;
-      if (at == stops.end()) next = back ? stops.back() : stops.front();
-      else if (back) next = at == stops.begin() ? stops.back() : *(at - 1);
-      else next = at + 1 == stops.end() ? stops.front() : *(at + 1);
-      MoveFocus(next, false, true);
+      size_t n = kids.size();
+      auto at = std::find(kids.begin(), kids.end(), GetFocus());
+      // With the focus elsewhere, counting starts just outside the list.
+      size_t from = at != kids.end() ? static_cast<size_t>(at - kids.begin()) : (back ? 0 : n - 1);
+      HWND next = 0;
+      for (size_t step = 1; step <= n && !next; ++step) {
+        HWND k = kids[back ? (from + n - step) % n : (from + step) % n];
+        if (isStop(k)) next = k;
+      }
+      if (next) MoveFocus(next, false, true);
       return TRUE;
     }
     if (key == VK_RETURN) {
@@ -1149,6 +1192,15 @@ BOOL IsDialogMessage(HWND dialog, MSG* message) {
           return TRUE;
         }
       SendMessage(dialog, WM_COMMAND, IDOK, 0);
+      return TRUE;
+    }
+    if (key == VK_LEFT || key == VK_UP || key == VK_RIGHT || key == VK_DOWN) {
+      HWND next = NextInGroup(*d, GetFocus(), key == VK_LEFT || key == VK_UP);
+      if (next) {
+        MoveFocus(next, false, true);
+        // A radio button reached by the arrows is chosen, as if clicked.
+        if (Window* n = WindowOf(next); n && n->kind == ControlKind::RadioButton) UserClickedButton(next);
+      }
       return TRUE;
     }
     if (key == VK_ESCAPE) {

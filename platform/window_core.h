@@ -28,6 +28,12 @@ namespace platform {
 constexpr WPARAM VK_TAB = 0x09;
 constexpr WPARAM VK_RETURN = 0x0D;
 constexpr WPARAM VK_ESCAPE = 0x1B;
+// Arrows, handed over only from buttons: they move the focus within the
+// button's group (lists and edits keep their arrows).
+constexpr WPARAM VK_LEFT = 0x25;
+constexpr WPARAM VK_UP = 0x26;
+constexpr WPARAM VK_RIGHT = 0x27;
+constexpr WPARAM VK_DOWN = 0x28;
 // Shift held with the key (bit of lParam's high word in our WM_KEYDOWN).
 constexpr LPARAM KEY_SHIFT = 0x01000000;
 

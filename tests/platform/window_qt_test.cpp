@@ -68,7 +68,18 @@ const DlgTemplate kEditFirst = {nullptr, 8, WS_CAPTION | DS_MODALFRAME, 20, 20, 
 const MenuItemTemplate kViewItems[] = {{"&Display Size", 1035, nullptr, 0}, {"&Page Size", 1033, nullptr, 0}};
 const MenuItemTemplate kTop[] = {{"&View", 0, kViewItems, 2}};
 const MenuTemplate kMenu = {9, kTop, 1};
-const DlgTemplate* const kDialogs[] = {&kMain, &kModal, &kEditFirst};
+// Two groups of radio buttons, as in the page setup dialog.
+constexpr DWORD kRadio = WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON;
+const DlgItemTemplate kRadioItems[] = {
+    {501, "button", kRadio | WS_GROUP | WS_TABSTOP, "Scale up", 10, 10, 60, 10},
+    {502, "button", kRadio, "Pad", 10, 22, 60, 10},
+    {-1, "button", WS_CHILD | WS_VISIBLE | BS_GROUPBOX, "Reduce", 8, 34, 70, 30},
+    {503, "button", kRadio | WS_GROUP | WS_TABSTOP, "Scale down", 10, 42, 60, 10},
+    {504, "button", kRadio, "Truncate", 10, 54, 60, 10},
+};
+const DlgTemplate kRadios = {nullptr, 10, WS_CAPTION, 20, 20, 120, 80, nullptr, nullptr, "Radios", "System", 10,
+                             kRadioItems, 5};
+const DlgTemplate* const kDialogs[] = {&kMain, &kModal, &kEditFirst, &kRadios};
 const MenuTemplate* const kMenus[] = {&kMenu};
 
 struct Seen {
@@ -134,7 +145,7 @@ class WindowQtTest : public ::testing::Test {
     platform::Start(platform::Mode::Desktop, argc, argv);
     platform::ResourceSet r;
     r.dialogs = kDialogs;
-    r.dialogCount = 3;
+    r.dialogCount = 4;
     r.menus = kMenus;
     r.menuCount = 1;
     r.helpText = "<h1>Scribeplot Help</h1><p>Converts a text file to a bitmap.</p>";
@@ -565,6 +576,50 @@ TEST_F(WindowQtTest, DialogManagerFocusSelectsTheEditAndShowsTheFocus) {
   platform::SetDialogBoxHook(nullptr);
   EXPECT_EQ(firstSelected, "10.25");
   EXPECT_TRUE(firstShown);
+}
+
+// The arrows move the focus within a button's group, wrapping there, and
+// choose the radio button they reach; they never cross into the next group.
+TEST_F(WindowQtTest, ArrowsMoveWithinTheRadioGroupAndChoose) {
+  BOOL (*proc)(HWND, UINT, WPARAM, LPARAM) = [](HWND, UINT m, WPARAM, LPARAM) -> BOOL {
+    return m == WM_INITDIALOG;
+  };
+  HWND d = CreateDialogById(1, 10, main_, proc);
+  ASSERT_NE(d, 0);
+  ShowWindow(d, SW_SHOW);
+  platform::ProcessPendingMessages();
+  auto press = [&](int16_t from, Qt::Key key) {
+    QTest::keyClick(platform::WidgetOf(GetDlgItem(d, from)), key);
+    MSG m;
+    ASSERT_TRUE(GetMessage(&m, 0, 0, 0));
+    ASSERT_EQ(m.message, static_cast<UINT>(WM_KEYDOWN));
+    EXPECT_TRUE(IsDialogMessage(d, &m));
+  };
+  SetFocus(GetDlgItem(d, 501));
+  press(501, Qt::Key_Down);
+  EXPECT_EQ(GetFocus(), GetDlgItem(d, 502));
+  EXPECT_EQ(IsDlgButtonChecked(d, 502), BST_CHECKED);
+  EXPECT_EQ(IsDlgButtonChecked(d, 503), BST_UNCHECKED);
+  press(502, Qt::Key_Down);  // wraps inside the group, past no group box
+  EXPECT_EQ(GetFocus(), GetDlgItem(d, 501));
+  EXPECT_EQ(IsDlgButtonChecked(d, 501), BST_CHECKED);
+  EXPECT_EQ(IsDlgButtonChecked(d, 502), BST_UNCHECKED);
+  press(501, Qt::Key_Up);
+  EXPECT_EQ(GetFocus(), GetDlgItem(d, 502));
+  // Tab from a radio button that is no tab stop goes on to the next tab
+  // stop after it, Shift+Tab back to the one before it.
+  press(502, Qt::Key_Tab);
+  EXPECT_EQ(GetFocus(), GetDlgItem(d, 503));
+  SetFocus(GetDlgItem(d, 502));
+  press(502, Qt::Key_Backtab);
+  EXPECT_EQ(GetFocus(), GetDlgItem(d, 501));
+  SetFocus(GetDlgItem(d, 503));
+  press(503, Qt::Key_Right);
+  EXPECT_EQ(GetFocus(), GetDlgItem(d, 504));
+  EXPECT_EQ(IsDlgButtonChecked(d, 504), BST_CHECKED);
+  EXPECT_EQ(IsDlgButtonChecked(d, 502), BST_CHECKED);  // the other group keeps its choice
+  EXPECT_EQ(platform::WidgetOf(d)->focusWidget(), platform::WidgetOf(GetDlgItem(d, 504)));
+  DestroyWindow(d);
 }
 
 TEST_F(WindowQtTest, WaitCursorIsTheOverrideCursor) {
