@@ -26,8 +26,9 @@
 //    as WM_KEYDOWN for IsDialogMessage;
 //  - message boxes (QMessageBox with the stop, exclamation, information and
 //    question icons), the wait cursor (an override cursor), the help window
-//    (a QTextBrowser), system colours from the palette, and the screen the
-//    main window is on for GetDeviceCaps.
+//    (a QTextBrowser beside its owner, put away by Escape), system colours
+//    from the palette, and the screen the main window is on for
+//    GetDeviceCaps.
 // Does not support: owner-drawn list boxes, combo box lists, partial
 // invalidation (a repaint is always of the whole widget), icons of classes.
 #include <QAbstractButton>
@@ -386,6 +387,18 @@ class OwnerDrawButton : public QAbstractButton {
     }
     DeleteDC(dc);
     DeleteObject(bitmap);
+  }
+};
+
+// The help window: Escape puts it away (the next Help shows it again).
+class HelpBrowser : public QTextBrowser {
+ protected:
+  void keyPressEvent(QKeyEvent* e) override {
+    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+      hide();
+      return;
+    }
+    QTextBrowser::keyPressEvent(e);
   }
 };
 
@@ -903,19 +916,36 @@ class QtBackend : public WindowBackend, public QObject {
 
   void ShowHelp(HWND owner, const std::string& html) override {
     if (!help_) {
-      help_ = new QTextBrowser;
+      help_ = new HelpBrowser;
       help_->setAttribute(Qt::WA_DeleteOnClose, false);
       help_->setWindowTitle(QStringLiteral("Scribeplot Help"));
       help_->setOpenExternalLinks(false);
       help_->resize(520, 420);
-      (void)owner;
+      placeHelp_ = true;
     }
     help_->setHtml(QString::fromUtf8(html.c_str()));
     // The index: the anchor named so, else the top.
     if (html.find("name=\"index\"") != std::string::npos) help_->scrollToAnchor(QStringLiteral("index"));
     if (!help_->documentTitle().isEmpty()) help_->setWindowTitle(help_->documentTitle());
     help_->show();
+    if (placeHelp_) {
+      placeHelp_ = false;
+      PlaceBeside(help_, owner);
+    }
     help_->raise();
+  }
+
+  // Beside the owner's window, on its screen, rather than over it (where
+  // a desktop without a window manager would put a window of no place).
+  static void PlaceBeside(QWidget* window, HWND owner) {
+    Rec* r = RecOf(TopOf(owner));
+    if (!r || !r->top || !r->top->screen()) return;
+    QRect frame = r->top->frameGeometry();
+    QRect room = r->top->screen()->availableGeometry();
+    QSize size = window->frameGeometry().size();
+    int x = std::min(frame.right() + 9, room.right() + 1 - size.width());
+    int y = std::min(frame.top(), room.bottom() + 1 - size.height());
+    window->move(std::max(x, room.left()), std::max(y, room.top()));
   }
 
   void CloseHelp() override {
@@ -1156,6 +1186,7 @@ class QtBackend : public WindowBackend, public QObject {
   QTimer wake_;
   bool overrideCursor_ = false;
   QTextBrowser* help_ = nullptr;
+  bool placeHelp_ = false;
 };
 
 QtBackend* gBackend = nullptr;

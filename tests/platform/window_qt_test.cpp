@@ -672,6 +672,17 @@ TEST_F(WindowQtTest, HelpWindowShowsTheHelpText) {
   ASSERT_NE(help, nullptr);
   EXPECT_TRUE(help->isVisible());
   EXPECT_TRUE(help->toPlainText().contains("Converts a text file to a bitmap."));
+  // It opens beside the main window, on the screen, not over it.
+  QRect owner = platform::WidgetOf(main_)->frameGeometry();
+  QRect room = platform::WidgetOf(main_)->screen()->availableGeometry();
+  EXPECT_GT(help->frameGeometry().left(), owner.left());
+  EXPECT_TRUE(room.contains(help->frameGeometry())) << help->frameGeometry().x() << "," << help->frameGeometry().y();
+  // Escape puts it away; Help shows it again.
+  help->activateWindow();
+  QTest::keyClick(help, Qt::Key_Escape);
+  EXPECT_FALSE(help->isVisible());
+  EXPECT_TRUE(WinHelp(main_, "scrplot.hlp", HELP_INDEX, 0));
+  EXPECT_TRUE(help->isVisible());
   WinHelp(main_, "scrplot.hlp", HELP_QUIT, 0);
   EXPECT_EQ(platform::HelpWidget(), nullptr);
 }
