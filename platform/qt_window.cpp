@@ -421,10 +421,12 @@ class StaticLabel : public QLabel {
     }
     QPainter p(this);
     p.fillRect(rect(), colors.background);
-    QRect bounds = p.boundingRect(rect(), static_cast<int>(alignment()) | Qt::TextShowMnemonic, text());
+    // Plain text as the label shows it uncoloured: an ampersand in a path
+    // is a character, not a mnemonic prefix (no label here has one).
+    QRect bounds = p.boundingRect(rect(), static_cast<int>(alignment()), text());
     p.fillRect(bounds.intersected(rect()), colors.textBack);
     p.setPen(colors.text);
-    p.drawText(rect(), static_cast<int>(alignment()) | Qt::TextShowMnemonic, text());
+    p.drawText(rect(), static_cast<int>(alignment()), text());
   }
 };
 

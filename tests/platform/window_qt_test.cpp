@@ -715,6 +715,21 @@ TEST_F(WindowQtTest, StaticTextIsPlainAndPathsShowAsUtf8) {
   ASSERT_NE(label, nullptr);
   EXPECT_EQ(label->textFormat(), Qt::PlainText);
   EXPECT_EQ(label->text(), QString::fromUtf8("/tmp/<b>j\xC3\xBCrgen</b>.txt"));
+  // An ampersand in a path is drawn, not taken as a mnemonic prefix (which
+  // would hide it and underline the next letter): "a&b" reaches further
+  // right than "ab" by the ampersand's width.
+  auto rightmostText = [&](const char* text) {
+    SetDlgItemText(main_, 1089, text);
+    QImage shot = W(1089)->grab().toImage();
+    int right = -1;
+    for (int y = 0; y < shot.height(); ++y)
+      for (int x = 0; x < shot.width(); ++x)
+        if (QColor c(shot.pixel(x, y)); c != QColor(0, 0, 255) && c != QColor(192, 0, 0)) right = std::max(right, x);
+    return right;
+  };
+  int plain = rightmostText("ab"), withAmpersand = rightmostText("a&b");
+  ASSERT_GT(plain, 0);
+  EXPECT_GE(withAmpersand, plain + 3) << plain << " " << withAmpersand;
 }
 
 TEST(ControlText, Utf8WhenItDecodesWindows1252Otherwise) {
