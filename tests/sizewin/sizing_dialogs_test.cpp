@@ -2,6 +2,7 @@
 // the real main window and its commands.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -128,6 +129,21 @@ TEST_F(SizingDialogsTest, PageSetupStoresTheLimitInPercentAndTheDefaultsOfEmptyF
     Click(dialog, 1123);
   });
   EXPECT_FLOAT_EQ(app.Pagewidth, 1234567890123456789.0f);
+}
+
+// The limit is the number typed divided by 100 and then kept as a float: the
+// division is made on the number as read, not on its float (99.998 as a
+// float, divided by 100 and rounded again, is one step off).
+TEST_F(SizingDialogsTest, TheLimitIsTheTypedNumberDividedBy100RoundedOnce) {
+  ASSERT_NE(StartProgram(), 0);
+  for (const char* typed : {"99.998", "8.1", "0.3", "12.5", "7.77 %", "-2.2"}) {
+    SCOPED_TRACE(typed);
+    WithDialog(CMD_PAGESETUP, [typed](HWND dialog) {
+      Type(dialog, 1038, typed);
+      Click(dialog, 1123);
+    });
+    EXPECT_EQ(app.MaxFontExtentError, static_cast<float>(std::strtod(typed, nullptr) / 100.0));
+  }
 }
 
 TEST_F(SizingDialogsTest, NoPageSizingGreysThePageControlsAndTheButtonsActAtOnce) {
