@@ -306,9 +306,11 @@ TEST_F(MainWindowTest, HelpDoesNotEnterTwice) {
   app.helpActive = 1;  // a help call is under way
   Command(CMD_HELP);
   EXPECT_EQ(app.helpActive, 1);
+  EXPECT_FALSE(platform::HelpWindowOpen());  // no second call entered
   app.helpActive = 0;
   Command(CMD_HELP);
   EXPECT_EQ(app.helpActive, 0);
+  EXPECT_TRUE(platform::HelpWindowOpen());
   EXPECT_TRUE(Boxes().empty());
 }
 
