@@ -158,6 +158,37 @@ TEST_F(CommandsTest, TheSavedRectangleAndOpenSizeWindowsComeBack) {
   EXPECT_EQ(GetMenuState(app.mainMenu, CMD_LOGICALSIZE, MF_BYCOMMAND) & MF_CHECKED, 0);
 }
 
+// Window handles are handed out in increasing order, so the handles tell
+// the order in which the windows were made.
+TEST_F(CommandsTest, SizeWindowsOpenAtTheLastExitReopenInTheirOrder) {
+  WriteSettings("[Window]\nPgeSize=ON\nSrcSize=ON\nLogSize=ON\nDspSize=ON\nSavSize=ON\n"
+                "PrtSize=ON\n");
+  ASSERT_NE(StartProgram(), 0);
+  Pump();
+  const HWND order[] = {app.printedSizeWindow, app.savedSizeWindow, app.displaySizeWindow,
+                        app.logicalSizeWindow, app.sourceSizeWindow, app.pageSizeWindow};
+  for (size_t i = 0; i < 6; ++i) {
+    ASSERT_NE(order[i], 0) << i;
+    EXPECT_TRUE(IsWindow(order[i])) << i;
+    if (i) EXPECT_LT(order[i - 1], order[i]) << i;
+  }
+  for (WORD id : {1034, 1032, 1035, 1046, 1047, 1033})
+    EXPECT_EQ(GetMenuState(app.mainMenu, id, MF_BYCOMMAND) & MF_CHECKED, MF_CHECKED) << id;
+  EXPECT_TRUE(Boxes().empty());
+}
+
+// The file dialogs are prepared after the settings are read, and keep the
+// filter index the settings gave them.
+TEST_F(CommandsTest, TheStoredFilterIndicesSurviveTheDialogSetUp) {
+  WriteSettings("[FileFormats]\nDefExtSaveAs=3\nDefExtOpen=2\n");
+  ASSERT_NE(StartProgram(), 0);
+  EXPECT_EQ(app.saveDialog.nFilterIndex, 3u);
+  EXPECT_EQ(app.openDialog.nFilterIndex, 2u);
+  EXPECT_STREQ(app.saveDialog.lpstrDefExt, "bmp");
+  EXPECT_STREQ(app.openDialog.lpstrDefExt, "txt");
+  EXPECT_EQ(app.saveDialog.hwndOwner, MainWindow());
+}
+
 TEST_F(CommandsTest, TheListFontStartsAsFixedSysWhateverTheSettingsSay) {
   WriteSettings("[ColorDlg]\nBitsPerPixel=8\n");
   ASSERT_NE(StartProgram(), 0);
