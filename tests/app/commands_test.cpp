@@ -189,6 +189,43 @@ TEST_F(CommandsTest, TheStoredFilterIndicesSurviveTheDialogSetUp) {
   EXPECT_EQ(app.saveDialog.hwndOwner, MainWindow());
 }
 
+// A stored rectangle without area (an edited or damaged settings file)
+// would leave the window with no room for its controls: the template's
+// rectangle stands in for it. Any rectangle with an area is taken as it
+// stands, off the screen or not.
+TEST_F(CommandsTest, AStoredRectangleWithoutAreaGivesTheTemplateRectangle) {
+  struct Row {
+    const char* stored;
+    bool kept;
+    RECT want;  // when kept
+  };
+  const Row rows[] = {
+      {"0, 0, 0, 0", false, {}},
+      {"100, 100, 50, 50", false, {}},
+      {"100, 100, 100, 300", false, {}},
+      {"100, 100, 400, 100", false, {}},
+      {"-30, 40, 470, 440", true, {-30, 40, 470, 440}},
+      {"40, 50, 540, 450", true, {40, 50, 540, 450}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.stored);
+    TearDown();
+    SetUp();
+    WriteSettings(std::string("[Window]\nMainWnd=") + row.stored + "\n");
+    ASSERT_NE(StartProgram(), 0);
+    RECT r;
+    GetWindowRect(MainWindow(), &r);
+    const RECT want = row.kept ? row.want : app.templateRect;
+    EXPECT_EQ(r.left, want.left);
+    EXPECT_EQ(r.top, want.top);
+    EXPECT_EQ(r.right, want.right);
+    EXPECT_EQ(r.bottom, want.bottom);
+    EXPECT_GT(app.templateRect.right - app.templateRect.left, 100);
+    EXPECT_EQ(app.mainWindowRect.left, r.left);
+    EXPECT_EQ(app.mainWindowRect.right, r.right);
+  }
+}
+
 TEST_F(CommandsTest, TheListFontStartsAsFixedSysWhateverTheSettingsSay) {
   WriteSettings("[ColorDlg]\nBitsPerPixel=8\n");
   ASSERT_NE(StartProgram(), 0);
