@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QColorDialog>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QTimer>
 
 #include <cstring>
@@ -349,6 +351,16 @@ TEST_F(ColorDialogTest, ChooseColorOnQtsDialog) {
       }
       EXPECT_EQ(hidden, 3);
       EXPECT_EQ(shown, 0);
+      // "Pick Screen Color" and "Add to Custom Colors" are gone; what buttons
+      // remain are those that end the dialog.
+      int endingButtons = 0;
+      for (QPushButton* b : dialog->findChildren<QPushButton*>()) {
+        if (!b->isVisibleTo(dialog)) continue;
+        EXPECT_NE(qobject_cast<QDialogButtonBox*>(b->parentWidget()), nullptr)
+            << b->text().toStdString() << " is still offered";
+        ++endingButtons;
+      }
+      EXPECT_GE(endingButtons, 1) << "the user can still confirm";
       checked = true;
       dialog->setCurrentColor(QColor(GetRValue(pick), GetGValue(pick), GetBValue(pick)));
       if (accept)
