@@ -271,6 +271,17 @@ TEST_F(MainWindowTest, AboutShowsMessage3) {
   EXPECT_EQ(Boxes()[0].text.rfind("Scribeplot v3.0\rConverts Textfile to Bitmap\r\r", 0), 0u);
 }
 
+// Straight after start-up, with nothing selected, the first layout leaves
+// message 48 as the explanation.
+TEST_F(MainWindowTest, AnIndicatorClickedBeforeAnySelectionShowsMessage48) {
+  Command(CMD_QUALITYINDICATOR);
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0].caption, "Scribeplot");
+  EXPECT_EQ(Boxes()[0].style, MB_ICONINFORMATION);
+  EXPECT_EQ(Boxes()[0].owner, MainWindow());
+  EXPECT_EQ(Boxes()[0].text.rfind("The Size and Quality displays are only on when\r", 0), 0u);
+}
+
 TEST_F(MainWindowTest, IndicatorsExplainTheCurrentRating) {
   for (WORD id : {WORD(CMD_SIZEINDICATOR), WORD(CMD_QUALITYINDICATOR)}) {
     ClearBoxes();
