@@ -3,6 +3,7 @@
 // start, and the figures they show.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -390,8 +391,12 @@ TEST_F(SizeWindowsTest, PageAndPrintedSizeFigures) {
   EXPECT_EQ(Text(printed, 1080), "0.67\"  ");
   EXPECT_EQ(Text(printed, 1081), "180");
   EXPECT_EQ(Text(printed, 1082), "360");
-  // An infinite scale does not overrun its control.
+  // A scale too long for its control, and an infinite one, do not overrun it.
   app.fontScale = 1e30f;
+  InvalidateRect(page, nullptr, FALSE);
+  Pump();
+  EXPECT_EQ(Text(page, 1072), "1e+30x  ");
+  app.fontScale = INFINITY;
   InvalidateRect(page, nullptr, FALSE);
   Pump();
   EXPECT_EQ(Text(page, 1072), "too large");

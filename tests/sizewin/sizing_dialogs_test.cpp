@@ -146,6 +146,32 @@ TEST_F(SizingDialogsTest, TheLimitIsTheTypedNumberDividedBy100RoundedOnce) {
   }
 }
 
+// A figure too long for its field is shown so that "Ok" reads it back: a
+// page width of 10^20 (a valid setting) or a screen measured 5 x 10^19
+// inches must not turn into 0 or 1.0 by opening the dialog and pressing Ok.
+TEST_F(SizingDialogsTest, FiguresTooLongForTheirFieldSurviveOpeningAndOk) {
+  ASSERT_NE(StartProgram(), 0);
+  app.Pagewidth = 1e20f;
+  app.Leftmargin = -2.5e17f;
+  app.MaxFontExtentError = 1e16f;
+  WithDialog(CMD_PAGESETUP, [](HWND dialog) {
+    EXPECT_EQ(Text(dialog, 1026), "1e+20");
+    EXPECT_EQ(Text(dialog, 1027), "-2.5e+17");
+    Click(dialog, 1123);
+  });
+  EXPECT_EQ(app.Pagewidth, 1e20f);
+  EXPECT_EQ(app.Leftmargin, -2.5e17f);
+  EXPECT_FLOAT_EQ(app.MaxFontExtentError, 1e16f);  // shown x 100, read / 100
+  app.HorzSize = 5e19f;
+  app.VertSize = 7.69f;
+  WithDialog(CMD_CALIBRATE, [](HWND dialog) {
+    EXPECT_EQ(Text(dialog, 1025), "5e+19");
+    Click(dialog, 1123);
+  });
+  EXPECT_EQ(app.HorzSize, 5e19f);
+  EXPECT_FLOAT_EQ(app.VertSize, 7.69f);
+}
+
 TEST_F(SizingDialogsTest, NoPageSizingGreysThePageControlsAndTheButtonsActAtOnce) {
   ASSERT_NE(StartProgram(), 0);
   app.SizeIgnore = 1025;
