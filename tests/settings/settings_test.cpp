@@ -573,7 +573,35 @@ TEST_F(SettingsTest, BinaryHugeAndNonsenseFilesGiveTheDefaults) {
     EXPECT_TRUE(app.bitsPerPixel == 1 || app.bitsPerPixel == 4 || app.bitsPerPixel == 8 ||
                 app.bitsPerPixel == 24);
     EXPECT_NE(app.HorzSize, 0.0f);
+    if (text == &binary) {
+      // Bytes that hold no section of ours give exactly the first-run values.
+      EXPECT_EQ(app.SizeIgnore, 0);
+      EXPECT_EQ(app.SizeEnlarge, 1031);
+      EXPECT_EQ(app.SizeReduce, 1033);
+      EXPECT_EQ(app.Pagewidth, 8.25f);
+      EXPECT_EQ(app.Leftmargin, 0.25f);
+      EXPECT_EQ(app.MaxFontExtentError, 0.0f);
+      EXPECT_EQ(app.HorzSize, 10.25f);
+      EXPECT_EQ(app.VertSize, 7.69f);
+      EXPECT_EQ(app.bkgColor, 0x00FFFFFFu);
+      EXPECT_EQ(app.bitsPerPixel, 1);
+      EXPECT_EQ(app.xPrintRes, 96);
+      EXPECT_EQ(app.saveDialog.nFilterIndex, 1u);
+      EXPECT_EQ(app.pageSizeWindow, 0);
+    }
     Save();  // never crashes; a file over the cap is left as it is
+    if (text == &binary) {
+      // The bytes that were there are kept, the settings follow them, and
+      // they read back.
+      std::string saved = ReadIni();
+      EXPECT_EQ(saved.substr(0, text->size()), *text);
+      app.Pagewidth = 6.5f;
+      Save();
+      app.Pagewidth = 1.0f;
+      Load();
+      EXPECT_EQ(app.Pagewidth, 6.5f);
+      EXPECT_EQ(ReadIni().substr(0, text->size()), *text);
+    }
   }
   EXPECT_FLOAT_EQ(app.HorzSize, 12.0f);  // the start of the huge file was read
   EXPECT_EQ(ReadIni().size(), huge.size());
