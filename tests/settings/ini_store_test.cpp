@@ -369,6 +369,40 @@ TEST_F(IniStoreTest, AFolderThatCannotBeMadeOrWrittenFailsTheWrite) {
   EXPECT_FALSE(fs::exists("/proc/scrplot-test.ini"));
 }
 
+// A settings file made read-only by its owner stays as it is, although its
+// folder would let a new file be renamed over it. Run as an ordinary user:
+// under root the writing child gives up root first.
+TEST_F(IniStoreTest, AReadOnlyFileIsNotReplaced) {
+  ScopedConfigHome home("ini-readonly");
+  ASSERT_EQ(WritePrivateProfileString("S", "k", "old", "scrplot.ini"), TRUE);
+  const std::string path = home.file("scrplot.ini");
+  const std::string before = ReadFile(path);
+  const uid_t nobody = 65534;
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(home.dir().c_str(), nobody, nobody), 0);
+    ASSERT_EQ(::chown((home.dir() + "/scribeplot").c_str(), nobody, nobody), 0);
+    ASSERT_EQ(::chown(path.c_str(), nobody, nobody), 0);
+  }
+  ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::geteuid() == 0 && (::setgid(nobody) != 0 || ::setuid(nobody) != 0)) ::_exit(3);
+    BOOL ok = WritePrivateProfileString("S", "k", "new", "scrplot.ini");
+    BOOL other = WritePrivateProfileString("T", "j", "x", "other.ini");  // the folder works
+    ::_exit(ok ? 1 : other ? 0 : 2);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0)
+      << "1: the read-only file was replaced; 2: the folder could not be written; 3: no user";
+  EXPECT_EQ(ReadFile(path), before);
+  struct stat st;
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0444u);
+}
+
 TEST_F(IniStoreTest, AProcessKilledBeforeTheRenameLeavesTheOldFileWhole) {
   ScopedConfigHome home("ini-kill");
   ASSERT_EQ(WritePrivateProfileString("S", "k", "old", "scrplot.ini"), TRUE);
