@@ -372,7 +372,7 @@ TEST_F(IniStoreTest, AFolderThatCannotBeMadeOrWrittenFailsTheWrite) {
 // A settings file made read-only by its owner stays as it is, although its
 // folder would let a new file be renamed over it. Run as an ordinary user:
 // under root the writing child gives up root first.
-TEST_F(IniStoreTest, AReadOnlyFileIsNotReplaced) {
+TEST_F(IniStoreTest, AReadOnlyFileOrFolderLeavesTheFileAsItIs) {
   ScopedConfigHome home("ini-readonly");
   ASSERT_EQ(WritePrivateProfileString("S", "k", "old", "scrplot.ini"), TRUE);
   const std::string path = home.file("scrplot.ini");
@@ -401,6 +401,24 @@ TEST_F(IniStoreTest, AReadOnlyFileIsNotReplaced) {
   struct stat st;
   ASSERT_EQ(::stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0444u);
+
+  // A read-only folder: no temporary file can be made, the write fails and
+  // the old file stays whole.
+  ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+  ASSERT_EQ(::chmod((home.dir() + "/scribeplot").c_str(), 0555), 0);
+  child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::geteuid() == 0 && (::setgid(nobody) != 0 || ::setuid(nobody) != 0)) ::_exit(3);
+    ::_exit(WritePrivateProfileString("S", "k", "new", "scrplot.ini") ? 1 : 0);
+  }
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "a write into a read-only folder was reported as done";
+  ::chmod((home.dir() + "/scribeplot").c_str(), 0755);
+  EXPECT_EQ(ReadFile(path), before);
+  EXPECT_EQ(FilesIn(home.dir() + "/scribeplot"),
+            (std::vector<std::string>{"other.ini", "scrplot.ini"}));
 }
 
 TEST_F(IniStoreTest, AProcessKilledBeforeTheRenameLeavesTheOldFileWhole) {
