@@ -117,10 +117,14 @@ struct TypeCase {
 
 TEST(FileTypeOf, FollowsTheExtensionNotTheFilter) {
   const TypeCase cases[] = {
-      {"/home/u/pictures/Out.PCX", 1, OUTPUT_PCX, "/home/u/pictures/Out.pcx"},
+      // The extension matches in any case, and the name stays the one the
+      // user gave (and the dialog asked about replacing).
+      {"/home/u/pictures/Out.PCX", 1, OUTPUT_PCX, "/home/u/pictures/Out.PCX"},
       {"/home/u/pictures/out.dib", 3, OUTPUT_DIB, "/home/u/pictures/out.dib"},
       {"/home/u/out.bmp", 2, OUTPUT_BMP, "/home/u/out.bmp"},
-      {"/home/u/out.BmP", 1, OUTPUT_BMP, "/home/u/out.bmp"},
+      {"/home/u/out.BmP", 1, OUTPUT_BMP, "/home/u/out.BmP"},
+      {"/home/U/OUT.DIB", 1, OUTPUT_DIB, "/home/U/OUT.DIB"},
+      {"/home/u/out.TXT", 1, -1, ""},
       {"/home/u/out.txt", 1, -1, ""},
       {"/home/u/out.pcxx", 3, -1, ""},
       {"/home/u.pcx/out", 3, OUTPUT_BMP, "/home/u.pcx/out.bmp"},  // default extension
