@@ -220,3 +220,25 @@ TEST(SelectionHeight, IsTheProductHeldTo16Bits) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ElidePathMiddle, EveryWidthGivesAtMostThatManyCharacters) {
+  for (const char* path : {"/abcdef", "/home/u/notes.txt", "relative-name.txt", "/a/b/c/d/e/f/g"}) {
+    const int length = static_cast<int>(std::strlen(path));
+    for (int chars = 0; chars <= length; ++chars) {
+      SCOPED_TRACE(std::string(path) + " in " + std::to_string(chars));
+      std::string shown = ElidePathMiddle(path, chars);
+      EXPECT_LE(static_cast<int>(shown.size()), chars);
+      if (chars == length) {
+        EXPECT_EQ(shown, path);
+      } else if (chars >= 4) {
+        EXPECT_EQ(static_cast<int>(shown.size()), chars);
+        EXPECT_NE(shown.find("..."), std::string::npos);
+        EXPECT_EQ(shown[0], path[0]);  // the start is kept
+      }
+    }
+  }
+}
+
+}  // namespace
