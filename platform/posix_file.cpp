@@ -3,7 +3,8 @@
 // Supports: _lopen (read, write, read-write; the share flags are accepted and
 // ignored), _lcreat (create or truncate, mode 0666 less the umask), _lread,
 // _lwrite, _hread, _hwrite (short writes retried until the disk refuses),
-// _llseek, _lclose. Handles are the descriptors themselves.
+// _llseek (positions past 2 GB read as 2 GB - 1), _lclose. Handles are the
+// descriptors themselves.
 // Fault switches: FileOpen, FileSeek, FileRead, FileCreate, FileWriteShort
 // (the write stores half of what was asked, as a full disk would).
 #include <errno.h>
@@ -103,7 +104,11 @@ LONG _llseek(HFILE file, LONG offset, int16_t origin) {
   if (platform::FaultHit(platform::Fault::FileSeek)) return -1;
   int whence = origin == SEEK_FROM_END ? SEEK_END : origin == SEEK_FROM_CURRENT ? SEEK_CUR : SEEK_SET;
   off_t r = ::lseek(file, offset, whence);
-  if (r < 0 || r > INT32_MAX) return -1;
+  if (r < 0) return -1;
+  // A position past what 32 bits can tell (a file of more than 2 GB) is
+  // reported as the largest one: "at least this far", so a size check
+  // refuses the file as too large instead of failing to measure it.
+  if (r > INT32_MAX) return INT32_MAX;
   return static_cast<LONG>(r);
 }
 
