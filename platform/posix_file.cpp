@@ -9,6 +9,7 @@
 // (the write stores half of what was asked, as a full disk would).
 #include <errno.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
@@ -68,7 +69,14 @@ HFILE _lopen(const char* path, int16_t mode) {
   int flags = O_RDONLY;
   if ((mode & 3) == OF_WRITE) flags = O_WRONLY;
   if ((mode & 3) == OF_READWRITE) flags = O_RDWR;
-  return AsHandle(::open(path, flags | O_CLOEXEC));
+  int fd = ::open(path, flags | O_CLOEXEC);
+  // A folder opens on Linux but is no file to read.
+  struct stat st;
+  if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return HFILE_ERROR;
+  }
+  return AsHandle(fd);
 }
 
 HFILE _lcreat(const char* path, int16_t) {
