@@ -178,15 +178,17 @@ DWORD FilterIndexOrDefault(int16_t stored) {
 // A window rectangle read from the file is used only when it has a size a
 // window can have on this screen: a positive width and height, at most twice
 // the screen's in each direction (a window spanning two screens; never less
-// than 1024 x 768). A hand-edited or
-// damaged rectangle such as 0, 0, 32767, 32767 would otherwise ask for a
-// window whose drawing takes gigabytes of memory, and one with its right
-// edge left of its left edge would leave the window a dot nobody finds.
-// Positions are not looked at: a window may stand partly off the screen.
+// than 1024 x 768). A hand-edited or damaged rectangle such as 0, 0, 32767,
+// 32767 would otherwise ask for a window whose drawing takes gigabytes of
+// memory, and one with its right edge left of its left edge would leave the
+// window a dot nobody finds. Positions are not looked at: a window may stand
+// partly off the screen.
 bool UsableWindowSize(const RECT& r) {
   HDC screen = GetDC(0);
-  int limitX = std::max(2 * static_cast<int>(static_cast<uint16_t>(GetDeviceCaps(screen, HORZRES))), 1024);
-  int limitY = std::max(2 * static_cast<int>(static_cast<uint16_t>(GetDeviceCaps(screen, VERTRES))), 768);
+  int screenX = static_cast<uint16_t>(GetDeviceCaps(screen, HORZRES));
+  int screenY = static_cast<uint16_t>(GetDeviceCaps(screen, VERTRES));
+  int limitX = std::max(2 * screenX, 1024);
+  int limitY = std::max(2 * screenY, 768);
   ReleaseDC(0, screen);
   int width = static_cast<int>(r.right) - r.left;
   int height = static_cast<int>(r.bottom) - r.top;
