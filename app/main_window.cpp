@@ -92,9 +92,8 @@ HCURSOR ShowWaitCursor() { return SetCursor(LoadCursor(kNoInstance, IDC_WAIT)); 
 
 HWND LineList(HWND window) { return GetDlgItem(window, IDC_LINELIST); }
 
-bool IsEmptyRect(const RECT& r) {
-  return r.left == 0 && r.top == 0 && r.right == 0 && r.bottom == 0;
-}
+// No rectangle stored (all zero), or one edited into no width or height.
+bool HasNoArea(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
 
 void MoveToRect(HWND window, const RECT& r) {
   MoveWindow(window, r.left, r.top, static_cast<int16_t>(r.right - r.left),
@@ -128,9 +127,9 @@ void OnCreate(HWND window) {
   GetWindowRect(window, &app.templateRect);
   DragAcceptFiles(window, TRUE);
   LoadSettings(app.settingsFileName);
-  // With no rectangle stored the window keeps the place and size its
-  // template gave it, rather than shrinking to nothing in the corner.
-  if (IsEmptyRect(app.mainWindowRect)) app.mainWindowRect = app.templateRect;
+  // With no usable rectangle stored the window keeps the place and size its
+  // template gave it, rather than shrinking to nothing where no control fits.
+  if (HasNoArea(app.mainWindowRect)) app.mainWindowRect = app.templateRect;
   MoveToRect(window, app.mainWindowRect);
 
   SetRatingColors();

@@ -307,8 +307,7 @@ void SaveImage(const std::string& imagePath) {
     DeleteObject(bitmap);
     return;
   }
-  // The file is written under the name as given; FileTypeOf lower-cased the
-  // extension of its own copy only.
+  // The file is written under the name as given, as the desktop's Save does.
   app.lastResult = WriteImageFile(static_cast<WORD>(type), image, imagePath.c_str());
   ReportResult(app.lastResult, kNoWindow);
   GlobalFree(image);

@@ -1,10 +1,13 @@
 // The settings file at start and at exit: LoadSettings of a full file, and
 // SaveSettings when nothing changed (no disk write) and when every value
-// changed (a flushed, atomic replacement per key).
+// changed (a flushed, atomic replacement per key); and both on a hostile
+// file of a million blank lines.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -63,3 +66,30 @@ void BM_SaveSettingsAllChanged(benchmark::State& state) {
 BENCHMARK(BM_SaveSettingsAllChanged)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// A hostile file just under the store's 1 MiB cap: a million blank lines
+// before the program's own sections. Every profile call reads and parses it.
+void PrepareBlankLines() {
+  Prepare();
+  std::string path = std::string(std::getenv("XDG_CONFIG_HOME")) + "/scribeplot/blank.ini";
+  if (std::filesystem::exists(path)) return;
+  std::string text((1u << 20) - 4096, '\n');
+  FILE* f = std::fopen(path.c_str(), "wb");
+  std::fwrite(text.data(), 1, text.size(), f);
+  std::fclose(f);
+}
+
+void BM_LoadSettingsAfterAMillionBlankLines(benchmark::State& state) {
+  PrepareBlankLines();
+  for (auto _ : state) LoadSettings("blank.ini");
+}
+BENCHMARK(BM_LoadSettingsAfterAMillionBlankLines)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_SaveSettingsAfterAMillionBlankLines(benchmark::State& state) {
+  PrepareBlankLines();
+  for (auto _ : state) {
+    app.Pagewidth += 1.0f;  // one key changes: one flushed replacement
+    SaveSettings("blank.ini");
+  }
+}
+BENCHMARK(BM_SaveSettingsAfterAMillionBlankLines)->Unit(benchmark::kMillisecond)->Iterations(2);

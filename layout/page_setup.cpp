@@ -38,11 +38,21 @@ void EnablePageControls(HWND dialog) {
   for (int16_t id = kPageWidth; id <= kReduceLast; ++id) EnableWindow(GetDlgItem(dialog, id), on);
 }
 
+double LeadingNumberOf(const char* text);
+
 // An edit's number, or the fallback when the edit is empty.
 float FieldOr(HWND dialog, int16_t id, float fallback) {
   char text[kFieldSize];
   GetDlgItemText(dialog, id, text, kFieldSize);
-  return text[0] ? ReadLeadingNumber(text) : fallback;
+  return text[0] ? static_cast<float>(LeadingNumberOf(text)) : fallback;
+}
+
+// The limit edit's number divided by 100, rounded to a float once: the
+// number as read, not its float, is divided.
+float LimitFraction(HWND dialog) {
+  char text[kFieldSize];
+  GetDlgItemText(dialog, kLimitPercent, text, kFieldSize);
+  return static_cast<float>(LeadingNumberOf(text) / 100.0);
 }
 
 bool IsEmptyField(HWND dialog, int16_t id) {
@@ -70,10 +80,7 @@ void OnInitDialog(HWND dialog) {
 
 void OnOk(HWND dialog) {
   // The limit is typed in percent and kept as a fraction.
-  app.MaxFontExtentError =
-      IsEmptyField(dialog, kLimitPercent)
-          ? 0.08f
-          : static_cast<float>(static_cast<double>(FieldOr(dialog, kLimitPercent, 0.0f)) / 100.0);
+  app.MaxFontExtentError = IsEmptyField(dialog, kLimitPercent) ? 0.08f : LimitFraction(dialog);
   app.Pagewidth = FieldOr(dialog, kPageWidth, 8.25f);
   app.Leftmargin = FieldOr(dialog, kLeftMargin, 0.25f);
   app.Rightmargin = FieldOr(dialog, kRightMargin, 0.25f);
@@ -106,9 +113,8 @@ void OnCommand(HWND dialog, WORD id) {
   }
 }
 
-}  // namespace
-
-float ReadLeadingNumber(const char* text) {
+// The leading decimal number of a text, as a double (see ReadLeadingNumber).
+double LeadingNumberOf(const char* text) {
   const char* p = text ? text : "";
   while (IsBlank(*p)) ++p;
   const char* start = p;
@@ -122,7 +128,7 @@ float ReadLeadingNumber(const char* text) {
     while (IsDigit(*p)) ++p;
     any = any || p != fraction;
   }
-  if (!any) return 0.0f;
+  if (!any) return 0.0;
   if (*p == 'e' || *p == 'E') {
     const char* e = p + 1;
     if (*e == '+' || *e == '-') ++e;
@@ -159,8 +165,12 @@ float ReadLeadingNumber(const char* text) {
     value = place + exponent > 0 ? HUGE_VAL : 0.0;
     if (*start == '-') value = -value;
   }
-  return static_cast<float>(value);
+  return value;
 }
+
+}  // namespace
+
+float ReadLeadingNumber(const char* text) { return static_cast<float>(LeadingNumberOf(text)); }
 
 BOOL SIZEDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
   switch (message) {

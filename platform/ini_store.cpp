@@ -14,6 +14,8 @@
 // Not supported: the old API's cache of the file and its flush call, the
 // stripping of quotes around values, and files larger than 1 MiB, which are
 // read up to the cap and never rewritten.
+// A settings file without write permission for us is left as it is (the
+// write fails), although the folder would allow replacing it.
 // Fault switch: ProfileWrite (writing the temporary file fails).
 #include "platform/ini_store.h"
 
@@ -378,6 +380,9 @@ bool WriteFileAtomic(const std::string& path, const std::string& bytes) {
   std::string target = FollowLinks(path);
   std::string folder = Folder(target);
   if (!MakeFolders(folder)) return false;
+  // A file its owner made read-only is not replaced behind their back, as
+  // writing it in place would not be allowed either.
+  if (::access(target.c_str(), F_OK) == 0 && ::access(target.c_str(), W_OK) != 0) return false;
 
   std::string base = target.substr(target.rfind('/') == std::string::npos ? 0
                                                                            : target.rfind('/') + 1);

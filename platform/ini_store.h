@@ -82,6 +82,7 @@ ReadResult ReadFileCapped(const std::string& path, std::string* bytes);
 // failure (or the ProfileWrite fault) the temporary file is removed and the
 // old file is left as it was. A symbolic link is followed: its target is
 // replaced, the link stays. The folder is created when it does not exist.
+// An existing file we may not write is not replaced (false).
 bool WriteFileAtomic(const std::string& path, const std::string& bytes);
 
 // Tests: called after the temporary file is written and flushed, just before

@@ -3,11 +3,13 @@
 // Supports: _lopen (read, write, read-write; the share flags are accepted and
 // ignored), _lcreat (create or truncate, mode 0666 less the umask), _lread,
 // _lwrite, _hread, _hwrite (short writes retried until the disk refuses),
-// _llseek, _lclose. Handles are the descriptors themselves.
+// _llseek (positions past 2 GB read as 2 GB - 1), _lclose. Handles are the
+// descriptors themselves.
 // Fault switches: FileOpen, FileSeek, FileRead, FileCreate, FileWriteShort
 // (the write stores half of what was asked, as a full disk would).
 #include <errno.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
@@ -67,7 +69,14 @@ HFILE _lopen(const char* path, int16_t mode) {
   int flags = O_RDONLY;
   if ((mode & 3) == OF_WRITE) flags = O_WRONLY;
   if ((mode & 3) == OF_READWRITE) flags = O_RDWR;
-  return AsHandle(::open(path, flags | O_CLOEXEC));
+  int fd = ::open(path, flags | O_CLOEXEC);
+  // A folder opens on Linux but is no file to read.
+  struct stat st;
+  if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return HFILE_ERROR;
+  }
+  return AsHandle(fd);
 }
 
 HFILE _lcreat(const char* path, int16_t) {
@@ -103,7 +112,11 @@ LONG _llseek(HFILE file, LONG offset, int16_t origin) {
   if (platform::FaultHit(platform::Fault::FileSeek)) return -1;
   int whence = origin == SEEK_FROM_END ? SEEK_END : origin == SEEK_FROM_CURRENT ? SEEK_CUR : SEEK_SET;
   off_t r = ::lseek(file, offset, whence);
-  if (r < 0 || r > INT32_MAX) return -1;
+  if (r < 0) return -1;
+  // A position past what 32 bits can tell (a file of more than 2 GB) is
+  // reported as the largest one: "at least this far", so a size check
+  // refuses the file as too large instead of failing to measure it.
+  if (r > INT32_MAX) return INT32_MAX;
   return static_cast<LONG>(r);
 }
 

@@ -343,8 +343,8 @@ the present rating means.</p>
 <p>The <b>View</b> menu opens six small windows that show the size of the image: of the
 source text, at the screen's logical resolution, on the display as measured, at the save
 resolution, as printed, and mapped onto the page. A checked menu item means its window is
-open; choose it again to close the window. Windows open when you leave the program open
-again at the next start, where you left them.</p>
+open; choose it again to close the window. The windows that are open when you leave the
+program open again at the next start, where you left them.</p>
 
 <h2><a name="exit"></a>Clearing the text and leaving the program</h2>
 <p><b>Clear</b> empties the list. While a text is loaded the program will not close, so that

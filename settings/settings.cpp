@@ -2,6 +2,7 @@
 // section and key with its defaults and rules on reading.
 #include "settings/settings.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -174,6 +175,26 @@ DWORD FilterIndexOrDefault(int16_t stored) {
   return index == 0 ? 1 : index;
 }
 
+// A window rectangle read from the file is used only when it has a size a
+// window can have on this screen: a positive width and height, at most twice
+// the screen's in each direction (a window spanning two screens; never less
+// than 1024 x 768). A hand-edited or damaged rectangle such as 0, 0, 32767,
+// 32767 would otherwise ask for a window whose drawing takes gigabytes of
+// memory, and one with its right edge left of its left edge would leave the
+// window a dot nobody finds. Positions are not looked at: a window may stand
+// partly off the screen.
+bool UsableWindowSize(const RECT& r) {
+  HDC screen = GetDC(0);
+  int screenX = static_cast<uint16_t>(GetDeviceCaps(screen, HORZRES));
+  int screenY = static_cast<uint16_t>(GetDeviceCaps(screen, VERTRES));
+  int limitX = std::max(2 * screenX, 1024);
+  int limitY = std::max(2 * screenY, 768);
+  ReleaseDC(0, screen);
+  int width = static_cast<int>(r.right) - r.left;
+  int height = static_cast<int>(r.bottom) - r.top;
+  return width > 0 && height > 0 && width <= limitX && height <= limitY;
+}
+
 constexpr COLORREF kDefaultBackground = 0x00FFFFFF;  // white
 constexpr COLORREF kDefaultText = 0x00000000;        // black
 
@@ -280,8 +301,10 @@ void LoadWindowPlacement(const char* fileName, WORD sectionId, WORD keyId, RECT&
   SettingValue v = ReadSetting(fileName, section.text, keyId, SettingKind::Text);
   uint16_t fields[4];
   int scanned = ScanSettingNumbers(v.text.c_str(), 4, fields);
-  int16_t* edges[4] = {&rect.left, &rect.top, &rect.right, &rect.bottom};
+  RECT stored = rect;
+  int16_t* edges[4] = {&stored.left, &stored.top, &stored.right, &stored.bottom};
   for (int i = 0; i < scanned; ++i) *edges[i] = static_cast<int16_t>(fields[i]);
+  if (UsableWindowSize(stored)) rect = stored;
 }
 
 void SaveWindowPlacement(const char* fileName, WORD sectionId, WORD keyId, const RECT& rect) {

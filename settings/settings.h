@@ -35,7 +35,8 @@ void LoadSettings(const char* fileName);
 void SaveSettings(const char* fileName);
 // Fields scanned from the stored "l, t, r, b" text replace the rectangle's
 // fields in order; the others keep their values, so a missing key changes
-// nothing.
+// nothing. A result with no width or height, or wider or taller than twice
+// the screen, is not used either: the rectangle keeps its values.
 void LoadWindowPlacement(const char* fileName, WORD sectionId, WORD keyId, RECT& rect);
 void SaveWindowPlacement(const char* fileName, WORD sectionId, WORD keyId, const RECT& rect);
 

@@ -21,6 +21,8 @@ constexpr DWORD kSaveFlags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMU
 // Every pair of a filter list has a pattern; its extension starts at the
 // pattern's third character ("*.bmp" gives "bmp").
 constexpr int kMaxFilterPairs = 16;
+// The longest extension compared with a filter's.
+constexpr size_t kExtensionChars = 32;
 
 int16_t FilterExtensions(const char* filters, const char* (&extensions)[kMaxFilterPairs]) {
   int16_t pairs = 0;
@@ -84,8 +86,11 @@ BOOL ChooseSaveFile(HWND owner, OPENFILENAME& record, char* buffer) {
 }
 
 // The type of the filter pair whose extension is the name's, searched from
-// the last pair down; the name's extension (at nFileExtension) is lower-cased
-// in place first. An unknown extension empties the name and gives -1.
+// the last pair down; the name's extension (at nFileExtension) matches in any
+// case. The name itself is left as the user gave it: file names are
+// case-sensitive here, so "Out.PCX" turned into "Out.pcx" would be another
+// file, one the save dialog never asked about replacing. An unknown
+// extension empties the name and gives -1.
 int16_t FileTypeOf(OPENFILENAME& record, char* name, const int16_t* table, int16_t count) {
   const char* extensions[kMaxFilterPairs] = {};
   int16_t pairs = FilterExtensions(record.lpstrFilter, extensions);
@@ -95,7 +100,10 @@ int16_t FileTypeOf(OPENFILENAME& record, char* name, const int16_t* table, int16
   // end would point outside it, so it is held to the terminator.
   size_t length = std::strlen(name);
   size_t at = record.nFileExtension <= length ? record.nFileExtension : length;
-  char* extension = name + at;
+  // A lower-case copy is compared; an extension too long for it matches no
+  // pattern of a filter list anyway.
+  char extension[kExtensionChars + 2] = {};
+  std::strncpy(extension, name + at, kExtensionChars + 1);
   AnsiLower(extension);
 
   for (int16_t k = static_cast<int16_t>(count - 1); k >= 0; --k) {

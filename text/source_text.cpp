@@ -274,5 +274,7 @@ std::string ElidePathMiddle(const char* path, int maxChars) {
   int tail = std::min(keep - 1, std::max(keep / 2, nameChars));
   if (tail < 0) tail = 0;
   int head = keep - tail;
-  return text.substr(0, starts[head]) + dots + text.substr(starts[count - tail]);
+  // With no room for an end, the path's start and the dots are all there is.
+  std::string end = tail > 0 ? text.substr(starts[count - tail]) : std::string();
+  return text.substr(0, starts[head]) + dots + end;
 }

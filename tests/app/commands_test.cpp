@@ -158,6 +158,74 @@ TEST_F(CommandsTest, TheSavedRectangleAndOpenSizeWindowsComeBack) {
   EXPECT_EQ(GetMenuState(app.mainMenu, CMD_LOGICALSIZE, MF_BYCOMMAND) & MF_CHECKED, 0);
 }
 
+// Window handles are handed out in increasing order, so the handles tell
+// the order in which the windows were made.
+TEST_F(CommandsTest, SizeWindowsOpenAtTheLastExitReopenInTheirOrder) {
+  WriteSettings("[Window]\nPgeSize=ON\nSrcSize=ON\nLogSize=ON\nDspSize=ON\nSavSize=ON\n"
+                "PrtSize=ON\n");
+  ASSERT_NE(StartProgram(), 0);
+  Pump();
+  const HWND order[] = {app.printedSizeWindow, app.savedSizeWindow, app.displaySizeWindow,
+                        app.logicalSizeWindow, app.sourceSizeWindow, app.pageSizeWindow};
+  for (size_t i = 0; i < 6; ++i) {
+    ASSERT_NE(order[i], 0) << i;
+    EXPECT_TRUE(IsWindow(order[i])) << i;
+    if (i) EXPECT_LT(order[i - 1], order[i]) << i;
+  }
+  for (WORD id : {1034, 1032, 1035, 1046, 1047, 1033})
+    EXPECT_EQ(GetMenuState(app.mainMenu, id, MF_BYCOMMAND) & MF_CHECKED, MF_CHECKED) << id;
+  EXPECT_TRUE(Boxes().empty());
+}
+
+// The file dialogs are prepared after the settings are read, and keep the
+// filter index the settings gave them.
+TEST_F(CommandsTest, TheStoredFilterIndicesSurviveTheDialogSetUp) {
+  WriteSettings("[FileFormats]\nDefExtSaveAs=3\nDefExtOpen=2\n");
+  ASSERT_NE(StartProgram(), 0);
+  EXPECT_EQ(app.saveDialog.nFilterIndex, 3u);
+  EXPECT_EQ(app.openDialog.nFilterIndex, 2u);
+  EXPECT_STREQ(app.saveDialog.lpstrDefExt, "bmp");
+  EXPECT_STREQ(app.openDialog.lpstrDefExt, "txt");
+  EXPECT_EQ(app.saveDialog.hwndOwner, MainWindow());
+}
+
+// A stored rectangle without area (an edited or damaged settings file)
+// would leave the window with no room for its controls: the template's
+// rectangle stands in for it. Any rectangle with an area is taken as it
+// stands, off the screen or not.
+TEST_F(CommandsTest, AStoredRectangleWithoutAreaGivesTheTemplateRectangle) {
+  struct Row {
+    const char* stored;
+    bool kept;
+    RECT want;  // when kept
+  };
+  const Row rows[] = {
+      {"0, 0, 0, 0", false, {}},
+      {"100, 100, 50, 50", false, {}},
+      {"100, 100, 100, 300", false, {}},
+      {"100, 100, 400, 100", false, {}},
+      {"-30, 40, 470, 440", true, {-30, 40, 470, 440}},
+      {"40, 50, 540, 450", true, {40, 50, 540, 450}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.stored);
+    TearDown();
+    SetUp();
+    WriteSettings(std::string("[Window]\nMainWnd=") + row.stored + "\n");
+    ASSERT_NE(StartProgram(), 0);
+    RECT r;
+    GetWindowRect(MainWindow(), &r);
+    const RECT want = row.kept ? row.want : app.templateRect;
+    EXPECT_EQ(r.left, want.left);
+    EXPECT_EQ(r.top, want.top);
+    EXPECT_EQ(r.right, want.right);
+    EXPECT_EQ(r.bottom, want.bottom);
+    EXPECT_GT(app.templateRect.right - app.templateRect.left, 100);
+    EXPECT_EQ(app.mainWindowRect.left, r.left);
+    EXPECT_EQ(app.mainWindowRect.right, r.right);
+  }
+}
+
 TEST_F(CommandsTest, TheListFontStartsAsFixedSysWhateverTheSettingsSay) {
   WriteSettings("[ColorDlg]\nBitsPerPixel=8\n");
   ASSERT_NE(StartProgram(), 0);

@@ -2,11 +2,14 @@
 // dialogs it opens and the commands it hands to other parts of the program.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <ostream>
 #include <string>
 
 #include "app/ids.h"
 #include "app/main_window.h"
 #include "platform/gdi_internal.h"
+#include "platform/window_core.h"
 #include "tests/support/app_fixture.h"
 #include "tests/support/test_support.h"
 
@@ -142,6 +145,165 @@ TEST_F(LifecycleTest, SaveResolutionAndPrintResolutionDoNothingYet) {
   EXPECT_FALSE(dialog);
   EXPECT_EQ(app.xSaveRes, 96);
   EXPECT_TRUE(Boxes().empty());
+}
+
+
+// Which stages of the layout a command redid. Each stage leaves its own
+// trace: 1044 repaints the Display Size window, 1030 writes the file name
+// into control 1025, 1036 the face name into control 1089, 1032 the save
+// ratio, 1068 the indicator colours. The traces are spoiled first, so a
+// stage that does not run leaves its spoiled trace behind.
+struct Stages {
+  bool newText, cleared, selection, saveRes, pageSetup;
+  bool operator==(const Stages&) const = default;
+};
+constexpr Stages kFrom1044{true, true, true, true, true};
+constexpr Stages kFrom1030{false, true, true, true, true};
+constexpr Stages kFrom1036{false, false, true, true, true};
+constexpr Stages kFrom1032{false, false, false, true, true};
+constexpr Stages kFrom1068{false, false, false, false, true};
+constexpr Stages kNone{false, false, false, false, false};
+
+std::ostream& operator<<(std::ostream& out, const Stages& s) {
+  return out << "{1044:" << s.newText << " 1030:" << s.cleared << " 1036:" << s.selection
+             << " 1032:" << s.saveRes << " 1068:" << s.pageSetup << "}";
+}
+
+class FollowUpTest : public LifecycleTest {
+ protected:
+  void SetUp() override {
+    LifecycleTest::SetUp();
+    Command(CMD_DISPLAYSIZE);
+    ASSERT_NE(app.displaySizeWindow, 0);
+  }
+  // Spoils every trace, with the pending paints done.
+  void Spoil() {
+    Pump();
+    ClearBoxes();
+    SetDlgItemText(MainWindow(), IDC_FILENAME, "stale name");
+    SetDlgItemText(MainWindow(), IDC_FONTFACE, "stale face");
+    app.xSaveRatio = -1.0f;
+    app.sizeColor = 0x00123456;
+    ASSERT_FALSE(platform::WindowOf(app.displaySizeWindow)->needsPaint);
+  }
+  // Read at once, before the paints are done.
+  Stages Redone() const {
+    return Stages{platform::WindowOf(app.displaySizeWindow)->needsPaint,
+                  ControlText(IDC_FILENAME) != "stale name",
+                  ControlText(IDC_FONTFACE) != "stale face", app.xSaveRatio != -1.0f,
+                  app.sizeColor != 0x00123456};
+  }
+  // As the command arrives, without running the posted messages first.
+  void Run(WORD id) { SendMessage(MainWindow(), WM_COMMAND, id, 0); }
+};
+
+TEST_F(FollowUpTest, ARefusedDropIsStillFollowedByTheLayoutFor1044) {
+  LoadLines({"loaded"});
+  std::snprintf(app.fileName, sizeof app.fileName, "%s", "/tmp/kept.txt");
+  const std::string path =
+      testing_support::WriteFile(testing_support::TempDir("drop") + "/other.txt", "x\r\n");
+  Spoil();
+  HDROP drop = platform::DropFiles(MainWindow(), {path});
+  EXPECT_EQ(Redone(), kFrom1044);
+  EXPECT_EQ(ControlText(IDC_FILENAME), "/tmp/kept.txt");
+  EXPECT_FALSE(platform::DropAlive(drop));
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0].text, "To OPEN or DROP, first CLEAR the file currently in Scribeplot.");
+  EXPECT_EQ(app.sourceText.lineCount, 1);
+}
+
+TEST_F(FollowUpTest, ARefusedOpenDoesNothingElse) {
+  LoadLines({"loaded"});
+  Spoil();
+  Run(CMD_OPEN);
+  EXPECT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Redone(), kNone);
+}
+
+TEST_F(FollowUpTest, ALoadAndACancelledOpenAreFollowedByTheLayoutFor1044) {
+  const std::string path =
+      testing_support::WriteFile(testing_support::TempDir("open") + "/two.txt", "a\r\nb\r\n");
+  for (bool cancel : {true, false}) {
+    SCOPED_TRACE(cancel ? "cancelled" : "loaded");
+    HCURSOR during = 0;
+    platform::SetFileDialogHook([&](OPENFILENAME& record, bool) {
+      during = platform::CurrentCursor();
+      if (cancel) return FALSE;
+      platform::FillFileDialogResult(record, path);
+      return TRUE;
+    });
+    Spoil();
+    const HCURSOR before = platform::CurrentCursor();
+    Run(CMD_OPEN);
+    EXPECT_EQ(Redone(), kFrom1044);
+    EXPECT_EQ(during, LoadCursor(0, IDC_WAIT));
+    EXPECT_EQ(platform::CurrentCursor(), before);
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(app.sourceText.lineCount, cancel ? 0 : 2);
+  }
+}
+
+TEST_F(FollowUpTest, EachCommandRedoesTheLayoutFromItsOwnStage) {
+  platform::SetDialogBoxHook([](HWND dialog) { EndDialog(dialog, 1); });
+  platform::SetFontDialogHook([](CHOOSEFONT&) { return FALSE; });
+  struct Row {
+    const char* name;
+    WORD command;
+    uint16_t saveResChoice;
+    Stages want;
+  };
+  const Row rows[] = {
+      {"Colors", CMD_COLORS, 1029, kFrom1044},
+      {"Clear", CMD_CLEAR, 1029, kFrom1030},
+      {"Fonts", CMD_FONTS, 1029, kFrom1036},
+      {"Page Setup", CMD_PAGESETUP, 1029, kFrom1068},
+      // Calibration repaints the Display Size window itself; the layout
+      // follows only when the save resolution is the display's.
+      {"Calibrate, own save resolution", CMD_CALIBRATE, 1029, {true, false, false, false, false}},
+      {"Calibrate, display's resolution", CMD_CALIBRATE, 1026, {true, false, false, true, true}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    app.SaveResChoice = row.saveResChoice;
+    Spoil();
+    Run(row.command);
+    EXPECT_EQ(Redone(), row.want);
+    EXPECT_TRUE(Boxes().empty());
+  }
+}
+
+// A size-window class refused at start-up: opening that window later fails
+// with message 32 under the window's own title.
+class ClassRefusedTest : public testing_support::AppFixture {};
+
+TEST_F(ClassRefusedTest, OpeningThatSizeWindowLaterShowsMessage32) {
+  struct Row {
+    const char* className;
+    WORD command;
+    HWND AppState::*member;
+    const char* title;
+  };
+  const Row rows[] = {
+      {"Printed_Size", CMD_PRINTEDSIZE, &AppState::printedSizeWindow, "Printed Size Window"},
+      {"Page_Size", CMD_PAGESIZE, &AppState::pageSizeWindow, "Map to Page Size"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.className);
+    TearDown();
+    SetUp();
+    platform::SetFaultClassName(row.className);
+    platform::SetFault(platform::Fault::RegisterClass, -1);
+    ASSERT_NE(StartProgram(), 0);
+    platform::ClearFaults();
+    ClearBoxes();
+    Command(row.command);
+    EXPECT_EQ(app.*(row.member), 0);
+    EXPECT_EQ(GetMenuState(app.mainMenu, row.command, MF_BYCOMMAND) & MF_CHECKED, 0u);
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0].text, "Windows won't create this window for us.\rHmmmm.");
+    EXPECT_EQ(Boxes()[0].caption, row.title);
+    EXPECT_EQ(Boxes()[0].style, MB_ICONEXCLAMATION);
+  }
 }
 
 }  // namespace

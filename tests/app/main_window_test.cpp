@@ -105,9 +105,12 @@ TEST_F(MainWindowTest, ControlsSitAtTheirTemplatePositions) {
   };
   const Place places[] = {
       {1028, 6, 136, 30, 11},  {1031, 6, 148, 30, 11},  {1036, 40, 136, 30, 11},
-      {1040, 74, 136, 45, 11}, {1029, 123, 136, 30, 11}, {1039, 153, 136, 30, 11},
-      {1041, 187, 148, 30, 11}, {1048, 87, 124, 6, 6},  {1049, 114, 124, 6, 6},
-      {1026, 4, 14, 216, 108}, {1025, 5, 3, 212, 8},    {1097, 188, 123, 32, 8},
+      {1037, 40, 148, 30, 11}, {1040, 74, 136, 45, 11}, {1045, 74, 148, 45, 11},
+      {1029, 123, 136, 30, 11}, {1038, 123, 148, 30, 11}, {1039, 153, 136, 30, 11},
+      {1042, 153, 148, 30, 11}, {1030, 187, 136, 30, 11}, {1041, 187, 148, 30, 11},
+      {1048, 87, 124, 6, 6},   {1049, 114, 124, 6, 6},  {1026, 4, 14, 216, 108},
+      {1025, 5, 3, 212, 8},    {1089, 26, 123, 57, 8},  {1090, 4, 123, 11, 8},
+      {1097, 188, 123, 32, 8},
   };
   POINT origin;
   ClientToScreen(MainWindow(), &origin);
@@ -268,6 +271,17 @@ TEST_F(MainWindowTest, AboutShowsMessage3) {
   EXPECT_EQ(Boxes()[0].text.rfind("Scribeplot v3.0\rConverts Textfile to Bitmap\r\r", 0), 0u);
 }
 
+// Straight after start-up, with nothing selected, the first layout leaves
+// message 48 as the explanation.
+TEST_F(MainWindowTest, AnIndicatorClickedBeforeAnySelectionShowsMessage48) {
+  Command(CMD_QUALITYINDICATOR);
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0].caption, "Scribeplot");
+  EXPECT_EQ(Boxes()[0].style, MB_ICONINFORMATION);
+  EXPECT_EQ(Boxes()[0].owner, MainWindow());
+  EXPECT_EQ(Boxes()[0].text.rfind("The Size and Quality displays are only on when\r", 0), 0u);
+}
+
 TEST_F(MainWindowTest, IndicatorsExplainTheCurrentRating) {
   for (WORD id : {WORD(CMD_SIZEINDICATOR), WORD(CMD_QUALITYINDICATOR)}) {
     ClearBoxes();
@@ -306,9 +320,11 @@ TEST_F(MainWindowTest, HelpDoesNotEnterTwice) {
   app.helpActive = 1;  // a help call is under way
   Command(CMD_HELP);
   EXPECT_EQ(app.helpActive, 1);
+  EXPECT_FALSE(platform::HelpWindowOpen());  // no second call entered
   app.helpActive = 0;
   Command(CMD_HELP);
   EXPECT_EQ(app.helpActive, 0);
+  EXPECT_TRUE(platform::HelpWindowOpen());
   EXPECT_TRUE(Boxes().empty());
 }
 

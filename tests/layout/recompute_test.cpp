@@ -414,3 +414,66 @@ TEST_F(RecomputeTest, ChooseListFontKeepsTheFontWhenNoneCanBeCreated) {
   EXPECT_NE(platform::FontOf(before), nullptr);
   EXPECT_STREQ(app.listFont.lfFaceName, "DejaVu Serif");  // what was asked for
 }
+
+namespace {
+
+// Live fonts and device contexts, counted over every handle.
+std::pair<int, int> LiveFontsAndContexts() {
+  int fonts = 0, contexts = 0;
+  for (int h = 1; h <= 0xFFFF; ++h) {
+    if (platform::FontOf(static_cast<HFONT>(h))) ++fonts;
+    if (platform::DeviceContextOf(static_cast<HDC>(h))) ++contexts;
+  }
+  return {fonts, contexts};
+}
+
+}  // namespace
+
+TEST_F(RecomputeTest, TheWidthIsThatOfTheWidestLineSelectedOrNot) {
+  SetListFont(FontOf("DejaVu Sans Mono", 15, 8));
+  const std::string wide(60, 'w');
+  // Only the two short lines are selected; the wide one is not.
+  Load({"short", "tiny", wide, "mid line"}, 2);
+  app.xSaveRes = app.ySaveRes = 120;
+  app.SizeIgnore = SIZE_IGNORE;
+  app.MaxFontExtentError = 0.08f;
+  Recompute(REASON_SAVERES);
+  EXPECT_EQ(app.measuredWidth, WidthIn(app.renderFont, wide));
+  EXPECT_EQ(app.measuredWidth, 600);  // 60 advances of 10 pixels
+  HFONT rendered = CreateFontIndirect(&app.renderFont);
+  HDC dc = CreateCompatibleDC(0);
+  SelectObject(dc, rendered);
+  TEXTMETRIC tm;
+  GetTextMetrics(dc, &tm);
+  DeleteDC(dc);
+  DeleteObject(rendered);
+  EXPECT_EQ(app.measuredHeight, 2 * (tm.tmHeight + tm.tmExternalLeading));
+  EXPECT_EQ(app.layoutResult.PageWidth, 600);
+  EXPECT_EQ(app.layoutResult.PageHeight, app.measuredHeight);
+}
+
+TEST_F(RecomputeTest, MeasureScaledTextGivesWidthAndSelectedHeightInOneValue) {
+  SetListFont(FontOf("DejaVu Sans Mono", 20, 10));
+  Load({"ab", std::string(30, 'x'), "abcd", ""}, 3);
+  HDC dc = CreateCompatibleDC(0);
+  SelectObject(dc, static_cast<HFONT>(SendMessage(list_, WM_GETFONT, 0, 0)));
+  TEXTMETRIC tm{};
+  DWORD both = MeasureScaledText(dc, app.sourceText, tm);
+  DeleteDC(dc);
+  EXPECT_EQ(tm.tmHeight, 20);
+  EXPECT_EQ(LOWORD(both), 300);
+  EXPECT_EQ(HIWORD(both), 3 * (20 + tm.tmExternalLeading));
+}
+
+TEST_F(RecomputeTest, TheLayoutStageReleasesItsFontAndContexts) {
+  SetListFont(FontOf("DejaVu Sans Mono", 15, 8));
+  Load({"one line", "and another"}, 2);
+  app.xSaveRes = app.ySaveRes = 300;
+  const std::pair<int, int> before = LiveFontsAndContexts();
+  Recompute(REASON_NEWTEXT);
+  Recompute(REASON_PAGESETUP);
+  EXPECT_EQ(LiveFontsAndContexts(), before);
+  platform::SetFault(platform::Fault::CreateFont, 1);
+  Recompute(REASON_PAGESETUP);
+  EXPECT_EQ(LiveFontsAndContexts(), before);
+}

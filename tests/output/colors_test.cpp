@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QColorDialog>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QTimer>
 
 #include <cstring>
@@ -138,13 +140,53 @@ TEST_F(ColorDialogTest, OpensWithTheDepthCheckedAndOffersSixteenWhiteCustomColou
 }
 
 TEST_F(ColorDialogTest, CustomColoursAreWhiteAtEveryOpening) {
+  int runs = 0;
   platform::SetColorDialogHook([&](CHOOSECOLOR& r) {
+    ++runs;
+    if (!r.lpCustColors) {
+      ADD_FAILURE() << "no custom colours handed to the chooser";
+      return FALSE;
+    }
     for (int i = 0; i < 16; ++i) EXPECT_EQ(r.lpCustColors[i], kWhite) << i;
     r.lpCustColors[3] = RGB(1, 1, 1);  // the user defines one
     return FALSE;
   });
   for (int opening = 0; opening < 2; ++opening)
     Run([&](HWND d) { platform::ClickButton(GetDlgItem(d, 1025)); });
+  EXPECT_EQ(runs, 2) << "the chooser ran once per opening";
+}
+
+// Each colour button redraws its own swatch, whether the chooser was
+// confirmed or cancelled; "Monochrome" redraws both.
+TEST_F(ColorDialogTest, SwatchesAreRedrawnAfterEveryChoice) {
+  app.bitsPerPixel = 8;
+  app.depthButton = 1031;
+  app.txtColor = kDarkRed;
+  app.bkgColor = RGB(0, 200, 0);
+  auto clean = [](HWND swatch) { platform::WindowOf(swatch)->needsPaint = false; };
+  auto dirty = [](HWND swatch) { return platform::WindowOf(swatch)->needsPaint; };
+  struct Case {
+    int16_t button;
+    BOOL confirm;
+    bool text, background;  // swatches to be redrawn
+  } cases[] = {
+      {1026, TRUE, true, false}, {1026, FALSE, true, false}, {1025, TRUE, false, true},
+      {1025, FALSE, false, true}, {1029, FALSE, true, true},
+  };
+  Run([&](HWND d) {
+    HWND text = GetDlgItem(d, 1028), background = GetDlgItem(d, 1027);
+    ASSERT_NE(platform::WindowOf(text), nullptr);
+    ASSERT_NE(platform::WindowOf(background), nullptr);
+    for (const Case& c : cases) {
+      Answer(c.confirm, RGB(1, 2, 3));
+      clean(text);
+      clean(background);
+      platform::ClickButton(GetDlgItem(d, c.button));
+      EXPECT_EQ(dirty(text), c.text) << c.button << " confirm " << c.confirm;
+      EXPECT_EQ(dirty(background), c.background) << c.button << " confirm " << c.confirm;
+    }
+  });
+  EXPECT_EQ(chooserRuns_, 4);
 }
 
 TEST_F(ColorDialogTest, MonochromeTurnsEveryChosenColourButBlackIntoWhite) {
@@ -309,6 +351,16 @@ TEST_F(ColorDialogTest, ChooseColorOnQtsDialog) {
       }
       EXPECT_EQ(hidden, 3);
       EXPECT_EQ(shown, 0);
+      // "Pick Screen Color" and "Add to Custom Colors" are gone; what buttons
+      // remain are those that end the dialog.
+      int endingButtons = 0;
+      for (QPushButton* b : dialog->findChildren<QPushButton*>()) {
+        if (!b->isVisibleTo(dialog)) continue;
+        EXPECT_NE(qobject_cast<QDialogButtonBox*>(b->parentWidget()), nullptr)
+            << b->text().toStdString() << " is still offered";
+        ++endingButtons;
+      }
+      EXPECT_GE(endingButtons, 1) << "the user can still confirm";
       checked = true;
       dialog->setCurrentColor(QColor(GetRValue(pick), GetGValue(pick), GetBValue(pick)));
       if (accept)

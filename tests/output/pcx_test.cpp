@@ -164,7 +164,9 @@ TEST_F(PcxTest, HeaderAtEveryDepth) {
       EXPECT_EQ(h.substr(16, 6), std::string("\x00\xA0\x1E\xFA\xC8\xD2", 6));
       EXPECT_EQ(h.substr(22, 43), std::string(43, '\0'));  // rest of the palette, reserved byte
       EXPECT_EQ(U8(h, 65), c.planes);
-      EXPECT_EQ(U16(h, 66), PcxLineBytes(width, c.depth));
+      // Bytes per line from the layout table, not from the packer's own rule.
+      const uint32_t bytes = c.depth == 1 ? (width + 7) / 8 : c.depth == 4 ? (width + 1) / 2 : width;
+      EXPECT_EQ(U16(h, 66), bytes + bytes % 2) << c.depth << " width " << width;
       EXPECT_EQ(U16(h, 68), c.paletteInfo);
       EXPECT_EQ(h.substr(74, 54), std::string(54, '\0'));
     }

@@ -197,11 +197,11 @@ TEST_F(SaveTest, BmpAndDibAreTheSameBytesAndTheExtensionDecides) {
   Answer(dir_ + "/two.dib");
   Save();
   EXPECT_EQ(ReadFile(dir_ + "/one.bmp"), ReadFile(dir_ + "/two.dib"));
-  // Upper case: still a PCX file, and the kept name ends in lower case.
+  // Upper case: still a PCX file, written under the name as given.
   Answer(dir_ + "/three.PCX");
   EXPECT_TRUE(Save().empty());
-  EXPECT_TRUE(std::string(app.saveFileBuffer).ends_with("three.pcx"));
-  std::string f = ReadFile(dir_ + "/three.pcx");
+  EXPECT_TRUE(std::string(app.saveFileBuffer).ends_with("three.PCX"));
+  std::string f = ReadFile(dir_ + "/three.PCX");
   ASSERT_FALSE(f.empty());
   EXPECT_EQ(static_cast<uint8_t>(f[0]), 10);
 }

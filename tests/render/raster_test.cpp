@@ -3,6 +3,7 @@
 // CreateDIBitmap, with clipping and the fault switches.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -186,6 +187,54 @@ TEST_F(RasterTest, TextOutDrawsTheGlyphsAtTheTopLeftOfTheCellOnOpaqueWhite) {
     }
   EXPECT_GT(inkPixels, 50);
   DeleteObject(bm);
+  DeleteObject(font);
+}
+
+// The cell's geometry seen only in the drawn pixels and the font's metrics:
+// letters stand on the baseline tmAscent rows below the y given, descenders
+// reach below it, and nothing leaves the cell's rows.
+TEST_F(RasterTest, TextOutPutsTheBaselineTmAscentBelowTheTopOfTheCell) {
+  LOGFONT lf = Mono20();
+  HFONT font = CreateFontIndirect(&lf);
+  ASSERT_NE(font, 0);
+  const TEXTMETRIC tm = platform::FontOf(font)->face->Metrics();
+  ASSERT_GT(tm.tmAscent, 0);
+  ASSERT_GT(tm.tmHeight, tm.tmAscent);
+  struct Ink {
+    int top = 1 << 30, bottom = -1, left = 1 << 30;
+  };
+  auto inkOf = [&](const char* text, int16_t x, int16_t y) {
+    HBITMAP bm = CreateBitmap(200, 80, 1, 1, nullptr);
+    {
+      Canvas c(bm);
+      PatBlt(c.dc(), 0, 0, 200, 80, PATCOPY);
+      HGDIOBJ old = SelectObject(c.dc(), font);
+      TextOut(c.dc(), x, y, text, static_cast<int16_t>(std::strlen(text)));
+      SelectObject(c.dc(), old);
+    }
+    Mono m = Read(bm);
+    DeleteObject(bm);
+    Ink ink;
+    for (int yy = 0; yy < m.height; ++yy)
+      for (int xx = 0; xx < m.width; ++xx)
+        if (!m.White(xx, yy)) {
+          ink.top = std::min(ink.top, yy);
+          ink.bottom = std::max(ink.bottom, yy);
+          ink.left = std::min(ink.left, xx);
+        }
+    return ink;
+  };
+  for (int16_t y : {0, 9, 30}) {
+    const Ink flat = inkOf("HEIT", 11, y);
+    ASSERT_GE(flat.bottom, 0) << "nothing drawn";
+    EXPECT_EQ(flat.bottom, y + tm.tmAscent - 1) << "capitals stand on the baseline";
+    EXPECT_GE(flat.top, y) << "nothing above the cell";
+    EXPECT_LT(flat.top, y + tm.tmAscent - tm.tmAscent / 2) << "capitals are more than half the ascent tall";
+    EXPECT_GE(flat.left, 11) << "nothing left of the pen";
+    const Ink deep = inkOf("gjpqy", 11, y);
+    EXPECT_GT(deep.bottom, y + tm.tmAscent - 1) << "descenders reach below the baseline";
+    EXPECT_LT(deep.bottom, y + tm.tmHeight) << "and stay in the cell";
+  }
   DeleteObject(font);
 }
 

@@ -2,6 +2,7 @@
 // atomic replacement of the file.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -327,6 +328,97 @@ TEST_F(IniStoreTest, AFailedWriteLeavesTheOldFileWhole) {
   struct stat st;
   ASSERT_EQ(::stat(home.file("scrplot.ini").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+// A real short write, without the fault switch: the child may write files of
+// at most 64 bytes (the limit fails write() with EFBIG as a full disk fails
+// it with ENOSPC, for root too), and asks for a file of over 200.
+TEST_F(IniStoreTest, AWriteCutShortByTheSystemFailsAndLeavesTheOldFileWhole) {
+  ScopedConfigHome home("ini-short");
+  ASSERT_EQ(WritePrivateProfileString("S", "k", "old", "scrplot.ini"), TRUE);
+  const std::string before = ReadFile(home.file("scrplot.ini"));
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{64, 64};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(3);
+    std::string value(200, 'v');
+    BOOL ok = WritePrivateProfileString("S", "k", value.c_str(), "scrplot.ini");
+    ::_exit(ok ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the cut write was reported as done (1) or not tried (3)";
+  EXPECT_EQ(ReadFile(home.file("scrplot.ini")), before);
+  EXPECT_EQ(FilesIn(home.dir() + "/scribeplot"), std::vector<std::string>{"scrplot.ini"})
+      << "the cut temporary file must be removed";
+}
+
+// Where the configuration folder cannot be made (a file of that name stands
+// there) or cannot be written (a system folder, read only even for root),
+// the write fails and nothing there changes.
+TEST_F(IniStoreTest, AFolderThatCannotBeMadeOrWrittenFailsTheWrite) {
+  ScopedConfigHome home("ini-blocked");
+  WriteFile(home.dir() + "/scribeplot", "not a folder");
+  EXPECT_EQ(WritePrivateProfileString("S", "k", "v", "scrplot.ini"), FALSE);
+  EXPECT_EQ(ReadFile(home.dir() + "/scribeplot"), "not a folder");
+  EXPECT_EQ(Get("S", "k", "d", "scrplot.ini"), "d");
+  EXPECT_EQ(WritePrivateProfileString("S", "k", "v", "/proc/scrplot-test.ini"), FALSE);
+  EXPECT_FALSE(fs::exists("/proc/scrplot-test.ini"));
+}
+
+// A settings file made read-only by its owner stays as it is, although its
+// folder would let a new file be renamed over it. Run as an ordinary user:
+// under root the writing child gives up root first.
+TEST_F(IniStoreTest, AReadOnlyFileOrFolderLeavesTheFileAsItIs) {
+  ScopedConfigHome home("ini-readonly");
+  ASSERT_EQ(WritePrivateProfileString("S", "k", "old", "scrplot.ini"), TRUE);
+  const std::string path = home.file("scrplot.ini");
+  const std::string before = ReadFile(path);
+  const uid_t nobody = 65534;
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(home.dir().c_str(), nobody, nobody), 0);
+    ASSERT_EQ(::chown((home.dir() + "/scribeplot").c_str(), nobody, nobody), 0);
+    ASSERT_EQ(::chown(path.c_str(), nobody, nobody), 0);
+  }
+  ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::geteuid() == 0 && (::setgid(nobody) != 0 || ::setuid(nobody) != 0)) ::_exit(3);
+    BOOL ok = WritePrivateProfileString("S", "k", "new", "scrplot.ini");
+    BOOL other = WritePrivateProfileString("T", "j", "x", "other.ini");  // the folder works
+    ::_exit(ok ? 1 : other ? 0 : 2);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0)
+      << "1: the read-only file was replaced; 2: the folder could not be written; 3: no user";
+  EXPECT_EQ(ReadFile(path), before);
+  struct stat st;
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0444u);
+
+  // A read-only folder: no temporary file can be made, the write fails and
+  // the old file stays whole.
+  ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+  ASSERT_EQ(::chmod((home.dir() + "/scribeplot").c_str(), 0555), 0);
+  child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::geteuid() == 0 && (::setgid(nobody) != 0 || ::setuid(nobody) != 0)) ::_exit(3);
+    ::_exit(WritePrivateProfileString("S", "k", "new", "scrplot.ini") ? 1 : 0);
+  }
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "a write into a read-only folder was reported as done";
+  ::chmod((home.dir() + "/scribeplot").c_str(), 0755);
+  EXPECT_EQ(ReadFile(path), before);
+  EXPECT_EQ(FilesIn(home.dir() + "/scribeplot"),
+            (std::vector<std::string>{"other.ini", "scrplot.ini"}));
 }
 
 TEST_F(IniStoreTest, AProcessKilledBeforeTheRenameLeavesTheOldFileWhole) {

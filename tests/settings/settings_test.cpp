@@ -288,12 +288,41 @@ TEST_F(SettingsTest, RulesOnReading) {
          EXPECT_EQ(app.mainWindowRect.left, 100);
          EXPECT_EQ(app.mainWindowRect.right, 300);
        }},
-      {"negative edges stay", "[Window]\nMainWnd=-120, -5, 200, 70000\n",
+      {"negative edges stay", "[Window]\nMainWnd=-120, -5, 200, 65636\n",
        [] {
          EXPECT_EQ(app.mainWindowRect.left, -120);
          EXPECT_EQ(app.mainWindowRect.top, -5);
          EXPECT_EQ(app.mainWindowRect.right, 200);
-         EXPECT_EQ(app.mainWindowRect.bottom, 70000 - 65536);
+         EXPECT_EQ(app.mainWindowRect.bottom, 65636 - 65536);
+       }},
+      // A window of such a size would take gigabytes of memory to draw, or
+      // could not be seen at all: the rectangle passed in stays.
+      {"a size far beyond the screen is not used", "[Window]\nMainWnd=0, 0, 32767, 32767\n",
+       [] {
+         EXPECT_EQ(app.mainWindowRect.left, 100);
+         EXPECT_EQ(app.mainWindowRect.top, 200);
+         EXPECT_EQ(app.mainWindowRect.right, 300);
+         EXPECT_EQ(app.mainWindowRect.bottom, 400);
+       }},
+      {"the widest 16-bit span is not used", "[Window]\nMainWnd=-32768, -32768, 32767, 32767\n",
+       [] {
+         EXPECT_EQ(app.mainWindowRect.left, 100);
+         EXPECT_EQ(app.mainWindowRect.right, 300);
+       }},
+      {"a width beyond the screen alone is not used", "[Window]\nMainWnd=10, 20, 20000, 300\n",
+       [] {
+         EXPECT_EQ(app.mainWindowRect.left, 100);
+         EXPECT_EQ(app.mainWindowRect.right, 300);
+       }},
+      {"no width or height is not used", "[Window]\nMainWnd=300, 20, 300, 100\n",
+       [] {
+         EXPECT_EQ(app.mainWindowRect.left, 100);
+         EXPECT_EQ(app.mainWindowRect.top, 200);
+       }},
+      {"a left edge beyond the kept right edge is not used", "[Window]\nMainWnd=350, 20\n",
+       [] {
+         EXPECT_EQ(app.mainWindowRect.left, 100);
+         EXPECT_EQ(app.mainWindowRect.top, 200);
        }},
   };
   for (const ReadCase& c : cases) {
@@ -359,7 +388,7 @@ TEST_F(SettingsTest, EveryMemberComesBackFromTheFile) {
     app.logicalSizeWindow = 0;
     app.sourceSizeWindow = 15;
     app.pageSizeWindow = 16;
-    app.mainWindowRect = RECT{-40, 12, 700, 32000};
+    app.mainWindowRect = RECT{-40, -1200, 700, 32};
   };
   fill();
   Save();
@@ -398,9 +427,9 @@ TEST_F(SettingsTest, EveryMemberComesBackFromTheFile) {
   EXPECT_EQ(loaded.sourceSizeWindow, 1);
   EXPECT_EQ(loaded.pageSizeWindow, 1);
   EXPECT_EQ(loaded.mainWindowRect.left, -40);
-  EXPECT_EQ(loaded.mainWindowRect.top, 12);
+  EXPECT_EQ(loaded.mainWindowRect.top, -1200);
   EXPECT_EQ(loaded.mainWindowRect.right, 700);
-  EXPECT_EQ(loaded.mainWindowRect.bottom, 32000);
+  EXPECT_EQ(loaded.mainWindowRect.bottom, 32);
 
   // Reals are kept to three decimals.
   app.Pagewidth = 8.1234f;
@@ -544,7 +573,35 @@ TEST_F(SettingsTest, BinaryHugeAndNonsenseFilesGiveTheDefaults) {
     EXPECT_TRUE(app.bitsPerPixel == 1 || app.bitsPerPixel == 4 || app.bitsPerPixel == 8 ||
                 app.bitsPerPixel == 24);
     EXPECT_NE(app.HorzSize, 0.0f);
+    if (text == &binary) {
+      // Bytes that hold no section of ours give exactly the first-run values.
+      EXPECT_EQ(app.SizeIgnore, 0);
+      EXPECT_EQ(app.SizeEnlarge, 1031);
+      EXPECT_EQ(app.SizeReduce, 1033);
+      EXPECT_EQ(app.Pagewidth, 8.25f);
+      EXPECT_EQ(app.Leftmargin, 0.25f);
+      EXPECT_EQ(app.MaxFontExtentError, 0.0f);
+      EXPECT_EQ(app.HorzSize, 10.25f);
+      EXPECT_EQ(app.VertSize, 7.69f);
+      EXPECT_EQ(app.bkgColor, 0x00FFFFFFu);
+      EXPECT_EQ(app.bitsPerPixel, 1);
+      EXPECT_EQ(app.xPrintRes, 96);
+      EXPECT_EQ(app.saveDialog.nFilterIndex, 1u);
+      EXPECT_EQ(app.pageSizeWindow, 0);
+    }
     Save();  // never crashes; a file over the cap is left as it is
+    if (text == &binary) {
+      // The bytes that were there are kept, the settings follow them, and
+      // they read back.
+      std::string saved = ReadIni();
+      EXPECT_EQ(saved.substr(0, text->size()), *text);
+      app.Pagewidth = 6.5f;
+      Save();
+      app.Pagewidth = 1.0f;
+      Load();
+      EXPECT_EQ(app.Pagewidth, 6.5f);
+      EXPECT_EQ(ReadIni().substr(0, text->size()), *text);
+    }
   }
   EXPECT_FLOAT_EQ(app.HorzSize, 12.0f);  // the start of the huge file was read
   EXPECT_EQ(ReadIni().size(), huge.size());
@@ -557,10 +614,16 @@ TEST_F(SettingsTest, WindowPlacementKeys) {
   EXPECT_EQ(r.bottom, 4);
   SaveWindowPlacement(app.settingsFileName, 89, 99, RECT{-32768, 0, 32767, -1});
   EXPECT_NE(ReadIni().find("[Window]\nSavedSize=-32768, 0, 32767, -1\n"), std::string::npos);
+  // That rectangle has no usable size: loading it changes nothing.
+  LoadWindowPlacement(app.settingsFileName, 89, 99, r);
+  EXPECT_EQ(r.left, 1);
+  EXPECT_EQ(r.right, 3);
+  SaveWindowPlacement(app.settingsFileName, 89, 99, RECT{-32768, -32768, -32000, -32100});
   LoadWindowPlacement(app.settingsFileName, 89, 99, r);
   EXPECT_EQ(r.left, -32768);
-  EXPECT_EQ(r.right, 32767);
-  EXPECT_EQ(r.bottom, -1);
+  EXPECT_EQ(r.top, -32768);
+  EXPECT_EQ(r.right, -32000);
+  EXPECT_EQ(r.bottom, -32100);
   // Another key of the same section is not touched by it.
   RECT page{5, 6, 7, 8};
   LoadWindowPlacement(app.settingsFileName, 89, 100, page);

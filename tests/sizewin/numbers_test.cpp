@@ -55,10 +55,15 @@ TEST(SizingNumbers, FloatTextsFitTheirControlAndKeepAPoint) {
       {"%.2fx  ", 1.0f, "1.00x  "},
       {"%8.0f", 750.0f, "     750"},
       {"%7.0f k", 1234.0f, "   1234 k"},
-      {"%.2f", 1e16f, "10000000272564224.00"},  // too long: 20 characters
-      {"%.2f", 1e15f, "999999986991104.00"},
-      {"%.2f", -1e17f, "-too large"},
+      {"%.2f", 1e15f, "999999986991104.00"},   // 18 characters: fits
+      {"%.2f", 1e16f, "1e+16"},                // "10000000272564224.00" is 20
+      {"%.2f", -1e17f, "-1e+17"},
+      {"%.2f\"  ", 1.5e20f, "1.5e+20\"  "},  // the format's own text stays
+      {"%.2fx  ", 1e30f, "1e+30x  "},
+      {"%8.0f", -3.4028235e38f, "-3.4028235e+38"},
+      {"%7.0f k", 1.2345678e19f, "1.2345678e+19 k"},
       {"%.2fx  ", INFINITY, "too large"},
+      {"%.2f", -INFINITY, "-too large"},
       {"%.2f", NAN, "not a number"},
   };
   for (const Row& r : rows) {
@@ -66,8 +71,11 @@ TEST(SizingNumbers, FloatTextsFitTheirControlAndKeepAPoint) {
     std::memset(text, '#', sizeof text);
     FormatDlgFloat(text, r.format, &r.value);
     ASSERT_LT(std::strlen(text), sizeof text);
-    std::string expected = std::strlen(r.text) > 19 ? "too large" : r.text;
-    EXPECT_EQ(std::string(text), expected) << r.format << " " << r.value;
+    EXPECT_EQ(std::string(text), r.text) << r.format << " " << r.value;
+    // What a dialog reads back from an exponent text is the same float.
+    if (std::isfinite(r.value) && std::strchr(text, 'e')) {
+      EXPECT_EQ(ReadLeadingNumber(text), r.value) << text;
+    }
   }
   char text[20] = "x";
   FormatDlgFloat(text, "%.2f", nullptr);

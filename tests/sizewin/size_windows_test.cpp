@@ -3,6 +3,7 @@
 // start, and the figures they show.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -272,6 +273,47 @@ TEST_F(SizeWindowsTest, AStoredTextOfTwoNumbersMovesOnlyTheLeftAndTopEdges) {
   EXPECT_EQ(r.top, fromTemplate.top);
 }
 
+// A damaged or hand-edited file asks for sizes no window can have here: one
+// far wider than the screen (whose drawing would take gigabytes at 32767 x
+// 32767), or a right edge left of the left edge. The windows keep the
+// rectangles of their templates instead.
+TEST_F(SizeWindowsTest, StoredRectanglesOfNoUsableSizeAreNotUsed) {
+  ASSERT_NE(StartProgram(), 0);
+  Command(CMD_SAVEDSIZE);
+  Command(CMD_PAGESIZE);
+  RECT savedTemplate = app.savedSizeRect, pageTemplate = app.pageSizeRect;
+  RECT mainTemplate = app.templateRect;
+  Command(CMD_SAVEDSIZE);
+  Command(CMD_PAGESIZE);
+  Command(CMD_EXIT);
+  WritePrivateProfileString("Window", "SavedSize", "0, 0, 30000, 100", app.settingsFileName);
+  WritePrivateProfileString("Window", "PageSize", "400, 300, 0, 0", app.settingsFileName);
+  WritePrivateProfileString("Window", "MainWnd", "5, 5, 5000, 6000", app.settingsFileName);
+  WritePrivateProfileString("Window", "SavSize", "ON", app.settingsFileName);
+  WritePrivateProfileString("Window", "PgeSize", "ON", app.settingsFileName);
+  platform::Stop();
+  ResetAppState();
+  static int argc = 1;
+  static char name[] = "scribeplot-test";
+  static char* argv[] = {name, nullptr};
+  platform::Start(platform::Mode::Desktop, argc, argv);
+  platform::InstallResources(ProgramResources());
+  platform::RecordMessageBoxes(true, IDOK);
+  ASSERT_NE(StartProgram(), 0);
+  Pump();
+  ASSERT_NE(app.savedSizeWindow, 0);
+  ASSERT_NE(app.pageSizeWindow, 0);
+  RECT r;
+  GetWindowRect(app.savedSizeWindow, &r);
+  EXPECT_TRUE(SameRect(r, savedTemplate)) << RectText(r);
+  GetWindowRect(app.pageSizeWindow, &r);
+  EXPECT_TRUE(SameRect(r, pageTemplate)) << RectText(r);
+  EXPECT_TRUE(SameRect(app.mainWindowRect, mainTemplate)) << RectText(app.mainWindowRect);
+  GetWindowRect(MainWindow(), &r);
+  EXPECT_EQ(r.left, mainTemplate.left);
+  EXPECT_LT(r.right - r.left, 1000);
+}
+
 TEST_F(SizeWindowsTest, AMainWindowMinimisedAtExitStoresItsNormalRectangle) {
   ASSERT_NE(StartProgram(), 0);
   MoveWindow(MainWindow(), 40, 50, 500, 400, TRUE);
@@ -349,8 +391,12 @@ TEST_F(SizeWindowsTest, PageAndPrintedSizeFigures) {
   EXPECT_EQ(Text(printed, 1080), "0.67\"  ");
   EXPECT_EQ(Text(printed, 1081), "180");
   EXPECT_EQ(Text(printed, 1082), "360");
-  // An infinite scale does not overrun its control.
+  // A scale too long for its control, and an infinite one, do not overrun it.
   app.fontScale = 1e30f;
+  InvalidateRect(page, nullptr, FALSE);
+  Pump();
+  EXPECT_EQ(Text(page, 1072), "1e+30x  ");
+  app.fontScale = INFINITY;
   InvalidateRect(page, nullptr, FALSE);
   Pump();
   EXPECT_EQ(Text(page, 1072), "too large");

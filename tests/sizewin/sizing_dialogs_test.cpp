@@ -2,6 +2,7 @@
 // the real main window and its commands.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -128,6 +129,47 @@ TEST_F(SizingDialogsTest, PageSetupStoresTheLimitInPercentAndTheDefaultsOfEmptyF
     Click(dialog, 1123);
   });
   EXPECT_FLOAT_EQ(app.Pagewidth, 1234567890123456789.0f);
+}
+
+// The limit is the number typed divided by 100 and then kept as a float: the
+// division is made on the number as read, not on its float (99.998 as a
+// float, divided by 100 and rounded again, is one step off).
+TEST_F(SizingDialogsTest, TheLimitIsTheTypedNumberDividedBy100RoundedOnce) {
+  ASSERT_NE(StartProgram(), 0);
+  for (const char* typed : {"99.998", "8.1", "0.3", "12.5", "7.77 %", "-2.2"}) {
+    SCOPED_TRACE(typed);
+    WithDialog(CMD_PAGESETUP, [typed](HWND dialog) {
+      Type(dialog, 1038, typed);
+      Click(dialog, 1123);
+    });
+    EXPECT_EQ(app.MaxFontExtentError, static_cast<float>(std::strtod(typed, nullptr) / 100.0));
+  }
+}
+
+// A figure too long for its field is shown so that "Ok" reads it back: a
+// page width of 10^20 (a valid setting) or a screen measured 5 x 10^19
+// inches must not turn into 0 or 1.0 by opening the dialog and pressing Ok.
+TEST_F(SizingDialogsTest, FiguresTooLongForTheirFieldSurviveOpeningAndOk) {
+  ASSERT_NE(StartProgram(), 0);
+  app.Pagewidth = 1e20f;
+  app.Leftmargin = -2.5e17f;
+  app.MaxFontExtentError = 1e16f;
+  WithDialog(CMD_PAGESETUP, [](HWND dialog) {
+    EXPECT_EQ(Text(dialog, 1026), "1e+20");
+    EXPECT_EQ(Text(dialog, 1027), "-2.5e+17");
+    Click(dialog, 1123);
+  });
+  EXPECT_EQ(app.Pagewidth, 1e20f);
+  EXPECT_EQ(app.Leftmargin, -2.5e17f);
+  EXPECT_FLOAT_EQ(app.MaxFontExtentError, 1e16f);  // shown x 100, read / 100
+  app.HorzSize = 5e19f;
+  app.VertSize = 7.69f;
+  WithDialog(CMD_CALIBRATE, [](HWND dialog) {
+    EXPECT_EQ(Text(dialog, 1025), "5e+19");
+    Click(dialog, 1123);
+  });
+  EXPECT_EQ(app.HorzSize, 5e19f);
+  EXPECT_FLOAT_EQ(app.VertSize, 7.69f);
 }
 
 TEST_F(SizingDialogsTest, NoPageSizingGreysThePageControlsAndTheButtonsActAtOnce) {

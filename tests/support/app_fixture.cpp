@@ -37,6 +37,9 @@ void ResetHooks() {
   platform::SetFileDialogHook(nullptr);
   platform::SetFontDialogHook(nullptr);
   platform::SetColorDialogHook(nullptr);
+  // The window system keeps this one across its resets; a hook left by one
+  // test would answer the next test's dialogs with that test's gone locals.
+  platform::SetDialogBoxHook(nullptr);
   platform::RecordedMessageBoxes().clear();
 }
 

@@ -117,10 +117,14 @@ struct TypeCase {
 
 TEST(FileTypeOf, FollowsTheExtensionNotTheFilter) {
   const TypeCase cases[] = {
-      {"/home/u/pictures/Out.PCX", 1, OUTPUT_PCX, "/home/u/pictures/Out.pcx"},
+      // The extension matches in any case, and the name stays the one the
+      // user gave (and the dialog asked about replacing).
+      {"/home/u/pictures/Out.PCX", 1, OUTPUT_PCX, "/home/u/pictures/Out.PCX"},
       {"/home/u/pictures/out.dib", 3, OUTPUT_DIB, "/home/u/pictures/out.dib"},
       {"/home/u/out.bmp", 2, OUTPUT_BMP, "/home/u/out.bmp"},
-      {"/home/u/out.BmP", 1, OUTPUT_BMP, "/home/u/out.bmp"},
+      {"/home/u/out.BmP", 1, OUTPUT_BMP, "/home/u/out.BmP"},
+      {"/home/U/OUT.DIB", 1, OUTPUT_DIB, "/home/U/OUT.DIB"},
+      {"/home/u/out.TXT", 1, -1, ""},
       {"/home/u/out.txt", 1, -1, ""},
       {"/home/u/out.pcxx", 3, -1, ""},
       {"/home/u.pcx/out", 3, OUTPUT_BMP, "/home/u.pcx/out.bmp"},  // default extension
@@ -213,6 +217,28 @@ TEST(SelectionHeight, IsTheProductHeldTo16Bits) {
   EXPECT_EQ(SelectionHeightOf(1927, 17), 32759);
   EXPECT_EQ(SelectionHeightOf(1928, 17), 32767);  // 32776 does not fit 16 bits
   EXPECT_EQ(SelectionHeightOf(32000, 16), 32767);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ElidePathMiddle, EveryWidthGivesAtMostThatManyCharacters) {
+  for (const char* path : {"/abcdef", "/home/u/notes.txt", "relative-name.txt", "/a/b/c/d/e/f/g"}) {
+    const int length = static_cast<int>(std::strlen(path));
+    for (int chars = 0; chars <= length; ++chars) {
+      SCOPED_TRACE(std::string(path) + " in " + std::to_string(chars));
+      std::string shown = ElidePathMiddle(path, chars);
+      EXPECT_LE(static_cast<int>(shown.size()), chars);
+      if (chars == length) {
+        EXPECT_EQ(shown, path);
+      } else if (chars >= 4) {
+        EXPECT_EQ(static_cast<int>(shown.size()), chars);
+        EXPECT_NE(shown.find("..."), std::string::npos);
+        EXPECT_EQ(shown[0], path[0]);  // the start is kept
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Loading a text file into a free line list, measuring the list, and every
 // failure of a load, with small fixture files written by the tests.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <dirent.h>
 
@@ -193,6 +194,19 @@ TEST_F(LineList, LoadsTheLargestFileAndRefusesOneByteMore) {
   EXPECT_EQ(source_.longestLine, 77);
   EXPECT_EQ(source_.widestLine, 99);
   EXPECT_EQ(source_.selectionHeight, 55);
+}
+
+TEST_F(LineList, AFileOfSeveralGigabytesIsRefusedAsTooLarge) {
+  // A sparse file: 3 GB long, no disk taken. Its size does not fit the
+  // 32-bit seek; it must still read as too large, not as a file that
+  // could not be found.
+  std::string path = Fixture("huge.txt", "");
+  ASSERT_EQ(::truncate(path.c_str(), 3LL * 1024 * 1024 * 1024), 0);
+  DWORD result = LoadTextFile(path.c_str(), source_);
+  EXPECT_EQ(LOWORD(result), TITLE_PROBLEM);
+  EXPECT_EQ(HIWORD(result), 20);
+  EXPECT_TRUE(Lines().empty());
+  ::unlink(path.c_str());
 }
 
 TEST_F(LineList, FailuresBeforeSplittingLeaveListAndRecordAsTheyWere) {

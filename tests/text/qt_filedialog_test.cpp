@@ -185,6 +185,20 @@ TEST_F(QtFileDialog, SaveAsksBeforeReplacingAFile) {
   EXPECT_EQ(std::string(buffer_.data()), existing);
 }
 
+TEST_F(QtFileDialog, AnUpperCaseExtensionNamesTheFileTheDialogAskedAbout) {
+  // "Out.PCX" does not exist, so the dialog asks nothing; the name that is
+  // written must then be that one, not the existing "out.pcx" beside it.
+  std::string lower = testing_support::WriteFile(dir_ + "/Out.pcx", "keep me");
+  OPENFILENAME save;
+  SetupFileDialog(0, save, kSaveFilters, "bmp");
+  Driver driver({TypeAndAccept(dir_ + "/Out.PCX")});
+  ASSERT_TRUE(ChooseSaveFile(0, save, buffer_.data()));
+  EXPECT_TRUE(driver.Finished());
+  EXPECT_EQ(FileTypeOf(save, buffer_.data(), kSaveFileTypes, 3), OUTPUT_PCX);
+  EXPECT_EQ(std::string(buffer_.data()), dir_ + "/Out.PCX");
+  EXPECT_NE(std::string(buffer_.data()), lower);
+}
+
 TEST_F(QtFileDialog, SaveRefusesAFolderThatDoesNotExist) {
   OPENFILENAME save;
   SetupFileDialog(0, save, kSaveFilters, "bmp");
