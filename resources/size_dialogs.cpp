@@ -153,21 +153,21 @@ const DlgTemplate kPageSetupDialog = {nullptr, 2, kModalStyle, 20, 20, 220, 176,
 const DlgTemplate kCalibrationDialog = {nullptr, 4, kModalStyle, 40, 40, 124, 62, nullptr,
                                         nullptr, "Actual Screen Size (Inches)", "System", 10,
                                         kCalibrationItems, CountOf(kCalibrationItems)};
-const DlgTemplate kDisplaySizeDialog = {"DISPLAYSIZEDLG", 0, kSizeWindowStyle, 236, 0, 96, 36,
+const DlgTemplate kDisplaySizeDialog = {"DISPLAYSIZEDLG", 0, kSizeWindowStyle, 240, 0, 96, 36,
                                         nullptr, "Display_Size", "Display Size", "System", 10,
                                         kDisplaySizeItems, CountOf(kDisplaySizeItems)};
-const DlgTemplate kSourceSizeDialog = {"SOURCESIZEDLG", 0, kSizeWindowStyle, 236, 50, 82, 36,
+const DlgTemplate kSourceSizeDialog = {"SOURCESIZEDLG", 0, kSizeWindowStyle, 240, 50, 82, 36,
                                        nullptr, "Source_Size", "Source Text", "System", 10,
                                        kSourceSizeItems, CountOf(kSourceSizeItems)};
-const DlgTemplate kLogicalSizeDialog = {"LOGICALSIZEDLG", 0, kSizeWindowStyle, 236, 100, 120, 56,
+const DlgTemplate kLogicalSizeDialog = {"LOGICALSIZEDLG", 0, kSizeWindowStyle, 240, 100, 120, 56,
                                         nullptr, "Logical_Size", "Logical Size", "System", 10,
                                         kLogicalSizeItems, CountOf(kLogicalSizeItems)};
-const DlgTemplate kSavedSizeDialog = {"SAVEDSIZEDLG", 0, kSizeWindowStyle, 336, 0, 100, 46,
+const DlgTemplate kSavedSizeDialog = {"SAVEDSIZEDLG", 0, kSizeWindowStyle, 366, 0, 100, 46,
                                       nullptr, "Saved_Size", "Saved Size", "System", 10,
                                       kSavedSizeItems, CountOf(kSavedSizeItems)};
-const DlgTemplate kPrintedSizeDialog = {"PRINTEDSIZEDLG", 0, kSizeWindowStyle, 336, 56, 88, 36,
+const DlgTemplate kPrintedSizeDialog = {"PRINTEDSIZEDLG", 0, kSizeWindowStyle, 366, 56, 88, 36,
                                         nullptr, "Printed_Size", "Printed Size", "System", 10,
                                         kPrintedSizeItems, CountOf(kPrintedSizeItems)};
-const DlgTemplate kPageSizeDialog = {"PAGESIZEDLG", 0, kSizeWindowStyle, 336, 102, 88, 66,
+const DlgTemplate kPageSizeDialog = {"PAGESIZEDLG", 0, kSizeWindowStyle, 366, 102, 88, 66,
                                      nullptr, "Page_Size", "Page Size", "System", 10,
                                      kPageSizeItems, CountOf(kPageSizeItems)};
