@@ -332,6 +332,10 @@ clipboard.</li>
 <li><b>Preview</b> puts the image on the clipboard and starts a clipboard viewer.</li>
 <li><b>Print</b> prints the image on the chosen printer.</li>
 </ul>
+<p>In this version Copy, Preview and Print, and the Save Resolution and Print Resolution
+dialogs, are not ready yet and do nothing. The save and print resolutions are kept in
+<code>scrplot.ini</code> (sections <code>SaveResDlg</code> and <code>PrintResDlg</code>);
+<code>scribeplot-render --dpi</code> renders at any resolution.</p>
 
 <h2><a name="indicators"></a>The Size and Quality indicators</h2>
 <p>The two small squares below the list rate the image. Green means the settings are met,
