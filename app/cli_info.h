@@ -2,7 +2,7 @@
 // windows show, the layout and rating behind them, the font and the settings.
 #pragma once
 
-#include "app/app_state.h"
+#include "state/app_state.h"
 #include "app/cli_json.h"
 
 // The rating colour's name: "green", "dark green", "yellow" or "off" (the

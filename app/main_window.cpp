@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/app_state.h"
-#include "app/catalogue.h"
-#include "app/ids.h"
+#include "state/app_state.h"
+#include "state/catalogue.h"
+#include "state/ids.h"
 #include "app/output_commands.h"
 #include "layout/font_choice.h"
 #include "layout/recompute.h"
@@ -18,6 +18,7 @@
 #include "output/colors.h"
 #include "settings/settings.h"
 #include "text/file_dialogs.h"
+#include "app/selection.h"
 #include "text/source_text.h"
 
 namespace {

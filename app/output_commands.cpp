@@ -4,11 +4,11 @@
 // rendering to the end.
 #include "app/output_commands.h"
 
-#include "app/app_state.h"
-#include "app/catalogue.h"
-#include "app/ids.h"
+#include "state/app_state.h"
+#include "state/catalogue.h"
+#include "state/ids.h"
 #include "output/image_files.h"
-#include "render/image_builder.h"
+#include "output/image_packing.h"
 #include "render/renderer.h"
 #include "text/file_dialogs.h"
 

@@ -21,12 +21,12 @@
 #include <system_error>
 #include <vector>
 
-#include "app/app_state.h"
-#include "app/catalogue.h"
+#include "state/app_state.h"
+#include "state/catalogue.h"
 #include "app/cli_info.h"
 #include "app/cli_options.h"
 #include "app/cli_report.h"
-#include "app/ids.h"
+#include "state/ids.h"
 #include "app/main_window.h"
 #include "layout/recompute.h"
 #include "layout/size_windows.h"
@@ -34,11 +34,12 @@
 #include "platform/platform.h"
 #include "platform/startup.h"
 #include "platform/test_hooks.h"
-#include "render/image_builder.h"
+#include "output/image_packing.h"
 #include "render/renderer.h"
 #include "resources/resources.h"
 #include "settings/settings.h"
 #include "text/file_dialogs.h"
+#include "app/selection.h"
 #include "text/source_text.h"
 
 namespace {

@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
-#include "app/ids.h"
+#include "state/app_state.h"
+#include "state/ids.h"
 #include "output/image_files.h"
 #include "platform/startup.h"
-#include "render/image_builder.h"
+#include "output/image_packing.h"
 #include "render/renderer.h"
 
 namespace {

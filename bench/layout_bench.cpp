@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "app/app_state.h"
-#include "app/ids.h"
+#include "state/app_state.h"
+#include "state/ids.h"
 #include "layout/recompute.h"
 #include "platform/startup.h"
 

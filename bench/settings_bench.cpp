@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/app_state.h"
+#include "state/app_state.h"
 #include "platform/resources_registry.h"
 #include "resources/resources.h"
 #include "settings/settings.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "app/app_state.h"
+#include "state/app_state.h"
 #include "platform/platform.h"
 #include "platform/startup.h"
 #include "text/source_text.h"

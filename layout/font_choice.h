@@ -1,7 +1,7 @@
 // The list font chooser.
 #pragma once
 
-#include "app/app_state.h"
+#include "state/app_state.h"
 
 // Runs the system's font chooser on the current font of the main window's
 // control listId and gives the control a font made from what was chosen.

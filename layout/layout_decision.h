@@ -9,8 +9,8 @@
 // then refuse the image).
 #pragma once
 
-#include "app/app_state.h"
-#include "app/ids.h"
+#include "state/app_state.h"
+#include "state/ids.h"
 
 // The colours of the two indicators, as rating levels.
 enum class Rating : int16_t { Off, Yellow, DarkGreen, Green };

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "app/ids.h"
+#include "state/ids.h"
 #include "layout/set_dlg_item_float.h"
 #include "layout/size_windows.h"
 

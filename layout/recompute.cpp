@@ -6,7 +6,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "app/ids.h"
+#include "state/ids.h"
 #include "layout/layout_decision.h"
 #include "text/source_text.h"
 

@@ -1,7 +1,7 @@
 // RecomputeLayout: brings every figure up to date after a change.
 #pragma once
 
-#include "app/app_state.h"
+#include "state/app_state.h"
 
 // reason: 1044 new text or colours, 1030 text cleared, 1036 selection or
 // font, 1032 save resolution, 1068 page setup. Each stage is followed by all

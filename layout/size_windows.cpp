@@ -2,7 +2,7 @@
 // each shows.
 #include "layout/size_windows.h"
 
-#include "app/ids.h"
+#include "state/ids.h"
 #include "layout/set_dlg_item_float.h"
 #include "settings/settings.h"
 

@@ -2,7 +2,7 @@
 // dialogs.
 #pragma once
 
-#include "app/app_state.h"
+#include "state/app_state.h"
 
 // Class procedures of the six modeless size windows (classes "Printed_Size",
 // "Display_Size", "Saved_Size", "Logical_Size", "Source_Size", "Page_Size").

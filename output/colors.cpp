@@ -1,9 +1,9 @@
 // The "Change Colors" dialog.
 #include "output/colors.h"
 
-#include "app/app_state.h"
-#include "app/ids.h"
-#include "render/image_builder.h"
+#include "state/app_state.h"
+#include "state/ids.h"
+#include "output/image_packing.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "app/ids.h"
-#include "render/image_builder.h"
+#include "state/ids.h"
+#include "output/image_packing.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Drawing the selected lines into a monochrome bitmap.
 #pragma once
 
-#include "app/app_state.h"
+#include "state/app_state.h"
 
 // A PageWidth x PageHeight two-tone bitmap of the selected lines (text black,
 // everything else white), drawn as the last layout decided: from the left

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/ids.h"
+#include "state/ids.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "app/app_state.h"
+#include "state/app_state.h"
 
 enum class SettingKind { FlagTrueFalse, FlagYesNo, FlagOnOff, Integer, Real, Text };
 

@@ -1,8 +1,8 @@
 // The open and save dialogs and the file-type rule.
 #pragma once
 
-#include "app/app_state.h"
-#include "app/ids.h"
+#include "state/app_state.h"
+#include "state/ids.h"
 
 extern const char kSaveFilters[];  // pairs of 0-terminated strings, then an empty one
 extern const char kOpenFilters[];

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "app/app_state.h"
-#include "app/ids.h"
+#include "state/app_state.h"
+#include "state/ids.h"
 
 // A line of the list holds at most this many characters; every buffer that
 // receives a line from the list is one byte longer.
@@ -43,11 +43,6 @@ void MeasureLineList(SourceText& source);
 // the extent and the list's client area. An empty text measures one space's
 // height and, with resetExtent, sets the extent back to 0.
 DWORD MeasureListText(SourceText& source, HFONT font, const char* text, bool resetExtent);
-
-// The list's notifications (command 1026, with the notification code).
-void OnLineListNotify(HWND mainWindow, WORD code);
-// Select All (command 1045).
-void OnSelectAll(HWND mainWindow);
 
 // selectedCount x lineHeight in 16 bits; a product beyond 32767 is held
 // at 32767 rather than wrapping to a small or negative height.

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/catalogue.h"
-#include "app/ids.h"
+#include "state/catalogue.h"
+#include "state/ids.h"
 #include "tests/support/app_fixture.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <ostream>
 #include <string>
 
-#include "app/ids.h"
+#include "state/ids.h"
 #include "app/main_window.h"
 #include "platform/gdi_internal.h"
 #include "platform/window_core.h"

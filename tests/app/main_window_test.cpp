@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ids.h"
+#include "state/ids.h"
 #include "app/main_window.h"
 #include "platform/gdi_internal.h"
 #include "platform/window_core.h"

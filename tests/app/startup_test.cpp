@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/ids.h"
+#include "state/ids.h"
 #include "app/main_window.h"
 #include "tests/support/app_fixture.h"
 #include "tests/support/test_support.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ids.h"
+#include "state/ids.h"
 #include "tests/cli/cli_fixture.h"
 #include "tests/support/app_fixture.h"
 

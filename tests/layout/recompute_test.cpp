@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
-#include "app/ids.h"
+#include "state/app_state.h"
+#include "state/ids.h"
 #include "layout/font_choice.h"
 #include "layout/recompute.h"
 #include "platform/gdi_internal.h"

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <functional>
 
-#include "app/app_state.h"
+#include "state/app_state.h"
 #include "output/colors.h"
 #include "platform/gdi_internal.h"
 #include "platform/platform.h"

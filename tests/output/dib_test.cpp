@@ -1,10 +1,10 @@
 // Packing the rendered bitmap into a DIB and a display bitmap.
 #include <gtest/gtest.h>
 
-#include "app/ids.h"
+#include "state/ids.h"
 #include "output/image_files.h"
 #include "platform/test_hooks.h"
-#include "render/image_builder.h"
+#include "output/image_packing.h"
 #include "tests/output/image_readers.h"
 
 using namespace readers;

@@ -7,9 +7,9 @@
 
 #include <sstream>
 
-#include "app/ids.h"
+#include "state/ids.h"
 #include "output/image_files.h"
-#include "render/image_builder.h"
+#include "output/image_packing.h"
 #include "tests/output/image_readers.h"
 #include "tests/support/test_support.h"
 

@@ -4,10 +4,10 @@
 
 #include <filesystem>
 
-#include "app/ids.h"
+#include "state/ids.h"
 #include "output/image_files.h"
 #include "platform/test_hooks.h"
-#include "render/image_builder.h"
+#include "output/image_packing.h"
 #include "tests/output/image_readers.h"
 #include "tests/support/test_support.h"
 

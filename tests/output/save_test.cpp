@@ -9,14 +9,14 @@
 #include <filesystem>
 #include <string>
 
-#include "app/app_state.h"
-#include "app/ids.h"
+#include "state/app_state.h"
+#include "state/ids.h"
 #include "layout/recompute.h"
 #include "platform/platform.h"
 #include "platform/startup.h"
 #include "platform/test_hooks.h"
 #include "platform/window_test_hooks.h"
-#include "render/image_builder.h"
+#include "output/image_packing.h"
 #include "render/renderer.h"
 #include "tests/output/image_readers.h"
 #include "tests/support/app_fixture.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
+#include "state/app_state.h"
 #include "platform/gdi_internal.h"
 #include "platform/platform.h"
 #include "platform/startup.h"

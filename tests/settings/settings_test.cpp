@@ -9,7 +9,7 @@
 #include <functional>
 #include <random>
 
-#include "app/app_state.h"
+#include "state/app_state.h"
 #include "platform/platform.h"
 #include "platform/resources_registry.h"
 #include "platform/test_hooks.h"

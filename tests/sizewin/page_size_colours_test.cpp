@@ -8,7 +8,7 @@
 #include <QLabel>
 #include <QWidget>
 
-#include "app/ids.h"
+#include "state/ids.h"
 #include "tests/support/app_fixture.h"
 
 namespace {

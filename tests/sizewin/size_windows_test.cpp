@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/ids.h"
+#include "state/ids.h"
 #include "app/main_window.h"
 #include "layout/recompute.h"
 #include "text/source_text.h"

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "app/ids.h"
+#include "state/ids.h"
 #include "layout/size_windows.h"
 #include "platform/platform.h"
 #include "platform/test_hooks.h"

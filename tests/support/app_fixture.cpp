@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "app/ids.h"
+#include "state/ids.h"
 #include "app/main_window.h"
 #include "layout/recompute.h"
 #include "platform/resources_registry.h"

@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
+#include "state/app_state.h"
 #include "platform/test_hooks.h"
 
 namespace testing_support {

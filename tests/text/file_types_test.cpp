@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
+#include "state/app_state.h"
 #include "platform/test_hooks.h"
 #include "text/file_dialogs.h"
 #include "text/source_text.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
+#include "state/app_state.h"
 #include "platform/platform.h"
 #include "platform/startup.h"
 #include "platform/test_hooks.h"

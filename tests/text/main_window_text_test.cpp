@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
-#include "app/ids.h"
+#include "state/app_state.h"
+#include "state/ids.h"
 #include "platform/platform.h"
 #include "platform/test_hooks.h"
 #include "platform/window_test_hooks.h"

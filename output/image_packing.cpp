@@ -1,10 +1,10 @@
 // Packing the rendered two-tone bitmap into a DIB at the chosen depth and
 // colours, and the display bitmap and PCX image made from it.
-#include "render/image_builder.h"
+#include "output/image_packing.h"
 
 #include <cstring>
 
-#include "app/ids.h"
+#include "state/ids.h"
 #include "output/image_files.h"
 
 namespace {

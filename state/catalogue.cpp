@@ -1,9 +1,9 @@
 // The message catalogue: every message the user sees after start-up is a
 // numbered text with a numbered title, shown by ShowCatalogueMessage.
-#include "app/catalogue.h"
+#include "state/catalogue.h"
 
-#include "app/app_state.h"
-#include "app/ids.h"
+#include "state/app_state.h"
+#include "state/ids.h"
 
 namespace {
 
