@@ -204,6 +204,113 @@ void StretchMono(const BitmapObject& source, BitmapObject& out, const Box& clip,
   }
 }
 
+// Glyphs up to this width are drawn a 64-bit word per row (the row and its
+// shift of up to 7 pixels fit in one word).
+constexpr int16_t kWideGlyph = 56;
+
+uint64_t LoadBigEndian64(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return __builtin_bswap64(v);
+}
+
+void StoreBigEndian64(uint8_t* p, uint64_t v) {
+  v = __builtin_bswap64(v);
+  std::memcpy(p, &v, 8);
+}
+
+const std::vector<uint64_t>& WideRowsOf(const platform::Glyph& g) {
+  if (g.wideRows.empty() && g.height > 0) {
+    g.wideRows.resize(static_cast<size_t>(g.height));
+    for (int32_t r = 0; r < g.height; ++r) {
+      const uint8_t* from = g.bits.data() + static_cast<size_t>(r) * g.rowBytes;
+      uint64_t v = 0;
+      for (int32_t k = 0; k < g.rowBytes; ++k) v |= uint64_t{from[k]} << (56 - 8 * k);
+      g.wideRows[static_cast<size_t>(r)] = v;
+    }
+  }
+  return g.wideRows;
+}
+
+// Draws rows [r0, r1) of a glyph that lies wholly inside the clip
+// horizontally into a two-tone bitmap: each glyph row is shifted into place
+// whole and combined with the bitmap bytes it covers. Ink sets bits (white
+// ink) or clears them (black ink). The glyph's bits past its width are 0,
+// so nothing changes right of the glyph.
+void BlitGlyphRows(BitmapObject& bm, const platform::Glyph& g, int32_t gx, int32_t gy, int32_t r0,
+                   int32_t r1, bool inkWhite) {
+  const int shift = gx & 7;
+  const size_t rowBytes = static_cast<size_t>(g.rowBytes);
+  uint8_t* const first = bm.bits.data() + static_cast<size_t>(gy) * bm.widthBytes + (gx >> 3);
+  uint8_t* const end = bm.bits.data() + bm.bits.size();
+  if (g.width <= kWideGlyph) {
+    // Eight bytes from the glyph's first byte: those past the row's end are
+    // written back unchanged, so only the bitmap's end needs a guard.
+    const std::vector<uint64_t>& wide = WideRowsOf(g);
+    for (int32_t r = r0; r < r1; ++r) {
+      uint8_t* to = first + static_cast<size_t>(r) * bm.widthBytes;
+      const uint64_t ink = wide[static_cast<size_t>(r)] >> shift;
+      if (end - to >= 8) {
+        const uint64_t d = LoadBigEndian64(to);
+        StoreBigEndian64(to, inkWhite ? d | ink : d & ~ink);
+        continue;
+      }
+      for (int k = 0; k < 8 && to + k < end; ++k) {
+        const uint8_t b = static_cast<uint8_t>(ink >> (56 - 8 * k));
+        to[k] = inkWhite ? static_cast<uint8_t>(to[k] | b) : static_cast<uint8_t>(to[k] & ~b);
+      }
+    }
+    return;
+  }
+  for (int32_t r = r0; r < r1; ++r) {
+    const uint8_t* from = g.bits.data() + static_cast<size_t>(r) * rowBytes;
+    uint8_t* to = first + static_cast<size_t>(r) * bm.widthBytes;
+    uint32_t carry = 0;
+    for (size_t k = 0; k < rowBytes; ++k) {
+      const uint32_t v = from[k];
+      const uint8_t ink = static_cast<uint8_t>((v >> shift) | carry);
+      carry = (v << (8 - shift)) & 0xFF;
+      if (inkWhite)
+        to[k] |= ink;
+      else
+        to[k] &= static_cast<uint8_t>(~ink);
+    }
+    // The last byte's low bits spill into the next bitmap byte; that byte
+    // lies inside the row whenever it receives ink.
+    if (carry) {
+      if (inkWhite)
+        to[rowBytes] |= static_cast<uint8_t>(carry);
+      else
+        to[rowBytes] &= static_cast<uint8_t>(~carry);
+    }
+  }
+}
+
+// Draws rows [r0, r1) of a glyph pixel by pixel, each cut to the clip: for
+// a glyph that meets the clip's left or right edge, and for colour bitmaps.
+void PlotGlyphRows(BitmapObject& bm, const platform::Glyph& g, int32_t gx, int32_t gy, int32_t r0,
+                   int32_t r1, const Box& clip, COLORREF ink, bool monoInkWhite) {
+  for (int32_t r = r0; r < r1; ++r) {
+    const int32_t py = gy + r;
+    const uint8_t* row = g.bits.data() + static_cast<size_t>(r) * g.rowBytes;
+    for (int32_t k = 0; k < g.rowBytes; ++k) {
+      uint8_t v = row[k];
+      if (!v) continue;
+      for (int32_t b = 0; b < 8; ++b) {
+        if (!((v >> (7 - b)) & 1)) continue;
+        const int32_t col = k * 8 + b;
+        if (col >= g.width) break;
+        const int32_t px = gx + col;
+        if (px < clip.left || px >= clip.right) continue;
+        if (bm.mono)
+          SetMonoBit(bm, px, py, monoInkWhite);
+        else
+          bm.pixels[static_cast<size_t>(py) * bm.width + px] = ink;
+      }
+    }
+  }
+}
+
 }  // namespace
 
 HBITMAP CreateBitmap(int16_t width, int16_t height, UINT planes, UINT bitsPerPixel,
@@ -285,26 +392,12 @@ BOOL TextOut(HDC dc, int16_t x, int16_t y, const char* text, int16_t count) {
     if (gx >= clip.right || gx + g.width <= clip.left || gy >= clip.bottom ||
         gy + g.height <= clip.top)
       continue;
-    for (int32_t r = 0; r < g.height; ++r) {
-      const int32_t py = gy + r;
-      if (py < clip.top || py >= clip.bottom) continue;
-      const uint8_t* row = g.bits.data() + static_cast<size_t>(r) * g.rowBytes;
-      for (int32_t k = 0; k < g.rowBytes; ++k) {
-        uint8_t v = row[k];
-        if (!v) continue;
-        for (int32_t b = 0; b < 8; ++b) {
-          if (!((v >> (7 - b)) & 1)) continue;
-          const int32_t col = k * 8 + b;
-          if (col >= g.width) break;
-          const int32_t px = gx + col;
-          if (px < clip.left || px >= clip.right) continue;
-          if (bm->mono)
-            SetMonoBit(*bm, px, py, monoInkWhite);
-          else
-            bm->pixels[static_cast<size_t>(py) * bm->width + px] = ink;
-        }
-      }
-    }
+    const int32_t r0 = std::max<int32_t>(0, clip.top - gy);
+    const int32_t r1 = std::min<int32_t>(g.height, clip.bottom - gy);
+    if (bm->mono && gx >= clip.left && gx + g.width <= clip.right)
+      BlitGlyphRows(*bm, g, gx, gy, r0, r1, monoInkWhite);
+    else
+      PlotGlyphRows(*bm, g, gx, gy, r0, r1, clip, ink, monoInkWhite);
   }
   return TRUE;
 }

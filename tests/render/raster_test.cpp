@@ -280,6 +280,86 @@ TEST_F(RasterTest, TextOutIsCutExactlyAtTheClipRectangle) {
   DeleteObject(font);
 }
 
+// Every glyph lands exactly where its bits say, whatever its offset inside a
+// byte, in black ink and in white, combined with a background it must leave
+// alone: glyphs narrower and wider than a 64-bit word, ending at the
+// bitmap's last column and row, and cut by a clipping rectangle.
+TEST_F(RasterTest, TextOutCombinesEachGlyphWithTheBitmapAtEveryBitOffset) {
+  struct Case {
+    const char* name;
+    int16_t fontHeight;
+    bool clipped;
+  };
+  const Case cases[] = {{"small", 20, false}, {"wide glyphs", 150, false}, {"small, clipped", 20, true},
+                        {"wide, clipped", 150, true}};
+  const std::string text = "W|gM";
+  for (const Case& k : cases) {
+    LOGFONT lf = Mono20();
+    lf.lfHeight = k.fontHeight;
+    HFONT font = CreateFontIndirect(&lf);
+    ASSERT_NE(font, 0);
+    const platform::FontFace& face = *platform::FontOf(font)->face;
+    const int cell = face.Metrics().tmHeight;
+    int widest = 0, advances = 0;
+    for (char ch : text) {
+      widest = std::max<int>(widest, face.GlyphOf(static_cast<uint8_t>(ch)).width);
+      advances += face.GlyphOf(static_cast<uint8_t>(ch)).advance;
+    }
+    if (k.fontHeight > 100) ASSERT_GT(widest, 64) << "the wide case needs a glyph wider than a word";
+    for (bool whiteInk : {false, true}) {
+      for (int16_t x = 0; x < 16; ++x) {
+        // The bitmap ends where the text does: its last column and row.
+        const int16_t w = static_cast<int16_t>(x + advances), h = static_cast<int16_t>(cell + 3);
+        const int16_t y = 3;
+        auto background = [](int px, int py) { return (px * 7 + py * 3) % 5 == 0; };
+        HBITMAP bm = MakeMono(w, h, background);
+        ASSERT_NE(bm, 0);
+        RECT clip{static_cast<int16_t>(x + 5), 4, static_cast<int16_t>(w - 9), static_cast<int16_t>(h - 2)};
+        {
+          Canvas c(bm);
+          HGDIOBJ old = SelectObject(c.dc(), font);
+          HRGN region = k.clipped ? CreateRectRgn(clip.left, clip.top, clip.right, clip.bottom) : 0;
+          if (region) SelectClipRgn(c.dc(), region);
+          SetBkMode(c.dc(), TRANSPARENT);
+          SetTextColor(c.dc(), whiteInk ? RGB(255, 255, 255) : RGB(0, 0, 0));
+          ASSERT_TRUE(TextOut(c.dc(), x, y, text.data(), static_cast<int16_t>(text.size())));
+          SelectObject(c.dc(), old);
+          if (region) DeleteObject(region);
+        }
+        // Expected: the background, and the ink wherever a glyph bit falls
+        // inside the bitmap (and the clip).
+        std::vector<int> expected(static_cast<size_t>(w) * h);
+        for (int py = 0; py < h; ++py)
+          for (int px = 0; px < w; ++px) expected[py * w + px] = background(px, py) ? 0 : 1;
+        int pen = x, inked = 0;
+        for (char ch : text) {
+          const platform::Glyph& g = face.GlyphOf(static_cast<uint8_t>(ch));
+          for (int r = 0; r < g.height; ++r)
+            for (int col = 0; col < g.width; ++col) {
+              if (!((g.bits[r * g.rowBytes + col / 8] >> (7 - col % 8)) & 1)) continue;
+              const int px = pen + g.left + col, py = y + g.top + r;
+              if (px < 0 || py < 0 || px >= w || py >= h) continue;
+              if (k.clipped && (px < clip.left || px >= clip.right || py < clip.top || py >= clip.bottom))
+                continue;
+              expected[py * w + px] = whiteInk ? 1 : 0;
+              ++inked;
+            }
+          pen += g.advance;
+        }
+        ASSERT_GT(inked, 30);
+        Mono m = Read(bm);
+        for (int py = 0; py < h; ++py)
+          for (int px = 0; px < w; ++px)
+            ASSERT_EQ(m.White(px, py), expected[py * w + px] == 1)
+                << k.name << (whiteInk ? ", white ink" : ", black ink") << ", x " << x << ": pixel " << px
+                << "," << py;
+        DeleteObject(bm);
+      }
+    }
+    DeleteObject(font);
+  }
+}
+
 TEST_F(RasterTest, TextOutInColourAndTransparent) {
   LOGFONT lf = Mono20();
   HFONT font = CreateFontIndirect(&lf);
