@@ -232,6 +232,17 @@ const std::vector<uint64_t>& WideRowsOf(const platform::Glyph& g) {
   return g.wideRows;
 }
 
+// Combines rows of ink, each shifted right by `shift` pixels, with the eight
+// bitmap bytes from `to` of each row.
+template <bool InkWhite>
+void BlitWideRows(uint8_t* to, size_t stride, const uint64_t* ink, int32_t rows, int shift) {
+  for (int32_t r = 0; r < rows; ++r, to += stride) {
+    const uint64_t d = LoadBigEndian64(to);
+    const uint64_t v = ink[r] >> shift;
+    StoreBigEndian64(to, InkWhite ? d | v : d & ~v);
+  }
+}
+
 // Draws rows [r0, r1) of a glyph that lies wholly inside the clip
 // horizontally into a two-tone bitmap: each glyph row is shifted into place
 // whole and combined with the bitmap bytes it covers. Ink sets bits (white
@@ -241,20 +252,26 @@ void BlitGlyphRows(BitmapObject& bm, const platform::Glyph& g, int32_t gx, int32
                    int32_t r1, bool inkWhite) {
   const int shift = gx & 7;
   const size_t rowBytes = static_cast<size_t>(g.rowBytes);
-  uint8_t* const first = bm.bits.data() + static_cast<size_t>(gy) * bm.widthBytes + (gx >> 3);
-  uint8_t* const end = bm.bits.data() + bm.bits.size();
+  const size_t stride = static_cast<size_t>(bm.widthBytes);
+  uint8_t* const first = bm.bits.data() + static_cast<size_t>(gy) * stride + (gx >> 3);
   if (g.width <= kWideGlyph) {
     // Eight bytes from the glyph's first byte: those past the row's end are
-    // written back unchanged, so only the bitmap's end needs a guard.
+    // written back unchanged, so only the bitmap's end needs a guard. Rows
+    // whose eight bytes would pass it go a byte at a time.
     const std::vector<uint64_t>& wide = WideRowsOf(g);
-    for (int32_t r = r0; r < r1; ++r) {
-      uint8_t* to = first + static_cast<size_t>(r) * bm.widthBytes;
+    const size_t firstOffset = static_cast<size_t>(first - bm.bits.data());
+    int32_t whole = r1;
+    while (whole > r0 && firstOffset + static_cast<size_t>(whole - 1) * stride + 8 > bm.bits.size()) --whole;
+    if (whole > r0) {
+      if (inkWhite)
+        BlitWideRows<true>(first + r0 * stride, stride, wide.data() + r0, whole - r0, shift);
+      else
+        BlitWideRows<false>(first + r0 * stride, stride, wide.data() + r0, whole - r0, shift);
+    }
+    uint8_t* const end = bm.bits.data() + bm.bits.size();
+    for (int32_t r = std::max(whole, r0); r < r1; ++r) {
+      uint8_t* to = first + static_cast<size_t>(r) * stride;
       const uint64_t ink = wide[static_cast<size_t>(r)] >> shift;
-      if (end - to >= 8) {
-        const uint64_t d = LoadBigEndian64(to);
-        StoreBigEndian64(to, inkWhite ? d | ink : d & ~ink);
-        continue;
-      }
       for (int k = 0; k < 8 && to + k < end; ++k) {
         const uint8_t b = static_cast<uint8_t>(ink >> (56 - 8 * k));
         to[k] = inkWhite ? static_cast<uint8_t>(to[k] | b) : static_cast<uint8_t>(to[k] & ~b);
@@ -264,7 +281,7 @@ void BlitGlyphRows(BitmapObject& bm, const platform::Glyph& g, int32_t gx, int32
   }
   for (int32_t r = r0; r < r1; ++r) {
     const uint8_t* from = g.bits.data() + static_cast<size_t>(r) * rowBytes;
-    uint8_t* to = first + static_cast<size_t>(r) * bm.widthBytes;
+    uint8_t* to = first + static_cast<size_t>(r) * stride;
     uint32_t carry = 0;
     for (size_t k = 0; k < rowBytes; ++k) {
       const uint32_t v = from[k];
