@@ -1,6 +1,7 @@
 // The file writers (.bmp/.dib and .pcx) and the PCX image block.
 #include "output/image_files.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "state/ids.h"
@@ -152,7 +153,10 @@ HGLOBAL EncodePcxRuns(const BYTE* scratch, DWORD lineBytes, int16_t rows, int16_
       return 0;
     }
     if (GlobalSize(block) < need) {
-      if (!GlobalReAlloc(block, static_cast<DWORD>(need), GMEM_MOVEABLE)) {
+      // Grown to at least twice its size, so that the copies a growth may
+      // make add up to a few times the final size, whatever the rows.
+      const uint64_t doubled = std::min<uint64_t>(2ull * GlobalSize(block), 0xFFFFFFFFull);
+      if (!GlobalReAlloc(block, static_cast<DWORD>(std::max(need, doubled)), GMEM_MOVEABLE)) {
         GlobalFree(block);
         return 0;
       }
@@ -166,6 +170,9 @@ HGLOBAL EncodePcxRuns(const BYTE* scratch, DWORD lineBytes, int16_t rows, int16_
     }
     GlobalUnlock(block);
   }
+  // Trimmed once to the bytes used. A block that cannot be made smaller is
+  // kept as it is: it holds everything, with unused room behind.
+  if (GlobalSize(block) > headerBytes + encoded) GlobalReAlloc(block, headerBytes + encoded, GMEM_MOVEABLE);
   *encodedBytes = encoded;
   return block;
 }
