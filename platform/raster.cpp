@@ -23,6 +23,7 @@
 // as the old system refused one it had no memory for.
 // Fault switches: CreateBitmap, CreateDIBitmap, GetBitmapBits.
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <new>
 
@@ -124,6 +125,173 @@ void SourceRange(int64_t i, int64_t n, int64_t m, int32_t* first, int32_t* last)
   *last = static_cast<int32_t>(b);
 }
 
+uint64_t LoadBigEndian64(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return __builtin_bswap64(v);
+}
+
+void StoreBigEndian64(uint8_t* p, uint64_t v) {
+  v = __builtin_bswap64(v);
+  std::memcpy(p, &v, 8);
+}
+
+// A row of a two-tone bitmap as 64-bit words, bit 63 of a word holding its
+// leftmost column: one spare word of 0 in front (column c is in word
+// 1 + c / 64) and two behind, so that 64 bits may be read from any column
+// from -64 to the row's end.
+using BitRow = std::vector<uint64_t>;
+
+// The 64 bits of a row from column p on (p >= -64).
+inline uint64_t BitsAt(const uint64_t* row, int64_t p) {
+  p += 64;
+  const int64_t k = p >> 6;
+  const int s = static_cast<int>(p & 63);
+  return (row[k] << s) | ((row[k + 1] >> 1) >> (63 - s));
+}
+
+// Two tones to two tones a 64-bit word at a time. Each destination column
+// takes a span of q or q + 1 source columns (enlarging: one each). The
+// source row is first folded, so that the bit where a span starts holds the
+// span's combined value (AND keeps black, OR keeps white); whole-word
+// operations do that for every span at once. Then each destination word is
+// put together from a few shifted 64-bit windows of the folded row: the
+// columns of a word whose span starts the same distance from the column
+// itself come from one window, under a mask. Near the natural size a word
+// needs one or two windows. A destination row that takes the same source
+// rows as the one before it is copied from it. False (nothing drawn) when a
+// span reaches outside the source bitmap; the caller then draws pixel by
+// pixel.
+bool StretchMonoByWords(const BitmapObject& source, BitmapObject& out, const Box& clip, int32_t x,
+                        int32_t y, int32_t height, int32_t fromY, int32_t fromHeight, int16_t mode,
+                        const std::vector<int32_t>& colFirst, const std::vector<int32_t>& colLast) {
+  const bool keepWhite = mode == WHITEONBLACK;
+  const bool firstOnly = mode == COLORONCOLOR;
+  const int32_t columns = clip.right - clip.left;
+  if (columns <= 0) return false;
+  int32_t shortest = INT32_MAX, longest = 0;
+  for (int32_t dx = clip.left; dx < clip.right; ++dx) {
+    const int32_t i = dx - x;
+    const int32_t span = firstOnly ? 1 : colLast[i] - colFirst[i];
+    if (colFirst[i] < 0 || colFirst[i] + span > source.width) return false;
+    shortest = std::min(shortest, span);
+    longest = std::max(longest, span);
+  }
+  if (longest > shortest + 1 || longest > 63) return false;
+
+  const size_t sourceWords = static_cast<size_t>(source.width + 63) / 64;
+  // Source columns where a span one longer than the shortest starts.
+  BitRow longer(sourceWords + 3, 0);
+  if (longest > shortest)
+    for (int32_t dx = clip.left; dx < clip.right; ++dx) {
+      const int32_t i = dx - x;
+      if (colLast[i] - colFirst[i] == longest)
+        longer[1 + (colFirst[i] >> 6)] |= uint64_t{1} << (63 - (colFirst[i] & 63));
+    }
+
+  // The windows of every destination word the clip touches: the distance
+  // from a column to the start of its span, and the columns at it.
+  struct Window {
+    size_t word;  // the window is bits [shift, shift + 64) of words word, word + 1 of the row
+    int shift;
+    uint64_t mask;
+  };
+  const size_t firstWord = static_cast<size_t>(clip.left >> 6);
+  const size_t lastWord = static_cast<size_t>((clip.right - 1) >> 6);
+  std::vector<Window> windows;
+  std::vector<size_t> wordWindows(lastWord - firstWord + 2, 0);
+  for (size_t k = firstWord; k <= lastWord; ++k) {
+    wordWindows[k - firstWord] = windows.size();
+    const int32_t c1 = std::min<int32_t>(static_cast<int32_t>(64 * k + 64), clip.right);
+    for (int32_t c = std::max<int32_t>(static_cast<int32_t>(64 * k), clip.left); c < c1;) {
+      const int64_t offset = int64_t{colFirst[c - x]} - c;
+      uint64_t mask = 0;
+      for (; c < c1 && int64_t{colFirst[c - x]} - c == offset; ++c) mask |= uint64_t{1} << (63 - (c & 63));
+      const int64_t at = 64 * static_cast<int64_t>(k) + offset + 64;  // + the spare word in front
+      windows.push_back(Window{static_cast<size_t>(at >> 6), static_cast<int>(at & 63), mask});
+    }
+  }
+  wordWindows.back() = windows.size();
+
+  const size_t rowBytes = static_cast<size_t>(source.widthBytes);
+  std::vector<uint8_t> row(sourceWords * 8 + 8, 0);  // the combined source rows
+  BitRow bits(sourceWords + 3, 0), folded(sourceWords + 3, 0);
+  std::vector<uint8_t> target((lastWord + 1) * 8, 0);
+  const int32_t firstByte = clip.left >> 3, lastByte = (clip.right - 1) >> 3;
+  const bool fold = !firstOnly && longest > 1;
+
+  int32_t lastR0 = -1, lastR1 = -1;
+  for (int32_t dy = clip.top; dy < clip.bottom; ++dy) {
+    int32_t r0, r1;
+    SourceRange(dy - y, height, fromHeight, &r0, &r1);
+    r0 += fromY;
+    r1 += fromY;
+    if (firstOnly) r1 = r0 + 1;
+    if (r0 != lastR0 || r1 != lastR1) {
+      lastR0 = r0;
+      lastR1 = r1;
+      // The source rows this destination row takes, combined bytewise. A row
+      // outside the source reads white.
+      bool any = false;
+      for (int32_t sy = r0; sy < r1; ++sy) {
+        if (sy < 0 || sy >= source.height) {
+          if (keepWhite || !any) std::fill(row.begin(), row.begin() + static_cast<long>(rowBytes), 0xFF);
+          any = true;
+          continue;
+        }
+        const uint8_t* src = source.bits.data() + static_cast<size_t>(sy) * rowBytes;
+        if (!any) {
+          std::memcpy(row.data(), src, rowBytes);
+          any = true;
+        } else if (keepWhite) {
+          for (size_t k = 0; k < rowBytes; ++k) row[k] |= src[k];
+        } else {
+          for (size_t k = 0; k < rowBytes; ++k) row[k] &= src[k];
+        }
+      }
+      for (size_t k = 0; k < sourceWords; ++k) bits[1 + k] = LoadBigEndian64(row.data() + 8 * k);
+      const uint64_t* from = bits.data();
+      if (fold) {
+        // Bits t columns to the right: word k shifted left by t, with the
+        // next word's first t bits behind (0 < t < 64).
+        auto right = [&](size_t k, int t) { return (bits[k] << t) | (bits[k + 1] >> (64 - t)); };
+        for (size_t k = 1; k <= sourceWords; ++k) {
+          uint64_t v = bits[k];
+          for (int32_t t = 1; t < shortest; ++t) v = keepWhite ? v | right(k, t) : v & right(k, t);
+          if (longest > shortest) {
+            const uint64_t next = right(k, shortest);
+            const uint64_t more = keepWhite ? v | next : v & next;
+            v = (v & ~longer[k]) | (more & longer[k]);
+          }
+          folded[k] = v;
+        }
+        from = folded.data();
+      }
+      const Window* w = windows.data();
+      for (size_t k = firstWord; k <= lastWord; ++k) {
+        uint64_t v = 0;
+        for (const Window* end = windows.data() + wordWindows[k - firstWord + 1]; w < end; ++w)
+          v |= ((from[w->word] << w->shift) | ((from[w->word + 1] >> 1) >> (63 - w->shift))) & w->mask;
+        StoreBigEndian64(target.data() + 8 * k, v);
+      }
+    }
+    // Into the bitmap's row, the clip's columns only.
+    uint8_t* to = out.bits.data() + static_cast<size_t>(dy) * out.widthBytes;
+    const uint8_t headMask = static_cast<uint8_t>(0xFF >> (clip.left & 7));
+    const uint8_t tailMask = static_cast<uint8_t>(0xFF << (7 - ((clip.right - 1) & 7)));
+    if (firstByte == lastByte) {
+      const uint8_t m = headMask & tailMask;
+      to[firstByte] = static_cast<uint8_t>((to[firstByte] & ~m) | (target[firstByte] & m));
+      continue;
+    }
+    to[firstByte] = static_cast<uint8_t>((to[firstByte] & ~headMask) | (target[firstByte] & headMask));
+    if (lastByte - firstByte > 1)
+      std::memcpy(to + firstByte + 1, target.data() + firstByte + 1, static_cast<size_t>(lastByte - firstByte - 1));
+    to[lastByte] = static_cast<uint8_t>((to[lastByte] & ~tailMask) | (target[lastByte] & tailMask));
+  }
+  return true;
+}
+
 // Two tones to two tones, a byte at a time where it can: the source rows a
 // destination row takes are combined bytewise (AND keeps black, OR keeps
 // white), then each destination pixel combines the bits of its columns.
@@ -207,17 +375,6 @@ void StretchMono(const BitmapObject& source, BitmapObject& out, const Box& clip,
 // Glyphs up to this width are drawn a 64-bit word per row (the row and its
 // shift of up to 7 pixels fit in one word).
 constexpr int16_t kWideGlyph = 56;
-
-uint64_t LoadBigEndian64(const uint8_t* p) {
-  uint64_t v;
-  std::memcpy(&v, p, 8);
-  return __builtin_bswap64(v);
-}
-
-void StoreBigEndian64(uint8_t* p, uint64_t v) {
-  v = __builtin_bswap64(v);
-  std::memcpy(p, &v, 8);
-}
 
 const std::vector<uint64_t>& WideRowsOf(const platform::Glyph& g) {
   if (g.wideRows.empty() && g.height > 0) {
@@ -463,7 +620,8 @@ BOOL StretchBlt(HDC to, int16_t x, int16_t y, int16_t width, int16_t height, HDC
     colLast[i] += fromX;
   }
   if (source.mono && out->mono) {
-    StretchMono(source, *out, clip, x, y, height, fromY, fromHeight, mode, colFirst, colLast);
+    if (!StretchMonoByWords(source, *out, clip, x, y, height, fromY, fromHeight, mode, colFirst, colLast))
+      StretchMono(source, *out, clip, x, y, height, fromY, fromHeight, mode, colFirst, colLast);
     return TRUE;
   }
   std::vector<COLORREF> rowValues(static_cast<size_t>(fromWidth));

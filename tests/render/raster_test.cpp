@@ -485,6 +485,91 @@ TEST_F(RasterTest, StretchBltIsClippedAndPlaced) {
   DeleteObject(to);
 }
 
+// Two tones onto two tones, against the rule computed here pixel by pixel:
+// destination column i of n takes source columns [i*m/n, (i+1)*m/n) (at
+// least one), rows alike; BLACKONWHITE keeps black, WHITEONBLACK keeps
+// white, COLORONCOLOR takes the first. Sizes around the natural one (the
+// usual case) and far from it, odd offsets, a source part, a clip that
+// starts and ends inside bytes, and a destination whose other pixels must
+// stay as they were.
+TEST_F(RasterTest, StretchBltTwoToneMatchesTheRuleAtEverySize) {
+  uint32_t seed = 7;
+  auto random = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
+  // A source of text-like strokes: runs of black in white.
+  const int16_t sw = 301, sh = 37;
+  std::vector<bool> ink(static_cast<size_t>(sw) * sh);
+  for (int y = 0; y < sh; ++y)
+    for (int x = 0; x < sw;) {
+      const int run = 1 + static_cast<int>(random() % 9);
+      const bool black = random() % 3 == 0;
+      for (int k = 0; k < run && x < sw; ++k, ++x) ink[static_cast<size_t>(y) * sw + x] = black;
+    }
+  HBITMAP from = MakeMono(sw, sh, [&](int x, int y) { return ink[static_cast<size_t>(y) * sw + x]; });
+  struct Case {
+    int16_t x, y, w, h;             // destination rectangle
+    int16_t fx, fy, fw, fh;         // source rectangle
+    int16_t clipLeft, clipRight;    // 0, 0: no clip
+  };
+  const Case cases[] = {
+      {0, 0, 301, 37, 0, 0, 301, 37, 0, 0},       // one to one
+      {3, 1, 298, 36, 0, 0, 301, 37, 0, 0},       // 99 %
+      {0, 0, 310, 38, 0, 0, 301, 37, 0, 0},       // 103 %
+      {5, 2, 352, 43, 0, 0, 301, 37, 0, 0},       // 117 %
+      {0, 0, 271, 33, 0, 0, 301, 37, 0, 0},       // 90 %
+      {1, 0, 150, 18, 0, 0, 301, 37, 0, 0},       // half
+      {0, 3, 97, 11, 0, 0, 301, 37, 0, 0},        // a third: spans of 3 and 4
+      {7, 0, 602, 74, 0, 0, 301, 37, 0, 0},       // twice
+      {2, 2, 333, 40, 11, 3, 250, 30, 0, 0},      // a part of the source
+      {9, 1, 330, 40, 0, 0, 301, 37, 13, 299},    // clipped inside bytes
+      {0, 0, 300, 36, 0, 0, 301, 37, 70, 71},     // a clip one column wide
+  };
+  for (int16_t mode : {BLACKONWHITE, WHITEONBLACK, COLORONCOLOR}) {
+    for (const Case& k : cases) {
+      const int16_t dw = static_cast<int16_t>(k.x + k.w + 11), dh = static_cast<int16_t>(k.y + k.h + 2);
+      auto before = [](int x, int y) { return (x + 2 * y) % 3 == 0; };
+      HBITMAP to = MakeMono(dw, dh, before);
+      {
+        Canvas a(from), b(to);
+        SetStretchBltMode(b.dc(), mode);
+        HRGN clip = k.clipRight ? CreateRectRgn(k.clipLeft, 0, k.clipRight, dh) : 0;
+        if (clip) SelectClipRgn(b.dc(), clip);
+        ASSERT_TRUE(StretchBlt(b.dc(), k.x, k.y, k.w, k.h, a.dc(), k.fx, k.fy, k.fw, k.fh, SRCCOPY));
+        if (clip) DeleteObject(clip);
+      }
+      Mono m = Read(to);
+      auto span = [](int i, int n, int from, int extent, int* first, int* last) {
+        *first = from + i * extent / n;
+        *last = from + (i + 1) * extent / n;
+        if (*last <= *first) *last = *first + 1;
+      };
+      for (int y = 0; y < dh; ++y)
+        for (int x = 0; x < dw; ++x) {
+          bool inside = x >= k.x && x < k.x + k.w && y >= k.y && y < k.y + k.h;
+          if (k.clipRight) inside = inside && x >= k.clipLeft && x < k.clipRight;
+          bool black = before(x, y);
+          if (inside) {
+            int c0, c1, r0, r1;
+            span(x - k.x, k.w, k.fx, k.fw, &c0, &c1);
+            span(y - k.y, k.h, k.fy, k.fh, &r0, &r1);
+            if (mode == COLORONCOLOR) c1 = c0 + 1, r1 = r0 + 1;
+            bool anyBlack = false, allBlack = true;
+            for (int sy = r0; sy < r1; ++sy)
+              for (int sx = c0; sx < c1; ++sx) {
+                const bool b = ink[static_cast<size_t>(sy) * sw + sx];
+                anyBlack |= b;
+                allBlack &= b;
+              }
+            black = mode == WHITEONBLACK ? allBlack : anyBlack;
+          }
+          ASSERT_EQ(m.White(x, y), !black) << "mode " << mode << ", " << k.w << "x" << k.h << " from " << k.fw
+                                           << "x" << k.fh << ": pixel " << x << "," << y;
+        }
+      DeleteObject(to);
+    }
+  }
+  DeleteObject(from);
+}
+
 TEST_F(RasterTest, TheOtherStretchModesDropOrKeepWhite) {
   auto black = [](int x, int) { return x == 1; };  // one black column of four
   HBITMAP from = MakeMono(4, 1, black);
