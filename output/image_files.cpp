@@ -5,6 +5,7 @@
 
 #include "state/ids.h"
 #include "output/image_packing.h"
+#include "output/png_files.h"
 
 namespace {
 
@@ -44,12 +45,13 @@ bool WriteBlockBytes(HFILE file, const BYTE* from, DWORD bytes) {
   return true;
 }
 
-// Writes head (with one _lwrite) and then body (with _hwrite) to a new file.
+// Writes head (with one _lwrite, when there is one) and then body (with
+// _hwrite) to a new file.
 DWORD WriteFileParts(const char* path, const BYTE* head, UINT headBytes, const BYTE* head2,
                      UINT head2Bytes, const BYTE* body, DWORD bodyBytes) {
   HFILE file = _lcreat(path, 0);
   if (file == HFILE_ERROR) return kCannotCreate;
-  if (_lwrite(file, head, headBytes) != headBytes ||
+  if ((headBytes > 0 && _lwrite(file, head, headBytes) != headBytes) ||
       (head2Bytes > 0 && _lwrite(file, head2, head2Bytes) != head2Bytes) ||
       !WriteBlockBytes(file, body, bodyBytes)) {
     _lclose(file);
@@ -91,6 +93,10 @@ DWORD EncodeLine(const BYTE* line, DWORD bytes, BYTE* out) {
 
 }  // namespace
 
+DWORD WriteImageBytes(const char* path, const BYTE* bytes, DWORD count) {
+  return WriteFileParts(path, nullptr, 0, nullptr, 0, bytes, count);
+}
+
 DWORD WriteImageFile(WORD fileType, HGLOBAL image, const char* path) {
   switch (fileType) {
     case OUTPUT_BMP:
@@ -98,6 +104,8 @@ DWORD WriteImageFile(WORD fileType, HGLOBAL image, const char* path) {
       return WriteBmpFile(image, path);
     case OUTPUT_PCX:
       return WritePcxFile(image, path);
+    case OUTPUT_PNG:
+      return WritePngFile(image, path);
     default:
       return kCannotCreate;
   }

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core
+  qt6-base-dev libfreetype-dev libfontconfig-dev libpng-dev fonts-dejavu-core
   libgtest-dev googletest libbenchmark-dev
   xvfb xauth xclip x11-utils xdotool imagemagick netpbm
 )
