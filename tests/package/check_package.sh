@@ -45,7 +45,7 @@ dpkg-deb -x "$deb" "$scratch/root"
 {
   echo usr/bin/scribeplot
   echo usr/bin/scribeplot-render
-  [ -x "$build/clipview/scribeplot-clipview" ] && echo usr/bin/scribeplot-clipview
+  [ -n "$(find "$build" -maxdepth 2 -name scribeplot-clipview -type f -perm -u+x)" ] && echo usr/bin/scribeplot-clipview
   echo usr/share/applications/scribeplot.desktop
   for size in 16 22 24 32 48 64 128 256; do echo "usr/share/icons/hicolor/${size}x${size}/apps/scribeplot.png"; done
   echo usr/share/icons/hicolor/scalable/apps/scribeplot.svg
