@@ -18,6 +18,12 @@ done
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/scribeplot-package.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
+# The unpacked programs run in an environment of their own; a sanitizer
+# build's options (its suppressions) go with them.
+clean_env=(env -i PATH=/usr/bin:/bin)
+for name in ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS; do
+  [ -n "${!name:-}" ] && clean_env+=("$name=${!name}")
+done
 
 # Build the package into the scratch folder, away from anything in the build.
 (cd "$build" && cpack -G DEB -B "$scratch/out" >"$scratch/cpack.log" 2>&1) ||
@@ -92,7 +98,7 @@ for page in "$usr"/share/man/man1/*.1.gz; do
   [ -z "$warnings" ] || fail "$page: $warnings"
 done
 manual=$(zcat "$usr/share/man/man1/scribeplot-render.1.gz" | groff -man -Tascii 2>/dev/null | col -b)
-options=$(env -i PATH=/usr/bin:/bin "$usr/bin/scribeplot-render" --help | grep -oE -- '--[a-z][a-z-]+' | sort -u)
+options=$("${clean_env[@]}" "$usr/bin/scribeplot-render" --help | grep -oE -- '--[a-z][a-z-]+' | sort -u)
 [ -n "$options" ] || fail "scribeplot-render --help lists no option"
 for option in $options; do
   grep -q -- "$option" <<<"$manual" || fail "the man page of scribeplot-render does not mention $option"
@@ -103,7 +109,7 @@ printf 'Scribeplot, installed from its package.\r\nSecond line: 0123456789\r\n' 
 home=$scratch/home
 mkdir -p "$home"
 render() {
-  env -i PATH=/usr/bin:/bin HOME="$home" XDG_CONFIG_HOME="$home/.config" \
+  "${clean_env[@]}" HOME="$home" XDG_CONFIG_HOME="$home/.config" \
     "$usr/bin/scribeplot-render" "$scratch/text.txt" --no-settings --dpi 150 --depth 4 \
     --text-color 0,0,160 --background 255,255,224 -o "$1"
 }
