@@ -29,6 +29,22 @@ LONG _hwrite(HFILE file, const void* buffer, LONG bytes);   // count written, -1
 LONG _llseek(HFILE file, LONG offset, int16_t origin);       // -1 on error
 HFILE _lclose(HFILE file);                                    // 0, or HFILE_ERROR
 
+// Replacing a file safely. CreateReplacement opens a file, written with
+// _lwrite/_hwrite, that takes the path's place only when committed: for a
+// regular file (or a name not yet taken) a temporary file in the same folder,
+// which CommitReplacement flushes and renames over the old one, keeping the
+// old file's mode; through a symbolic link the link's target is replaced,
+// not the link. A path that is no regular file (a device, a FIFO) is opened
+// and written directly, as _lcreat would. HFILE_ERROR when the file cannot
+// be made (also for an existing file we may not write).
+// CommitReplacement returns FALSE when the data could not be flushed, closed
+// or renamed into place: then nothing was replaced and no temporary file is
+// left. DiscardReplacement leaves the old file as it was and removes the
+// temporary file. Either of the two ends the handle; never _lclose it.
+HFILE CreateReplacement(const char* path);
+BOOL CommitReplacement(HFILE file);
+void DiscardReplacement(HFILE file);
+
 // Strings and resources.
 int16_t LoadString(HINSTANCE instance, UINT id, char* buffer, int16_t bufferSize);
 // The catalogue text of a message id (lines separated by CR bytes), or
@@ -174,3 +190,23 @@ BOOL GetOpenFileName(OPENFILENAME* record);
 BOOL GetSaveFileName(OPENFILENAME* record);
 BOOL ChooseFont(CHOOSEFONT* record);
 BOOL ChooseColor(CHOOSECOLOR* record);
+
+// ============================ PNG (an addition, on libpng) ====================
+// What one PNG image is: a palette image of 1, 4 or 8 bits per pixel (the
+// palette's entries are COLORREFs), or an RGB image of 24. Resolutions in
+// pixels per metre go into the file's pHYs chunk; 0 leaves it out.
+struct PNGINFO {
+  int32_t width = 0, height = 0;
+  uint16_t bitsPerPixel = 0;      // 1, 4, 8 (palette) or 24 (RGB)
+  const COLORREF* palette = nullptr;
+  uint16_t paletteEntries = 0;    // at most 2^bitsPerPixel
+  uint32_t xPixelsPerMeter = 0, yPixelsPerMeter = 0;
+};
+// Fills the image's row number `row` (0 the top) at `out`, in PNG's own
+// layout: (width x bitsPerPixel + 7) / 8 bytes, the leftmost pixel in the
+// highest bits; at 24 bits red, green, blue. FALSE stops the encoding.
+using PNGROWPROC = BOOL (*)(void* context, int32_t row, BYTE* out);
+// Encodes the image, row by row through rows(), into a new unlocked block
+// holding the whole file and nothing after it. 0 when the description is not
+// one PNG can hold, memory runs short, or rows() gives up.
+HGLOBAL CreatePngImage(const PNGINFO* info, PNGROWPROC rows, void* context);

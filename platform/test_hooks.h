@@ -29,6 +29,7 @@ enum class Fault {
   FileRead,           // _lread returns FILE_IO_ERROR
   FileCreate,         // _lcreat returns HFILE_ERROR
   FileWriteShort,     // _lwrite/_hwrite store fewer bytes than asked (a full disk)
+  FileCommit,         // CommitReplacement fails before its rename (a flush that fails)
   ListBoxFull,        // LB_INSERTSTRING / LB_ADDSTRING answer LB_ERRSPACE
   CreateBitmap,       // CreateBitmap returns 0
   CreateDIBitmap,     // CreateDIBitmap returns 0
@@ -78,7 +79,8 @@ const FontDialogHook& GetFontDialogHook();
 const ColorDialogHook& GetColorDialogHook();
 
 // Helper for file dialog hooks: store a chosen path into the record as the
-// dialog does (offsets, the default extension added when the name has none).
+// dialog does (offsets; a name without an extension gets the chosen filter's,
+// or the default one: SaveNameExtension).
 void FillFileDialogResult(OPENFILENAME& record, const std::string& path);
 
 }  // namespace platform
