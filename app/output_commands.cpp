@@ -9,6 +9,7 @@
 #include "state/ids.h"
 #include "output/image_files.h"
 #include "output/image_packing.h"
+#include "output/image_stream.h"
 #include "render/renderer.h"
 #include "text/file_dialogs.h"
 
@@ -40,21 +41,21 @@ void OnSave(HWND window) {
     return;
   }
 
-  HGLOBAL image = PackImage(static_cast<WORD>(type), bitmap, layout.PageHeight, app.txtColor,
-                            app.bkgColor, app.bitsPerPixel, app.xSaveRes, app.ySaveRes);
-  if (!image) {
+  // Packed from the rendered bitmap straight into the file, a band of rows
+  // at a time. Memory that runs short (before anything is written) is
+  // message 4, as for the packing; a failed write leaves an existing file
+  // as it was and nothing partial.
+  const DWORD result = SaveImageFile(static_cast<WORD>(type), bitmap, layout.PageHeight, app.txtColor,
+                                     app.bkgColor, app.bitsPerPixel, app.xSaveRes, app.ySaveRes,
+                                     app.saveFileBuffer);
+  if (result == ResultPair(TITLE_MEMORY, 4)) {
     CheckAndReport(0, window, 4, TITLE_MEMORY, MB_ICONEXCLAMATION);
-    DeleteObject(bitmap);
-    SetCursor(previous);
-    return;
+  } else {
+    app.lastResult = result;
+    CheckAndReport(LOWORD(app.lastResult) == RESULT_OK, window, HIWORD(app.lastResult),
+                   LOWORD(app.lastResult), MB_ICONEXCLAMATION);
   }
 
-  // A failed write leaves an existing file as it was and nothing partial.
-  app.lastResult = WriteImageFile(static_cast<WORD>(type), image, app.saveFileBuffer);
-  CheckAndReport(LOWORD(app.lastResult) == RESULT_OK, window, HIWORD(app.lastResult),
-                 LOWORD(app.lastResult), MB_ICONEXCLAMATION);
-
-  GlobalFree(image);
   DeleteObject(bitmap);
   SetCursor(previous);
 }

@@ -7,7 +7,7 @@
 // Every step is the program's own: the settings are read by LoadSettings, the
 // text by LoadTextFile into a line list, the selection is counted as the list's
 // notification counts it, RecomputeLayout computes every figure, and the image
-// is made by RenderSelection, PackImage and WriteImageFile, in the order and
+// is made by RenderSelection and SaveImageFile, in the order and
 // with the checks of the Save command. Failures are the message boxes the
 // desktop program would show; they are recorded, not shown, and printed on
 // standard error as "title: text". No display is needed: the platform runs
@@ -35,6 +35,7 @@
 #include "platform/startup.h"
 #include "platform/test_hooks.h"
 #include "output/image_packing.h"
+#include "output/image_stream.h"
 #include "render/renderer.h"
 #include "resources/resources.h"
 #include "settings/settings.h"
@@ -301,18 +302,17 @@ void SaveImage(const std::string& imagePath) {
     DeleteObject(bitmap);
     return;
   }
-  HANDLE image = PackImage(static_cast<WORD>(type), bitmap, app.layoutResult.PageHeight,
-                           app.txtColor, app.bkgColor, app.bitsPerPixel, app.xSaveRes,
-                           app.ySaveRes);
-  if (!image) {
+  // The file is written under the name as given, as the desktop's Save does,
+  // and by the same streaming writer.
+  const DWORD result = SaveImageFile(static_cast<WORD>(type), bitmap, app.layoutResult.PageHeight,
+                                     app.txtColor, app.bkgColor, app.bitsPerPixel, app.xSaveRes,
+                                     app.ySaveRes, imagePath.c_str());
+  if (result == ResultPair(TITLE_MEMORY, 4)) {
     CheckAndReport(0, kNoWindow, kMsgNoMemory, TITLE_MEMORY, MB_ICONEXCLAMATION);
-    DeleteObject(bitmap);
-    return;
+  } else {
+    app.lastResult = result;
+    ReportResult(app.lastResult, kNoWindow);
   }
-  // The file is written under the name as given, as the desktop's Save does.
-  app.lastResult = WriteImageFile(static_cast<WORD>(type), image, imagePath.c_str());
-  ReportResult(app.lastResult, kNoWindow);
-  GlobalFree(image);
   DeleteObject(bitmap);
 }
 

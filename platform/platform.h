@@ -177,6 +177,12 @@ int16_t FrameRect(HDC dc, const RECT* rect, HBRUSH brush);
 HBITMAP CreateBitmap(int16_t width, int16_t height, UINT planes, UINT bitsPerPixel,
                      const void* bits);
 LONG GetBitmapBits(HBITMAP bitmap, LONG bytes, void* bits);
+// An addition of ours: a two-tone bitmap's bits read in place, rows top-down
+// as GetBitmapBits gives them (bmWidthBytes apart), so that a writer can
+// pack rows straight from it. Null for a bitmap that is not two-tone or when
+// its bits cannot be read (the GetBitmapBits fault switch). Valid until the
+// bitmap is drawn into or deleted.
+const BYTE* PeekBitmapBits(HBITMAP bitmap);
 HBITMAP CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init, const void* bits,
                        const void* info, UINT usage);
 BOOL PatBlt(HDC dc, int16_t x, int16_t y, int16_t width, int16_t height, DWORD rop);

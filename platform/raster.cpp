@@ -21,7 +21,9 @@
 // pattern brushes, palette-index DIBs, compressed DIBs.
 // A bitmap larger than the memory the system has available is refused (0),
 // as the old system refused one it had no memory for.
-// Fault switches: CreateBitmap, CreateDIBitmap, GetBitmapBits.
+// PeekBitmapBits (ours) reads a two-tone bitmap's bits in place.
+// Fault switches: CreateBitmap, CreateDIBitmap, GetBitmapBits (also for
+// PeekBitmapBits).
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -521,6 +523,13 @@ LONG GetBitmapBits(HBITMAP bitmap, LONG bytes, void* bits) {
   BYTE* out = static_cast<BYTE*>(bits);
   for (size_t i = 0; i < n; ++i) out[i] = static_cast<BYTE>(bm->pixels[i / 4] >> (8 * (i % 4)));
   return static_cast<LONG>(n);
+}
+
+const BYTE* PeekBitmapBits(HBITMAP bitmap) {
+  if (platform::FaultHit(platform::Fault::GetBitmapBits)) return nullptr;
+  BitmapObject* bm = platform::BitmapOf(bitmap);
+  if (!bm || !bm->mono || bm->bits.empty()) return nullptr;
+  return bm->bits.data();
 }
 
 BOOL PatBlt(HDC dc, int16_t x, int16_t y, int16_t width, int16_t height, DWORD rop) {
