@@ -19,4 +19,4 @@ DWORD SaveImageFile(WORD fileType, HBITMAP bitmap, int16_t rows, COLORREF textCo
                     uint16_t yResolution, const char* path);
 
 // How many bytes a band of packed rows holds at most (at least one row).
-constexpr DWORD kImageBandBytes = 4u << 20;
+constexpr DWORD kImageBandBytes = 1u << 20;

@@ -4,8 +4,11 @@
 // through device contexts).
 #pragma once
 
+#include <cstdlib>
 #include <memory>
+#include <new>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -51,6 +54,34 @@ struct FontObject {
   std::shared_ptr<FontFace> face;
 };
 
+// Storage for bitmap bits that the system hands out already zeroed (calloc:
+// a large block is fresh pages, never written): growing a vector with
+// resize() writes nothing, so the first pass over a new bitmap is the one
+// that draws it. Only resize() past the size a vector ever had gives zeros;
+// assign() with a value and copies work as for any vector.
+template <class T>
+struct ZeroedAllocator {
+  using value_type = T;
+  ZeroedAllocator() = default;
+  template <class U>
+  ZeroedAllocator(const ZeroedAllocator<U>&) {}
+  T* allocate(std::size_t n) {
+    void* p = std::calloc(n ? n : 1, sizeof(T));
+    if (!p) throw std::bad_alloc();
+    return static_cast<T*>(p);
+  }
+  void deallocate(T* p, std::size_t) { std::free(p); }
+  template <class U>
+  void construct(U*) noexcept {}  // already zero
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+  template <class U>
+  bool operator==(const ZeroedAllocator<U>&) const { return true; }
+};
+using BitmapBits = std::vector<uint8_t, ZeroedAllocator<uint8_t>>;
+
 // A bitmap. Monochrome: one plane, one bit per pixel, rows of widthBytes
 // (even) bytes, bit 1 = white, bit 0 = black, most significant bit leftmost.
 // Colour (from CreateDIBitmap, or a window's paint surface): 0x00BBGGRR
@@ -59,7 +90,7 @@ struct BitmapObject {
   int16_t width = 0, height = 0;
   int16_t widthBytes = 0;
   bool mono = true;
-  std::vector<uint8_t> bits;
+  BitmapBits bits;
   std::vector<COLORREF> pixels;
 };
 

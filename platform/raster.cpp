@@ -501,7 +501,7 @@ HBITMAP CreateBitmap(int16_t width, int16_t height, UINT planes, UINT bitsPerPix
   const size_t bytes = static_cast<size_t>(bm.widthBytes) * static_cast<size_t>(height);
   if (!FitsInMemory(bytes)) return 0;
   try {
-    bm.bits.assign(bytes, 0);
+    bm.bits.resize(bytes);  // zero, untouched until drawn
   } catch (const std::bad_alloc&) {
     return 0;
   }

@@ -39,7 +39,7 @@ bool Strokes(int x, int y) { return ((x * 7 + y * 3) % 11 < 3) || (y % 17 == 0 &
 }  // namespace
 
 // Widths that end a byte, a word and a row's padding at every place; heights
-// of one row, a few rows and several bands (a band holds 4 MB of packed rows);
+// of one row, a few rows and several bands (a band holds 1 MB of packed rows);
 // every depth and type. The streamed file is byte for byte the file of the
 // whole-image road.
 TEST_F(StreamTest, TheStreamedFileIsTheFileOfTheWholeImage) {
