@@ -25,8 +25,8 @@ struct Glyph {
   int16_t top = 0;      // pixels from the cell's top edge down to the bitmap's top row
   int16_t advance = 0;  // whole pixels
   std::vector<uint8_t> bits;
-  // The raster code's own copy of the rows, each in the high bits of a
-  // 64-bit word, for glyphs up to 56 pixels wide; made on first drawing.
+  // The raster code's own copy of the rows in 56-pixel pieces, each in the
+  // high bits of a 64-bit word; made on first drawing.
   mutable std::vector<uint64_t> wideRows;
 };
 

@@ -374,90 +374,82 @@ void StretchMono(const BitmapObject& source, BitmapObject& out, const Box& clip,
   }
 }
 
-// Glyphs up to this width are drawn a 64-bit word per row (the row and its
-// shift of up to 7 pixels fit in one word).
-constexpr int16_t kWideGlyph = 56;
+// Glyph rows are drawn in pieces of 56 pixels (7 bytes), each shifted by up
+// to 7 pixels inside one 64-bit word.
+constexpr int32_t kPieceBytes = 7;
 
+int32_t PiecesOf(const platform::Glyph& g) { return (g.rowBytes + kPieceBytes - 1) / kPieceBytes; }
+
+// The glyph's rows as pieces: piece c of row r (bytes 7c to 7c + 6 of the
+// row) in the high 56 bits of word r x pieces + c.
 const std::vector<uint64_t>& WideRowsOf(const platform::Glyph& g) {
-  if (g.wideRows.empty() && g.height > 0) {
-    g.wideRows.resize(static_cast<size_t>(g.height));
+  if (g.wideRows.empty() && g.height > 0 && g.rowBytes > 0) {
+    const int32_t pieces = PiecesOf(g);
+    g.wideRows.resize(static_cast<size_t>(g.height) * pieces);
     for (int32_t r = 0; r < g.height; ++r) {
       const uint8_t* from = g.bits.data() + static_cast<size_t>(r) * g.rowBytes;
-      uint64_t v = 0;
-      for (int32_t k = 0; k < g.rowBytes; ++k) v |= uint64_t{from[k]} << (56 - 8 * k);
-      g.wideRows[static_cast<size_t>(r)] = v;
+      for (int32_t c = 0; c < pieces; ++c) {
+        uint64_t v = 0;
+        for (int32_t k = 0; k < kPieceBytes && c * kPieceBytes + k < g.rowBytes; ++k)
+          v |= uint64_t{from[c * kPieceBytes + k]} << (56 - 8 * k);
+        g.wideRows[static_cast<size_t>(r) * pieces + c] = v;
+      }
     }
   }
   return g.wideRows;
 }
 
-// Combines rows of ink, each shifted right by `shift` pixels, with the eight
-// bitmap bytes from `to` of each row.
+// Combines rows of ink pieces, each shifted right by `shift` pixels, with
+// the eight bitmap bytes from piece c's first byte of each row. The eight
+// bytes of neighbouring pieces overlap by one; ink only sets (or only
+// clears) bits, so the order does not matter.
 template <bool InkWhite>
-void BlitWideRows(uint8_t* to, size_t stride, const uint64_t* ink, int32_t rows, int shift) {
-  for (int32_t r = 0; r < rows; ++r, to += stride) {
-    const uint64_t d = LoadBigEndian64(to);
-    const uint64_t v = ink[r] >> shift;
-    StoreBigEndian64(to, InkWhite ? d | v : d & ~v);
+void BlitWideRows(uint8_t* to, size_t stride, const uint64_t* ink, int32_t rows, int32_t pieces, int shift) {
+  for (int32_t r = 0; r < rows; ++r, to += stride, ink += pieces) {
+    for (int32_t c = 0; c < pieces; ++c) {
+      uint8_t* at = to + c * kPieceBytes;
+      const uint64_t d = LoadBigEndian64(at);
+      const uint64_t v = ink[c] >> shift;
+      StoreBigEndian64(at, InkWhite ? d | v : d & ~v);
+    }
   }
 }
 
 // Draws rows [r0, r1) of a glyph that lies wholly inside the clip
 // horizontally into a two-tone bitmap: each glyph row is shifted into place
-// whole and combined with the bitmap bytes it covers. Ink sets bits (white
-// ink) or clears them (black ink). The glyph's bits past its width are 0,
-// so nothing changes right of the glyph.
+// a 56-pixel piece at a time and combined with the bitmap bytes it covers.
+// Ink sets bits (white ink) or clears them (black ink). The glyph's bits
+// past its width are 0, so nothing changes right of the glyph; bytes past
+// the row's end are written back unchanged, so only the bitmap's end needs
+// a guard: rows whose last eight bytes would pass it go a byte at a time.
 void BlitGlyphRows(BitmapObject& bm, const platform::Glyph& g, int32_t gx, int32_t gy, int32_t r0,
                    int32_t r1, bool inkWhite) {
+  if (g.rowBytes <= 0 || r0 >= r1) return;
   const int shift = gx & 7;
-  const size_t rowBytes = static_cast<size_t>(g.rowBytes);
   const size_t stride = static_cast<size_t>(bm.widthBytes);
   uint8_t* const first = bm.bits.data() + static_cast<size_t>(gy) * stride + (gx >> 3);
-  if (g.width <= kWideGlyph) {
-    // Eight bytes from the glyph's first byte: those past the row's end are
-    // written back unchanged, so only the bitmap's end needs a guard. Rows
-    // whose eight bytes would pass it go a byte at a time.
-    const std::vector<uint64_t>& wide = WideRowsOf(g);
-    const size_t firstOffset = static_cast<size_t>(first - bm.bits.data());
-    int32_t whole = r1;
-    while (whole > r0 && firstOffset + static_cast<size_t>(whole - 1) * stride + 8 > bm.bits.size()) --whole;
-    if (whole > r0) {
-      if (inkWhite)
-        BlitWideRows<true>(first + r0 * stride, stride, wide.data() + r0, whole - r0, shift);
-      else
-        BlitWideRows<false>(first + r0 * stride, stride, wide.data() + r0, whole - r0, shift);
-    }
-    uint8_t* const end = bm.bits.data() + bm.bits.size();
-    for (int32_t r = std::max(whole, r0); r < r1; ++r) {
-      uint8_t* to = first + static_cast<size_t>(r) * stride;
-      const uint64_t ink = wide[static_cast<size_t>(r)] >> shift;
+  const std::vector<uint64_t>& wide = WideRowsOf(g);
+  const int32_t pieces = PiecesOf(g);
+  const size_t firstOffset = static_cast<size_t>(first - bm.bits.data());
+  const size_t reach = static_cast<size_t>(pieces - 1) * kPieceBytes + 8;
+  int32_t whole = r1;
+  while (whole > r0 && firstOffset + static_cast<size_t>(whole - 1) * stride + reach > bm.bits.size()) --whole;
+  if (whole > r0) {
+    const uint64_t* ink = wide.data() + static_cast<size_t>(r0) * pieces;
+    if (inkWhite)
+      BlitWideRows<true>(first + r0 * stride, stride, ink, whole - r0, pieces, shift);
+    else
+      BlitWideRows<false>(first + r0 * stride, stride, ink, whole - r0, pieces, shift);
+  }
+  uint8_t* const end = bm.bits.data() + bm.bits.size();
+  for (int32_t r = std::max(whole, r0); r < r1; ++r) {
+    for (int32_t c = 0; c < pieces; ++c) {
+      uint8_t* to = first + static_cast<size_t>(r) * stride + c * kPieceBytes;
+      const uint64_t ink = wide[static_cast<size_t>(r) * pieces + c] >> shift;
       for (int k = 0; k < 8 && to + k < end; ++k) {
         const uint8_t b = static_cast<uint8_t>(ink >> (56 - 8 * k));
         to[k] = inkWhite ? static_cast<uint8_t>(to[k] | b) : static_cast<uint8_t>(to[k] & ~b);
       }
-    }
-    return;
-  }
-  for (int32_t r = r0; r < r1; ++r) {
-    const uint8_t* from = g.bits.data() + static_cast<size_t>(r) * rowBytes;
-    uint8_t* to = first + static_cast<size_t>(r) * stride;
-    uint32_t carry = 0;
-    for (size_t k = 0; k < rowBytes; ++k) {
-      const uint32_t v = from[k];
-      const uint8_t ink = static_cast<uint8_t>((v >> shift) | carry);
-      carry = (v << (8 - shift)) & 0xFF;
-      if (inkWhite)
-        to[k] |= ink;
-      else
-        to[k] &= static_cast<uint8_t>(~ink);
-    }
-    // The last byte's low bits spill into the next bitmap byte; that byte
-    // lies inside the row whenever it receives ink.
-    if (carry) {
-      if (inkWhite)
-        to[rowBytes] |= static_cast<uint8_t>(carry);
-      else
-        to[rowBytes] &= static_cast<uint8_t>(~carry);
     }
   }
 }

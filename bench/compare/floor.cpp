@@ -4,7 +4,11 @@
 // this; bench/compare/run.sh reports scribeplot-render's time as a multiple
 // of it.
 //
-//   scribeplot-floor BYTES OUTPUT
+//   scribeplot-floor BYTES OUTPUT [safe]
+//
+// With "safe" the bytes go out as Save writes an image file: through the
+// platform's replacement file (a temporary file beside the old one, flushed
+// to the disk and renamed over it), still in one write.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -16,8 +20,9 @@
 #include "platform/platform.h"
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: scribeplot-floor BYTES OUTPUT\n");
+  const bool safe = argc == 4 && std::strcmp(argv[3], "safe") == 0;
+  if (argc != 3 && !safe) {
+    std::fprintf(stderr, "usage: scribeplot-floor BYTES OUTPUT [safe]\n");
     return 2;
   }
   char* end = nullptr;
@@ -34,6 +39,23 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::memset(data, 0xFF, bytes);
+  if (safe) {
+    HFILE file = CreateReplacement(argv[2]);
+    const bool ok = file != HFILE_ERROR &&
+                    _hwrite(file, data, static_cast<LONG>(bytes)) == static_cast<LONG>(bytes);
+    if (!ok) {
+      if (file != HFILE_ERROR) DiscardReplacement(file);
+      std::fprintf(stderr, "scribeplot-floor: %s not written\n", argv[2]);
+      return 1;
+    }
+    if (!CommitReplacement(file)) {
+      std::fprintf(stderr, "scribeplot-floor: %s not put in place\n", argv[2]);
+      return 1;
+    }
+    GlobalUnlock(block);
+    GlobalFree(block);
+    return 0;
+  }
   int fd = ::open(argv[2], O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) {
     std::perror(argv[2]);

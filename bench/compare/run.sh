@@ -14,7 +14,9 @@
 # The floor (scribeplot-floor, built from bench/compare/floor.cpp) starts
 # with the same libraries as scribeplot-render, fills as many bytes as our
 # image has and writes them with one write: no render can take less. The
-# table gives our time as a multiple of the floor's, each peer's time as a
+# safe floor writes them as Save writes an image (a temporary file, flushed
+# to the disk, renamed over the old one), which the flush makes slower. The
+# table gives our time as a multiple of both floors', each peer's time as a
 # multiple of ours (how many times faster we are), and our peak memory as a
 # fraction of each peer's.
 #
@@ -149,6 +151,7 @@ for setup in "${setups[@]}"; do
       --font-size 12 --dpi "$dpi" --page-sizing off --depth "$depth" -o "$work/ours-$name.bmp")
   bytes=$(stat -c %s "$work/ours-$name.bmp")
   result[floor,$name]=$(run "floor $name" "$work/floor-$name.bin" "$floor" "$bytes" "$work/floor-$name.bin")
+  result[safe,$name]=$(run "safe floor $name" "$work/floor-$name.bin" "$floor" "$bytes" "$work/floor-$name.bin" safe)
   rm -f "$work/floor-$name.bin"
   text="$work/text-lf.txt"
   [ "$lines" = 500 ] || text="$work/text125-lf.txt"
@@ -177,28 +180,34 @@ for setup in "${setups[@]}"; do
 done
 
 # ---- the table ----------------------------------------------------------------------
-# "x floor": our time over the floor's. "faster": the program's time over
-# ours. "memory": our peak over the program's.
+# "x floor", "x safe": our time over the floor's and the safe floor's.
+# "faster": the program's time over ours. "memory": our peak over the
+# program's.
 echo "500 lines x 80 characters (125 at 1200 dpi), DejaVu Sans Mono 12 pt; median of $reps runs"
-printf '%-18s %6s %5s %9s %9s %9s %8s %8s  %s\n' program dpi depth seconds "peak MB" "x floor" faster memory image
+printf '%-18s %6s %5s %9s %9s %8s %8s %8s %8s  %s\n' program dpi depth seconds "peak MB" "x floor" "x safe" \
+    faster memory image
 for setup in "${setups[@]}"; do
   read -r name dpi depth _ <<<"$setup"
   read -r ot om _ <<<"${result[ours,$name]}"
   read -r ft _ <<<"${result[floor,$name]}"
-  for tool in ours floor pango magick; do
+  read -r st _ <<<"${result[safe,$name]}"
+  for tool in ours floor safe pango magick; do
     [ -n "${result[$tool,$name]:-}" ] || continue
     read -r t m size <<<"${result[$tool,$name]}"
     case $tool in
       ours) label=scribeplot-render ;;
       floor) label=floor; size="($(stat -c %s "$work/ours-$name.bmp") bytes, one write)" ;;
+      safe) label="safe floor"; size="(the same, replacing a file safely)" ;;
       magick) label=ImageMagick ;;
       pango) label=pango-view ;;
     esac
     awk -v l="$label" -v tool="$tool" -v dpi="$dpi" -v d="$depth" -v t="$t" -v m="$m" -v ot="$ot" -v om="$om" \
-        -v ft="$ft" -v s="$size" 'BEGIN {
+        -v ft="$ft" -v st="$st" -v s="$size" 'BEGIN {
+      peer = tool != "ours" && tool != "floor" && tool != "safe";
       xf = (tool == "ours" && ft > 0) ? sprintf("%.2f", t / ft) : "";
-      fa = (tool != "ours" && tool != "floor" && ot > 0) ? sprintf("%.1f", t / ot) : "";
-      me = (tool != "ours" && tool != "floor" && m > 0) ? sprintf("%.2f", om / m) : "";
-      printf "%-18s %6s %5s %9.3f %9.1f %9s %8s %8s  %s\n", l, dpi, d, t, m / 1024, xf, fa, me, s }'
+      xs = (tool == "ours" && st > 0) ? sprintf("%.2f", t / st) : "";
+      fa = (peer && ot > 0) ? sprintf("%.1f", t / ot) : "";
+      me = (peer && m > 0) ? sprintf("%.2f", om / m) : "";
+      printf "%-18s %6s %5s %9.3f %9.1f %8s %8s %8s %8s  %s\n", l, dpi, d, t, m / 1024, xf, xs, fa, me, s }'
   done
 done
