@@ -141,16 +141,8 @@ void StoreBigEndian64(uint8_t* p, uint64_t v) {
 // A row of a two-tone bitmap as 64-bit words, bit 63 of a word holding its
 // leftmost column: one spare word of 0 in front (column c is in word
 // 1 + c / 64) and two behind, so that 64 bits may be read from any column
-// from -64 to the row's end.
+// from -64 to the row's end: bits [s, s + 64) of words k, k + 1.
 using BitRow = std::vector<uint64_t>;
-
-// The 64 bits of a row from column p on (p >= -64).
-inline uint64_t BitsAt(const uint64_t* row, int64_t p) {
-  p += 64;
-  const int64_t k = p >> 6;
-  const int s = static_cast<int>(p & 63);
-  return (row[k] << s) | ((row[k + 1] >> 1) >> (63 - s));
-}
 
 // Two tones to two tones a 64-bit word at a time. Each destination column
 // takes a span of q or q + 1 source columns (enlarging: one each). The

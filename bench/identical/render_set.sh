@@ -12,10 +12,9 @@
 # BUILD_DIR as for the build (default build/). The set: a text with short,
 # long, empty and tabbed lines and bytes 0x80..0xFF; a selection with gaps;
 # depths 1, 4, 8, 24; .bmp, .dib and .pcx; page sizing off (natural and
-# stretched) and on (scaled, stretched up, truncated, padded; stretched
-# up into a narrow page; shrunk); a
-# fixed-pitch and a proportional font; 150 and 300 dpi. Each image is also
-# rendered once at 600 dpi, and a large stretched one at 1200 dpi.
+# stretched) and on (scaled, stretched up, truncated, padded, stretched up
+# into a narrow page, shrunk); a fixed-pitch and a proportional font; 150 and
+# 300 dpi; a few at 600 and 1200 dpi.
 set -euo pipefail
 
 top=$(cd "$(dirname "$0")/../.." && pwd)
