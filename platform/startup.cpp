@@ -21,6 +21,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/clipboard_backend.h"
 #include "platform/gdi_internal.h"
 #include "platform/test_hooks.h"
 #include "platform/window_core.h"
@@ -33,6 +34,7 @@ struct StartState {
   Mode mode = Mode::Headless;
   int lockFd = -1;
   std::unique_ptr<WindowBackend> backend;
+  std::unique_ptr<ClipboardBackend> clipboard;
 };
 
 StartState& St() {
@@ -70,9 +72,12 @@ void Start(Mode mode, int& argc, char** argv, const ScreenInfo& screen) {
     }
     s.backend.reset(MakeQtBackend());
     SetWindowBackend(s.backend.get());
+    s.clipboard.reset(MakeQtClipboardBackend());
+    SetClipboardBackend(s.clipboard.get());
     UpdateScreenFromQt();
   } else {
     SetWindowBackend(nullptr);
+    SetClipboardBackend(nullptr);
     SetHeadlessScreen(screen);
   }
   s.started = true;
@@ -81,7 +86,10 @@ void Start(Mode mode, int& argc, char** argv, const ScreenInfo& screen) {
 void Stop() {
   StartState& s = St();
   ResetWindows();
+  ResetClipboard();
   ResetGdi();
+  SetClipboardBackend(nullptr);
+  s.clipboard.reset();
   SetWindowBackend(nullptr);
   s.backend.reset();
   if (s.lockFd >= 0) {
