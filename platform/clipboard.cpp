@@ -84,6 +84,19 @@ void EndSession() {
 
 void SetClipboardBackend(ClipboardBackend* backend) { C().backend = backend; }
 
+namespace {
+ClipboardBackendMaker& Maker() {
+  static ClipboardBackendMaker maker = nullptr;
+  return maker;
+}
+}  // namespace
+
+bool RegisterClipboardBackend(ClipboardBackendMaker make) {
+  Maker() = make;
+  return true;
+}
+ClipboardBackendMaker ClipboardMaker() { return Maker(); }
+
 void ClipboardTakenByOthers() {
   Clipboard& c = C();
   for (const ClipboardItem& i : c.held) Release(i);

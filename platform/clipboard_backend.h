@@ -37,7 +37,12 @@ void ClipboardTakenByOthers();
 // system clipboard is left as it is.
 void ResetClipboard();
 
-// The Qt back end (qt_clipboard.cpp), made by Start in Desktop mode.
-ClipboardBackend* MakeQtClipboardBackend();
+// A back end that carries the clipboard to the system (qt_clipboard.cpp)
+// registers how it is made, by a static object; Start makes it in Desktop
+// mode once the application exists. Returns true.
+using ClipboardBackendMaker = ClipboardBackend* (*)();
+bool RegisterClipboardBackend(ClipboardBackendMaker make);
+// The registered maker, or nullptr when no back end is linked in.
+ClipboardBackendMaker ClipboardMaker();
 
 }  // namespace platform

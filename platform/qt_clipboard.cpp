@@ -16,6 +16,8 @@
 // The bytes are copied when they are published, so they stay pasteable
 // while the program runs; without a clipboard manager they go with it.
 // Does not support: the primary selection, reading other programs' data.
+// Linked into the desktop program and the tests, it registers itself with
+// the core while the program starts.
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
@@ -149,8 +151,9 @@ class QtClipboard : public ClipboardBackend {
   bool holding_ = false;  // our data are on the clipboard
 };
 
-}  // namespace
+ClipboardBackend* MakeQtClipboard() { return new QtClipboard(); }
+const bool gRegistered = RegisterClipboardBackend(&MakeQtClipboard);
 
-ClipboardBackend* MakeQtClipboardBackend() { return new QtClipboard(); }
+}  // namespace
 
 }  // namespace platform
