@@ -28,14 +28,20 @@ void OnInitFormatBar(HWND dialog) {
   ClientToScreen(dialog, &origin);
   const int16_t topFrame = static_cast<int16_t>(origin.y - frame.top);
   const int16_t sideFrame = static_cast<int16_t>(origin.x - frame.left);
+  // The frame below and to the right of the client area, as the window has
+  // it: a window manager's frame is often thicker at the bottom (a resize
+  // handle) than at the sides, and a bar sized with the side frame there
+  // would cut the last button short.
+  const int16_t rightFrame = static_cast<int16_t>(frame.right - frame.left - sideFrame - cw);
+  const int16_t bottomFrame = static_cast<int16_t>(frame.bottom - frame.top - topFrame - ch);
 
   for (int16_t i = 0; i < 3; ++i)
     formatButtons[i] = CreateWindow("button", kFormatLabels[i], WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0,
                                     static_cast<int16_t>(i * ch), cw, ch, dialog,
                                     static_cast<HMENU>(i + 1), app.instance, nullptr);
 
-  MoveWindow(dialog, x, y, static_cast<int16_t>(cw + 2 * sideFrame),
-             static_cast<int16_t>(3 * ch + topFrame + sideFrame), TRUE);
+  MoveWindow(dialog, x, y, static_cast<int16_t>(sideFrame + cw + rightFrame),
+             static_cast<int16_t>(topFrame + 3 * ch + bottomFrame), TRUE);
   SetFocus(formatButtons[0]);
 }
 

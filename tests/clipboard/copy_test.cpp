@@ -4,10 +4,12 @@
 // clipboard here is Qt's (in-process on the offscreen platform, the X
 // server's under x11.clipboard).
 #include <QImage>
+#include <QWidget>
 #include <cstdlib>
 #include <filesystem>
 
 #include "app/output_commands.h"
+#include "platform/qt_window.h"
 #include "platform/window_core.h"
 #include "tests/clipboard/copy_fixture.h"
 #include "tests/clipboard/processes.h"
@@ -113,6 +115,9 @@ TEST_F(CopyTest, TheFormatBarOpensAtTheMiddleAThirdDownWithThreeStackedButtons) 
       EXPECT_TRUE(platform::WindowOf(buttons[i])->style & WS_TABSTOP);
     }
     EXPECT_EQ(GetFocus(), buttons[0]) << "the focus is on bmp";
+    // ... and shown, as the dialog manager shows a first focus.
+    if (QWidget* bmp = platform::WidgetOf(buttons[0]))
+      EXPECT_TRUE(bmp->window()->testAttribute(Qt::WA_KeyboardFocusChange)) << "no focus frame";
     platform::ClickButton(buttons[2]);
   });
   ASSERT_TRUE(looked);
