@@ -260,6 +260,13 @@ TEST_F(ClipboardX11, PreviewStartsTheViewerWhichShowsTheDibAndASecondPreviewRais
   EXPECT_EQ(focus.out, window + "\n");
   EXPECT_EQ(TopOf(mainId, window), window) << "raised above the main window";
 
+  // It follows the clipboard: a Copy as PCX changes what it shows.
+  EXPECT_TRUE(CopyAs(3).empty());
+  const std::string pcxTitle = "Scribeplot Clipboard Viewer - PCX \\(image/x-pcx\\), " +
+                               std::to_string(app.layoutResult.PageWidth) + " x " +
+                               std::to_string(app.layoutResult.PageHeight) + " pixels, 4 bits per pixel";
+  EXPECT_EQ(ViewerWindow(pcxTitle, 5000), window + "\n");
+
   ::setenv("PATH", keptPath.c_str(), 1);
 }
 
