@@ -49,7 +49,8 @@ DWORD PutOnClipboard(HWND owner, WORD outputType, HANDLE image) {
       break;
   }
   // A refused image leaves the clipboard as it was (the emptying is dropped
-  // with it) and stays the caller's.
-  CloseClipboard();
-  return placed ? kResultOk : unavailable;
+  // with it) and stays the caller's; so does one the system clipboard did
+  // not take at the close.
+  const BOOL taken = CloseClipboard();
+  return placed && taken ? kResultOk : unavailable;
 }

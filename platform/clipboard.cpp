@@ -8,7 +8,10 @@
 // together at CloseClipboard, so the system clipboard is never left empty
 // half way. A session in which SetClipboardData failed is dropped whole at
 // CloseClipboard: the clipboard keeps what it held, and the handles set in
-// that session are freed (they had been handed over).
+// that session are freed (they had been handed over). When the system
+// clipboard does not take a session's data (the back end ran out of memory
+// for its copy), CloseClipboard fails: nothing changed, and the handles set
+// in the session are the caller's again.
 // Fault switches: OpenClipboard (as if another program held it open),
 // SetClipboardData.
 // Does not support: other formats, delayed rendering (a null handle),
@@ -188,10 +191,15 @@ BOOL CloseClipboard() {
     else
       next.push_back(s);
   }
+  // The new contents go out before the old handles are freed.
+  if (c.backend && !c.backend->Publish(next)) {
+    // The system clipboard did not take them: nothing changed, and what
+    // was set in this session is the caller's again.
+    platform::EndSession();
+    return FALSE;
+  }
   std::vector<ClipboardItem> old = std::move(c.held);
   c.held = next;
-  // The new contents go out before the old handles are freed.
-  if (c.backend) c.backend->Publish(c.held);
   for (const ClipboardItem& i : old)
     if (!platform::Contains(c.held, i)) platform::Release(i);
   platform::EndSession();

@@ -24,8 +24,9 @@ class ClipboardBackend {
   virtual ~ClipboardBackend() = default;
   // The clipboard's whole new contents (empty: the clipboard was emptied).
   // The handles stay the model's; the back end reads them during the call
-  // and keeps its own copy of what it offers.
-  virtual void Publish(const std::vector<ClipboardItem>& items) = 0;
+  // and keeps its own copy of what it offers. False when it could not (no
+  // memory for the copy): the system clipboard is then left as it was.
+  virtual bool Publish(const std::vector<ClipboardItem>& items) = 0;
 };
 void SetClipboardBackend(ClipboardBackend* backend);
 

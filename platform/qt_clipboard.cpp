@@ -25,6 +25,7 @@
 #include <QObject>
 #include <QPointer>
 #include <memory>
+#include <new>
 
 #include "platform/clipboard_backend.h"
 #include "platform/gdi_internal.h"
@@ -97,37 +98,51 @@ class QtClipboard : public ClipboardBackend {
       QObject::connect(board, &QClipboard::dataChanged, &context_, [this] { Changed(); });
   }
 
-  void Publish(const std::vector<ClipboardItem>& items) override {
+  bool Publish(const std::vector<ClipboardItem>& items) override {
     QClipboard* board = Board();
-    if (!board) return;
+    if (!board) return true;
     if (items.empty()) {
       holding_ = false;
       ours_ = nullptr;
       board->clear();
-      return;
+      return true;
     }
+    // Everything is converted before the clipboard is touched, so that a
+    // conversion that runs out of memory leaves it as it was.
     auto mime = std::make_unique<QMimeData>();
-    for (const ClipboardItem& item : items) {
-      switch (item.format) {
-        case CF_BITMAP:
-          mime->setImageData(ImageOf(item.handle));
-          break;
-        case CF_DIB:
-          mime->setData(QStringLiteral("image/bmp"), BmpFileOf(item.handle));
-          break;
-        case CF_DSPBITMAP: {
-          QByteArray pcx = BlockBytes(item.handle);
-          mime->setData(QStringLiteral("image/x-pcx"), pcx);
-          mime->setData(QStringLiteral("image/vnd.zbrush.pcx"), pcx);
-          break;
+    try {
+      for (const ClipboardItem& item : items) {
+        switch (item.format) {
+          case CF_BITMAP: {
+            QImage image = ImageOf(item.handle);
+            if (image.isNull()) return false;
+            mime->setImageData(image);
+            break;
+          }
+          case CF_DIB: {
+            QByteArray bmp = BmpFileOf(item.handle);
+            if (bmp.isEmpty()) return false;
+            mime->setData(QStringLiteral("image/bmp"), bmp);
+            break;
+          }
+          case CF_DSPBITMAP: {
+            QByteArray pcx = BlockBytes(item.handle);
+            if (pcx.isEmpty()) return false;
+            mime->setData(QStringLiteral("image/x-pcx"), pcx);
+            mime->setData(QStringLiteral("image/vnd.zbrush.pcx"), pcx);
+            break;
+          }
+          default:
+            break;
         }
-        default:
-          break;
       }
+    } catch (const std::bad_alloc&) {
+      return false;
     }
     ours_ = mime.get();
     holding_ = true;
     board->setMimeData(mime.release());  // the clipboard owns it now
+    return true;
   }
 
  private:

@@ -180,4 +180,64 @@ TEST_F(ClipboardTest, DataTakenByAnotherProgramAreReleased) {
   EXPECT_EQ(Read(CF_DIB), 0);
 }
 
+// A system clipboard that records what it is given, and can refuse it.
+class RecordingBackend : public platform::ClipboardBackend {
+ public:
+  bool Publish(const std::vector<platform::ClipboardItem>& items) override {
+    calls.push_back(items);
+    return accept;
+  }
+  std::vector<std::vector<platform::ClipboardItem>> calls;
+  bool accept = true;
+};
+
+TEST_F(ClipboardTest, TheSystemClipboardHearsOfEachCommittedChangeOnce) {
+  RecordingBackend system;
+  platform::SetClipboardBackend(&system);
+  HGLOBAL dib = Block(1);
+  ASSERT_TRUE(OpenClipboard(1));
+  EmptyClipboard();
+  SetClipboardData(CF_DIB, dib);
+  EXPECT_TRUE(system.calls.empty()) << "nothing goes out before the close";
+  CloseClipboard();
+  ASSERT_EQ(system.calls.size(), 1u);
+  ASSERT_EQ(system.calls[0].size(), 1u);
+  EXPECT_EQ(system.calls[0][0].format, CF_DIB);
+  EXPECT_EQ(system.calls[0][0].handle, dib);
+
+  Read(CF_DIB);  // a session that changes nothing
+  EXPECT_EQ(system.calls.size(), 1u);
+  platform::SetFault(platform::Fault::SetClipboardData, 1);
+  HGLOBAL refused = Block(2);
+  Put(CF_DIB, refused);
+  EXPECT_EQ(system.calls.size(), 1u) << "a refused set sends nothing";
+  GlobalFree(refused);
+
+  ASSERT_TRUE(OpenClipboard(1));
+  EmptyClipboard();
+  CloseClipboard();
+  ASSERT_EQ(system.calls.size(), 2u);
+  EXPECT_TRUE(system.calls[1].empty()) << "the emptying";
+  platform::SetClipboardBackend(nullptr);
+}
+
+TEST_F(ClipboardTest, DataTheSystemClipboardDoesNotTakeStayTheCallers) {
+  RecordingBackend system;
+  platform::SetClipboardBackend(&system);
+  HGLOBAL before = Block(1);
+  ASSERT_EQ(Put(CF_DIB, before), before);
+
+  system.accept = false;
+  HGLOBAL next = Block(2);
+  ASSERT_TRUE(OpenClipboard(1));
+  EmptyClipboard();
+  EXPECT_EQ(SetClipboardData(CF_DIB, next), next);
+  EXPECT_FALSE(CloseClipboard());
+  EXPECT_EQ(platform::LiveGlobalBlocks(), blocks_ + 2) << "neither block was freed";
+  system.accept = true;
+  EXPECT_EQ(Read(CF_DIB), before) << "the clipboard keeps what it held";
+  GlobalFree(next);
+  platform::SetClipboardBackend(nullptr);
+}
+
 }  // namespace
