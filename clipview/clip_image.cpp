@@ -114,6 +114,7 @@ QString ViewerTitle(const ClipImage& clip) {
                .arg(clip.format)
                .arg(clip.image.width())
                .arg(clip.image.height());
-  if (clip.bitsPerPixel > 0) title += QStringLiteral(", %1 bits per pixel").arg(clip.bitsPerPixel);
+  if (clip.bitsPerPixel == 1) title += QStringLiteral(", 1 bit per pixel");
+  if (clip.bitsPerPixel > 1) title += QStringLiteral(", %1 bits per pixel").arg(clip.bitsPerPixel);
   return title;
 }

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QFile>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLocalServer>
@@ -19,6 +20,7 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QVBoxLayout>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "clipview/clip_image.h"
@@ -88,12 +90,19 @@ class Viewer : public QWidget {
   QLabel* empty_ = nullptr;
 };
 
-// One viewer per user and display: the socket of the running one.
+// One viewer per user and display: the socket of the running one, in the
+// user's runtime folder (else a folder of the user's own under /tmp); empty
+// when there is no folder only this user can write to.
 QString ServerName() {
   QString folder = qEnvironmentVariable("XDG_RUNTIME_DIR");
-  if (folder.isEmpty() || !QDir(folder).exists())
-    folder = QDir::tempPath() + QStringLiteral("/scribeplot-%1").arg(::getuid());
-  QDir().mkpath(folder);
+  if (folder.isEmpty() || !QDir(folder).exists()) {
+    folder = QStringLiteral("/tmp/scribeplot-%1").arg(::getuid());
+    ::mkdir(QFile::encodeName(folder).constData(), 0700);
+  }
+  struct stat st;
+  if (::stat(QFile::encodeName(folder).constData(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+      st.st_uid != ::getuid() || (st.st_mode & 0022))
+    return QString();
   QString display = qEnvironmentVariable("WAYLAND_DISPLAY");
   if (display.isEmpty()) display = qEnvironmentVariable("DISPLAY");
   for (QChar& c : display)
@@ -118,13 +127,15 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("scribeplot-clipview"));
 
   const QString name = ServerName();
-  if (RaiseRunningViewer(name)) return 0;
+  if (!name.isEmpty() && RaiseRunningViewer(name)) return 0;
 
   Viewer viewer;
   QLocalServer server;
-  QLocalServer::removeServer(name);  // left by a viewer that died
-  server.setSocketOptions(QLocalServer::UserAccessOption);
-  server.listen(name);
+  if (!name.isEmpty()) {
+    QLocalServer::removeServer(name);  // left by a viewer that died
+    server.setSocketOptions(QLocalServer::UserAccessOption);
+    server.listen(name);
+  }
   QObject::connect(&server, &QLocalServer::newConnection, &viewer, [&] {
     while (QLocalSocket* client = server.nextPendingConnection()) {
       QObject::connect(client, &QLocalSocket::disconnected, client, &QObject::deleteLater);

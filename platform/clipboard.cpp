@@ -35,6 +35,7 @@ struct Clipboard {
   bool emptied = false;                // EmptyClipboard in this session
   bool failed = false;                 // a set of this session was refused
   std::vector<ClipboardItem> staged;   // sets of this session
+  bool takenByOthers = false;          // another program took it while open
   ClipboardBackend* backend = nullptr;
 };
 
@@ -74,8 +75,17 @@ ClipboardItem* Find(std::vector<ClipboardItem>& items, UINT format) {
   return nullptr;
 }
 
+void ReleaseHeld() {
+  Clipboard& c = C();
+  for (const ClipboardItem& i : c.held) Release(i);
+  c.held.clear();
+}
+
 void EndSession() {
   Clipboard& c = C();
+  // What another program replaced while the clipboard was open goes now.
+  if (c.takenByOthers) ReleaseHeld();
+  c.takenByOthers = false;
   c.open = false;
   c.owner = 0;
   c.emptied = false;
@@ -102,8 +112,11 @@ ClipboardBackendMaker ClipboardMaker() { return Maker(); }
 
 void ClipboardTakenByOthers() {
   Clipboard& c = C();
-  for (const ClipboardItem& i : c.held) Release(i);
-  c.held.clear();
+  // A handle GetClipboardData gave out stays valid until the close.
+  if (c.open)
+    c.takenByOthers = true;
+  else
+    ReleaseHeld();
 }
 
 void ResetClipboard() {
@@ -202,6 +215,7 @@ BOOL CloseClipboard() {
   c.held = next;
   for (const ClipboardItem& i : old)
     if (!platform::Contains(c.held, i)) platform::Release(i);
+  c.takenByOthers = false;  // the clipboard is ours again, with the new data
   platform::EndSession();
   return TRUE;
 }

@@ -126,6 +126,11 @@ TEST_F(ClipImageTest, TheExactFormsComeBeforeTheImageTargets) {
   EXPECT_EQ(ViewerTitle(c),
             QStringLiteral("Scribeplot Clipboard Viewer - PCX (image/vnd.zbrush.pcx), 37 x 11 pixels, 4 bits per pixel"));
 
+  QMimeData mono;
+  mono.setData(QStringLiteral("image/x-pcx"), Pcx(1, RGB(0, 0, 0), RGB(255, 255, 255), 9, 2));
+  EXPECT_EQ(ViewerTitle(ReadClipImage(&mono)),
+            QStringLiteral("Scribeplot Clipboard Viewer - PCX (image/x-pcx), 9 x 2 pixels, 1 bit per pixel"));
+
   QMimeData image;
   image.setImageData(red);
   c = ReadClipImage(&image);

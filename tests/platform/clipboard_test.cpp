@@ -180,6 +180,31 @@ TEST_F(ClipboardTest, DataTakenByAnotherProgramAreReleased) {
   EXPECT_EQ(Read(CF_DIB), 0);
 }
 
+TEST_F(ClipboardTest, AHandleGivenOutStaysValidUntilTheCloseWhenAnotherProgramTakesOver) {
+  // The print job reads the bitmap, then copies it; the event loop may run
+  // in between.
+  HBITMAP bitmap = CreateBitmap(8, 8, 1, 1, nullptr);
+  ASSERT_EQ(Put(CF_BITMAP, bitmap), bitmap);
+  ASSERT_TRUE(OpenClipboard(1));
+  EXPECT_EQ(GetClipboardData(CF_BITMAP), bitmap);
+  platform::ClipboardTakenByOthers();
+  BITMAP info;
+  EXPECT_NE(GetObject(bitmap, sizeof info, &info), 0) << "still alive while open";
+  CloseClipboard();
+  EXPECT_EQ(LiveGdiObjects(), objects_) << "released at the close";
+  EXPECT_EQ(Read(CF_BITMAP), 0);
+
+  // Taken while open, then replaced by this program in the same session:
+  // the new data stay.
+  HGLOBAL dib = Block(1);
+  ASSERT_TRUE(OpenClipboard(1));
+  platform::ClipboardTakenByOthers();
+  EmptyClipboard();
+  SetClipboardData(CF_DIB, dib);
+  CloseClipboard();
+  EXPECT_EQ(Read(CF_DIB), dib);
+}
+
 // A system clipboard that records what it is given, and can refuse it.
 class RecordingBackend : public platform::ClipboardBackend {
  public:
