@@ -125,8 +125,9 @@ std::string OwnFolder() {
 std::string ProgramFor(const std::string& word) {
   for (const ProgramName& n : kProgramNames)
     if (Lower(word) == n.old) {
-      std::string beside = OwnFolder() + n.ours;
-      if (OwnFolder().size() && ::access(beside.c_str(), X_OK) == 0) return beside;
+      const std::string folder = OwnFolder();
+      const std::string beside = folder + n.ours;
+      if (!folder.empty() && ::access(beside.c_str(), X_OK) == 0) return beside;
       return n.ours;
     }
   return word;
