@@ -104,24 +104,35 @@ TEST_F(ClipboardX11, AnotherProcessReceivesTheSavedFilesBytesAtEveryDepth) {
 
 TEST_F(ClipboardX11, BmpIsOfferedAsPngThatDecodesToTheImagesPixels) {
   Select({2, 3});
-  app.bitsPerPixel = 24;
-  app.txtColor = RGB(0, 60, 200);
-  app.bkgColor = RGB(255, 240, 200);
-  EXPECT_TRUE(CopyAs(1).empty());
-  EXPECT_TRUE(Has(Targets(), "image/png"));
-  Output png = Xclip("image/png");
-  ASSERT_EQ(png.status, 0);
-  ASSERT_GT(png.out.size(), 8u);
-  EXPECT_EQ(png.out.substr(1, 3), "PNG");
-  // ImageMagick decodes it, independently of Qt.
-  const std::string path = dir_ + "/pasted.png";
-  testing_support::WriteFile(path, png.out);
-  Output ppm = RunPumping({"/usr/bin/convert", path, "-depth", "8", "ppm:-"});
-  if (ppm.status != 0) GTEST_SKIP() << "ImageMagick's convert is not usable here";
-  Image img;
-  std::string why;
-  ASSERT_TRUE(DecodePnm(ppm.out, &img, &why)) << why;
-  ExpectSameImage(img, Expected());
+  struct Case {
+    uint16_t depth;
+    COLORREF text, background;
+  } cases[] = {
+      {1, RGB(0, 0, 0), RGB(255, 255, 255)},
+      {8, RGB(128, 0, 64), RGB(220, 255, 220)},
+      {24, RGB(0, 60, 200), RGB(255, 240, 200)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.depth);
+    app.bitsPerPixel = c.depth;
+    app.txtColor = c.text;
+    app.bkgColor = c.background;
+    EXPECT_TRUE(CopyAs(1).empty());
+    EXPECT_TRUE(Has(Targets(), "image/png"));
+    Output png = Xclip("image/png");
+    ASSERT_EQ(png.status, 0);
+    ASSERT_GT(png.out.size(), 8u);
+    EXPECT_EQ(png.out.substr(1, 3), "PNG");
+    // ImageMagick decodes it, independently of Qt.
+    const std::string path = dir_ + "/pasted" + std::to_string(c.depth) + ".png";
+    testing_support::WriteFile(path, png.out);
+    Output ppm = RunPumping({"/usr/bin/convert", path, "-depth", "8", "ppm:-"});
+    if (ppm.status != 0) GTEST_SKIP() << "ImageMagick's convert is not usable here";
+    Image img;
+    std::string why;
+    ASSERT_TRUE(DecodePnm(ppm.out, &img, &why)) << why;
+    ExpectSameImage(img, Expected());
+  }
 }
 
 TEST_F(ClipboardX11, ARefusedCopyLeavesAnotherProgramsTextOnTheClipboard) {
