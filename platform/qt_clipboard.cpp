@@ -24,6 +24,7 @@
 #include <QMimeData>
 #include <QObject>
 #include <QPointer>
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -50,25 +51,32 @@ QByteArray BlockBytes(HANDLE block) {
   return bytes;
 }
 
-// A packed DIB with the file header of a .bmp file before it. The pixels
-// start after the information header and the colour table.
+// A packed DIB with the file header of a .bmp file before it, made in one
+// copy. The pixels start after the information header and the colour table.
 QByteArray BmpFileOf(HANDLE dib) {
-  QByteArray packed = BlockBytes(dib);
-  if (packed.size() < 40) return {};
-  const BYTE* h = reinterpret_cast<const BYTE*>(packed.constData());
-  const uint32_t headerBytes = Read32(h);
-  const uint32_t bitCount = h[14] | (h[15] << 8);
-  const uint32_t compression = Read32(h + 16);
-  uint32_t colours = Read32(h + 32);
-  if (colours == 0 && bitCount <= 8) colours = 1u << bitCount;
-  uint32_t offset = 14 + headerBytes + 4 * colours;
-  if (compression == 3 && headerBytes == 40) offset += 12;  // the three bit-field masks
-  QByteArray file(14, '\0');
-  file[0] = 'B';
-  file[1] = 'M';
-  Write32(file.data() + 2, static_cast<uint32_t>(14 + packed.size()));
-  Write32(file.data() + 10, offset);
-  return file + packed;
+  const BYTE* h = GlobalLock(dib);
+  if (!h) return {};
+  const DWORD size = GlobalSize(dib);
+  QByteArray file;
+  if (size >= 40) {
+    const uint32_t headerBytes = Read32(h);
+    const uint32_t bitCount = h[14] | (h[15] << 8);
+    const uint32_t compression = Read32(h + 16);
+    uint32_t colours = Read32(h + 32);
+    if (colours == 0 && bitCount <= 8) colours = 1u << bitCount;
+    uint32_t offset = 14 + headerBytes + 4 * colours;
+    if (compression == 3 && headerBytes == 40) offset += 12;  // the three bit-field masks
+    file = QByteArray(static_cast<qsizetype>(14 + uint64_t{size}), Qt::Uninitialized);
+    char* f = file.data();
+    std::memset(f, 0, 14);
+    f[0] = 'B';
+    f[1] = 'M';
+    Write32(f + 2, static_cast<uint32_t>(14 + uint64_t{size}));
+    Write32(f + 10, offset);
+    std::memcpy(f + 14, h, size);
+  }
+  GlobalUnlock(dib);
+  return file;
 }
 
 QImage ImageOf(HANDLE bitmapHandle) {
