@@ -23,25 +23,35 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
+
 #include "clipview/clip_image.h"
 
 namespace {
 
-// Paints the part of the image that is in view; no pixmap of the whole
-// image is made, so large images cost only their own memory.
+// Paints the part of the image that is in view, one image pixel per device
+// pixel (also on a scaled screen); no pixmap of the whole image is made, so
+// large images cost only their own memory.
 class ImageView : public QWidget {
  public:
   void SetImage(const QImage& image) {
     image_ = image;
-    setFixedSize(image_.isNull() ? QSize(0, 0) : image_.size());
+    const qreal ratio = devicePixelRatioF();
+    const QSize logical(static_cast<int>(std::ceil(image_.width() / ratio)),
+                        static_cast<int>(std::ceil(image_.height() / ratio)));
+    setFixedSize(image_.isNull() ? QSize(0, 0) : logical);
     update();
   }
 
  protected:
   void paintEvent(QPaintEvent* event) override {
     if (image_.isNull()) return;
+    const qreal ratio = devicePixelRatioF();
+    const QRectF target(event->rect());
+    const QRectF source(target.x() * ratio, target.y() * ratio, target.width() * ratio,
+                        target.height() * ratio);
     QPainter painter(this);
-    painter.drawImage(event->rect(), image_, event->rect());
+    painter.drawImage(target, image_, source);
   }
 
  private:
