@@ -77,7 +77,12 @@ ClipImage ReadClipImage(const QMimeData* data) {
   ClipImage clip;
   if (!data) return clip;
   const QStringList formats = data->formats();
-  if (formats.contains(QStringLiteral("image/bmp"))) {
+  // A picture (Scribeplot's "bmp", an image editor's copy) comes under
+  // image/png and Qt's other image targets, image/bmp among them: only
+  // image/bmp without image/png is a DIB's file. (Qt names any readable
+  // image "application/x-qt-image" too, so that name tells nothing.)
+  const bool picture = formats.contains(QStringLiteral("image/png"));
+  if (!picture && formats.contains(QStringLiteral("image/bmp"))) {
     const QByteArray bmp = data->data(QStringLiteral("image/bmp"));
     clip.image = QImage::fromData(bmp, "BMP");
     if (!clip.image.isNull()) {
@@ -94,8 +99,9 @@ ClipImage ReadClipImage(const QMimeData* data) {
       return clip;
     }
   }
-  if (data->hasImage()) {
-    clip.image = qvariant_cast<QImage>(data->imageData());
+  if (data->hasImage() || formats.contains(QStringLiteral("image/png"))) {
+    if (data->hasImage()) clip.image = qvariant_cast<QImage>(data->imageData());
+    if (clip.image.isNull()) clip.image = QImage::fromData(data->data(QStringLiteral("image/png")), "PNG");
     if (!clip.image.isNull()) {
       clip.format = formats.contains(QStringLiteral("image/png")) ? QStringLiteral("Bitmap (image/png)")
                                                                   : QStringLiteral("Bitmap");

@@ -14,8 +14,9 @@ struct ClipImage {
   int bitsPerPixel = 0;  // of the data as they were put there; 0 when unknown
 };
 
-// The clipboard's image, preferring the exact forms (a .bmp file's bytes,
-// then a .pcx file's) over an image Qt decodes from the other targets.
+// The clipboard's image: a .bmp file's bytes (image/bmp offered on its own,
+// a DIB), a .pcx file's, or a picture Qt decodes from its image targets
+// (image/png and the like, among which image/bmp is one more encoding).
 ClipImage ReadClipImage(const QMimeData* data);
 
 // A .pcx file's bytes (version 5, run-length encoded; 1, 4 or 8 bits in

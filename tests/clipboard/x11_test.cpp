@@ -277,6 +277,12 @@ TEST_F(ClipboardX11, PreviewStartsTheViewerWhichShowsTheDibAndASecondPreviewRais
                                std::to_string(app.layoutResult.PageWidth) + " x " +
                                std::to_string(app.layoutResult.PageHeight) + " pixels, 4 bits per pixel";
   EXPECT_EQ(ViewerWindow(pcxTitle, 5000), window + "\n");
+  // ... and a Copy as bmp shows as the picture it is, not as a DIB.
+  EXPECT_TRUE(CopyAs(1).empty());
+  const std::string bitmapTitle = "Scribeplot Clipboard Viewer - Bitmap \\(image/png\\), " +
+                                  std::to_string(app.layoutResult.PageWidth) + " x " +
+                                  std::to_string(app.layoutResult.PageHeight) + " pixels";
+  EXPECT_EQ(ViewerWindow(bitmapTitle, 5000), window + "\n");
 
   ::setenv("PATH", keptPath.c_str(), 1);
 }

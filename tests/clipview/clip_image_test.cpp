@@ -96,7 +96,7 @@ TEST_F(ClipImageTest, MalformedPcxGivesNoImage) {
   }
 }
 
-TEST_F(ClipImageTest, TheExactFormsComeBeforeTheImageTargets) {
+TEST_F(ClipImageTest, ADibIsImageBmpOnItsOwnAndAPictureComesWithImagePng) {
   QImage red(5, 4, QImage::Format_RGB32);
   red.fill(qRgb(255, 0, 0));
   QByteArray bmp;
@@ -107,16 +107,28 @@ TEST_F(ClipImageTest, TheExactFormsComeBeforeTheImageTargets) {
   blue.save(&buffer, "BMP");
   const QByteArray pcx = Pcx(4, RGB(0, 128, 0), RGB(255, 255, 255));
 
-  QMimeData all;
-  all.setImageData(red);
-  all.setData(QStringLiteral("image/bmp"), bmp);
-  all.setData(QStringLiteral("image/x-pcx"), pcx);
-  ClipImage c = ReadClipImage(&all);
+  QMimeData dib;
+  dib.setData(QStringLiteral("image/bmp"), bmp);
+  ClipImage c = ReadClipImage(&dib);
   EXPECT_EQ(c.format, QStringLiteral("DIB (image/bmp)"));
   EXPECT_EQ(c.image.size(), QSize(7, 3));
   EXPECT_EQ(c.image.pixel(0, 0) & 0xFFFFFF, 0x0000FFu);
   EXPECT_EQ(ViewerTitle(c), QStringLiteral("Scribeplot Clipboard Viewer - DIB (image/bmp), 7 x 3 pixels, "
                                            "%1 bits per pixel").arg(U16(std::string(bmp.constData(), 30), 28)));
+
+  // A picture as another process sees it: image/png first, image/bmp as
+  // one more of Qt's encodings.
+  QByteArray png;
+  QBuffer pngBuffer(&png);
+  pngBuffer.open(QIODevice::WriteOnly);
+  red.save(&pngBuffer, "PNG");
+  QMimeData picture;
+  picture.setData(QStringLiteral("image/png"), png);
+  picture.setData(QStringLiteral("image/bmp"), bmp);
+  c = ReadClipImage(&picture);
+  EXPECT_TRUE(c.format.startsWith(QStringLiteral("Bitmap"))) << c.format.toStdString();
+  EXPECT_EQ(c.image.size(), QSize(5, 4));
+  EXPECT_EQ(c.image.pixel(0, 0) & 0xFFFFFF, 0xFF0000u);
 
   QMimeData pcxOnly;
   pcxOnly.setData(QStringLiteral("image/vnd.zbrush.pcx"), pcx);
