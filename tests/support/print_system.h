@@ -51,6 +51,8 @@ class PrintSystem {
   // Queues, through lpadmin. Each returns false when lpadmin fails (its
   // output is then in WhyNot()).
   bool AddQueue(const std::string& name, const std::string& deviceUri, const std::string& ppdPath);
+  // A queue with no driver at all: it names no resolution.
+  bool AddQueueWithoutDriver(const std::string& name, const std::string& deviceUri);
   // A cups-pdf queue with cups-pdf's own PPD (resolutions 150 to 2400, 300 by
   // default).
   bool AddPdfQueue(const std::string& name);
