@@ -18,6 +18,8 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "platform/ini_store.h"
 #include "platform/platform.h"
@@ -50,11 +52,34 @@ std::string QueueOfDriverFile(const char* fileName) {
   return std::string(fileName, n - 4);
 }
 
+// The resolutions of the last count asked for. The old calling shape asks
+// twice, for the count and then with a block of that size; the second call
+// writes exactly the pairs the first one counted, even if the queue changed
+// in between, so that it never writes past the block.
+struct CountedResolutions {
+  std::string device;
+  std::vector<PrinterResolution> list;
+  bool valid = false;
+};
+CountedResolutions& Counted() {
+  static CountedResolutions counted;
+  return counted;
+}
+
 DWORD DriverDeviceCapabilities(const char* device, const char*, WORD index, char* output,
                                const DEVMODE*) {
   constexpr DWORD kError = 0xFFFFFFFFu;
   if (index != DC_ENUMRESOLUTIONS || !device || !Printers()) return kError;
-  std::vector<PrinterResolution> list = Printers()->Resolutions(device);
+  CountedResolutions& counted = Counted();
+  std::vector<PrinterResolution> list;
+  if (output && counted.valid && counted.device == device) {
+    list = counted.list;
+  } else {
+    list = Printers()->Resolutions(device);
+  }
+  counted.valid = !output;
+  counted.device = device;
+  counted.list = list;
   if (output) {
     // Pairs of 32-bit values, x then y, as the old drivers wrote them.
     for (std::size_t i = 0; i < list.size(); ++i) {

@@ -97,6 +97,7 @@ BOOL OnInitDialog(HWND dialog, LPARAM lParam) {
 }
 
 void OnPrinterChosen(HWND dialog) {
+  if (!gDeviceName) return;  // the dialog is ending: its work texts are gone
   LRESULT index = SendDlgItemMessage(dialog, kPrinterList, CB_GETCURSEL, 0, 0);
   char* device = reinterpret_cast<char*>(GlobalLock(gDeviceName));
   device[0] = 0;

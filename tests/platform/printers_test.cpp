@@ -249,6 +249,29 @@ TEST_F(PrintersTest, GetProcAddressNeedsALoadedDriverAndAnExportItHas) {
   EXPECT_EQ(GetProcAddress(driver, MAKEINTRESOURCE(ORD_DEVICECAPABILITIES)), nullptr);
 }
 
+// The count and the block it sized belong together: a queue that gains
+// resolutions between the two calls does not make the second write past
+// the block.
+TEST_F(PrintersTest, TheSecondCallWritesNoMorePairsThanTheFirstCounted) {
+  HINSTANCE driver = LoadLibrary("Draft.DRV");
+  auto caps = reinterpret_cast<DEVICECAPABILITIESPROC>(
+      GetProcAddress(driver, MAKEINTRESOURCE(ORD_DEVICECAPABILITIES)));
+  ASSERT_EQ(caps("Draft", "", DC_ENUMRESOLUTIONS, nullptr, nullptr), 3u);
+  std::vector<std::pair<int, int>> more;
+  for (int i = 1; i <= 12; ++i) more.push_back({i * 100, i * 100});
+  ASSERT_TRUE(Cups().AddQueue("Draft", "file:///dev/null", Cups().WriteResolutionPpd("More", more, 0)))
+      << Cups().WhyNot();
+  std::vector<char> block(3 * 8 + 16, '#');
+  EXPECT_EQ(caps("Draft", "", DC_ENUMRESOLUTIONS, block.data(), nullptr), 3u);
+  EXPECT_EQ(std::string(block.data() + 24, 16), std::string(16, '#'));
+  Pair first;
+  std::memcpy(&first, block.data(), sizeof first);
+  EXPECT_EQ(first, (Pair{75, 75}));
+  // A new count sees the queue as it is now.
+  EXPECT_EQ(EnumResolutions(driver, "Draft").size(), 12u);
+  FreeLibrary(driver);
+}
+
 // More resolutions than the program keeps: the driver reports them all.
 TEST_F(PrintersTest, ADriverReportsEveryOneOfManyResolutions) {
   std::vector<std::pair<int, int>> many;
