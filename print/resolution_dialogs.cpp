@@ -81,6 +81,7 @@ void OnOk(HWND dialog) {
 }
 
 BOOL OnCommand(HWND dialog, WPARAM id) {
+  if (!gParams) return TRUE;
   int row = RowOf(*gParams, id);
   if (row >= 0) {
     OnRow(dialog, row);
@@ -107,8 +108,10 @@ void FillOnce(ResolutionTable& table, uint16_t slotX, uint16_t slotY) {
 // Runs the template over the owner; true when it ended through Ok. A dialog
 // that cannot be made leaves every member as it was.
 bool RunDialog(HWND owner, int16_t templateId, ResDialogParams& params) {
-  return DialogBoxParam(app.instance, templateId, owner, CHOOSERESDLGPROC,
-                        reinterpret_cast<LPARAM>(&params)) == 1;
+  int16_t result = DialogBoxParam(app.instance, templateId, owner, CHOOSERESDLGPROC,
+                                  reinterpret_cast<LPARAM>(&params));
+  gParams = nullptr;  // the block lives no longer than this opening
+  return result == 1;
 }
 
 }  // namespace

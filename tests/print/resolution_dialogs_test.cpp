@@ -6,10 +6,13 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "layout/recompute.h"
 #include "platform/platform.h"
+#include "platform/resources_registry.h"
 #include "platform/test_hooks.h"
+#include "resources/resources.h"
 #include "state/app_state.h"
 #include "state/ids.h"
 #include "tests/output/image_readers.h"
@@ -249,6 +252,33 @@ TEST_F(ResolutionDialogsTest, TheDialogsAreTheirTemplates) {
     EXPECT_EQ(Text(d, 1027), "204 x 196  (FAX)");
     EXPECT_EQ(Text(d, 1028), "300 x 300  (Lazer Pr)");
   });
+}
+
+// A dialog that cannot be made stores nothing: the result slot of the last
+// opening does not come back over a resolution changed since.
+TEST_F(ResolutionDialogsTest, ADialogThatCannotBeMadeChangesNothing) {
+  Run(CMD_SAVERES, kSaveCaption, [](HWND d) { Click(d, 1028); });
+  Run(CMD_PRINTRES, kPrintCaption, [](HWND d) { Click(d, 1028); });
+  app.xSaveRes = app.ySaveRes = 150;  // as the follow rule would set them
+  app.SaveResChoice = 1026;
+  app.xPrintRes = app.yPrintRes = 180;
+  platform::ResourceSet without = ProgramResources();
+  std::vector<const DlgTemplate*> dialogs;
+  for (int i = 0; i < without.dialogCount; ++i) {
+    int16_t id = without.dialogs[i]->numericId;
+    if (id != 3 && id != 5) dialogs.push_back(without.dialogs[i]);
+  }
+  without.dialogs = dialogs.data();
+  without.dialogCount = static_cast<int>(dialogs.size());
+  platform::InstallResources(without);
+  Command(CMD_SAVERES);
+  Command(CMD_PRINTRES);
+  platform::InstallResources(ProgramResources());
+  EXPECT_EQ(app.xSaveRes, 150);
+  EXPECT_EQ(app.SaveResChoice, 1026);
+  EXPECT_EQ(app.xPrintRes, 180);
+  EXPECT_EQ(app.PrintResChoice, 1028);
+  EXPECT_TRUE(Boxes().empty());
 }
 
 // A changed save resolution reaches the Saved Size window and the image.
