@@ -23,6 +23,7 @@
 #include "platform/clipboard_backend.h"
 #include "platform/desktop_backend.h"
 #include "platform/gdi_internal.h"
+#include "platform/printers.h"
 #include "platform/test_hooks.h"
 #include "platform/window_core.h"
 
@@ -91,6 +92,7 @@ void Stop() {
   ResetGdi();
   SetClipboardBackend(nullptr);
   s.clipboard.reset();
+  UnloadAllDrivers();
   SetWindowBackend(nullptr);
   s.backend.reset();
   if (s.lockFd >= 0) {

@@ -39,6 +39,8 @@ enum class Fault {
   SetClipboardData,   // SetClipboardData returns 0 (the data were not accepted)
   ProfileWrite,       // the INI store's write of the temporary file fails
   WinExec,            // WinExec returns 2 (file not found)
+  GetProcAddress,     // a printer driver lacks the export asked for
+  CreatePrinterDC,    // CreateDC for a printer returns 0
   Count
 };
 void SetFault(Fault fault, int count = -1);

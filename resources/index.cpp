@@ -5,7 +5,8 @@ const platform::ResourceSet& ProgramResources() {
       &kMainDialog,        &kPageSetupDialog,   &kCalibrationDialog, &kColorDialog,
       &kFormatBarDialog,
       &kDisplaySizeDialog, &kSourceSizeDialog,  &kLogicalSizeDialog, &kSavedSizeDialog,
-      &kPrintedSizeDialog, &kPageSizeDialog,
+      &kPrintedSizeDialog, &kPageSizeDialog,    &kSaveResolutionDialog, &kPrintResolutionDialog,
+      &kSelectPrinterDialog,
   };
   static const MenuTemplate* const menus[] = {&kMainMenu};
   static platform::ResourceSet set = [] {
