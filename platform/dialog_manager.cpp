@@ -1,6 +1,6 @@
 // The dialog manager: dialogs made from templates, modal and modeless.
 //
-// Supports: CreateDialog(ById) and DialogBox from the installed templates,
+// Supports: CreateDialog(ById) and DialogBox(Param) from the installed templates,
 // either of a registered class (its procedure gets WM_CREATE before the
 // controls exist) or with a dialog procedure (WM_INITDIALOG after they
 // exist); dialog units from the template font; modal dialogs with the owner
@@ -129,7 +129,13 @@ HWND MakeDialog(const DlgTemplate* t, HWND parent, DLGPROC proc, bool modal, LPA
   if (proc) setFocus = static_cast<BOOL>(SendMessage(h, WM_INITDIALOG, firstTab, param));
   if (!IsWindow(h)) return 0;
   if (((t->style & WS_VISIBLE) || modal) && !WindowOf(h)->dialogEnded) ShowWindow(h, SW_SHOW);
-  if (setFocus && firstTab && IsWindow(firstTab)) MoveFocus(firstTab, false, true);
+  if (setFocus && firstTab && IsWindow(firstTab)) {
+    MoveFocus(firstTab, false, true);
+  } else if (!setFocus && S().backend && GetFocus() && IsAncestor(h, GetFocus())) {
+    // The procedure placed the first focus itself: it is shown as the
+    // dialog manager shows a first focus, so the keyboard user sees it.
+    S().backend->FocusChanged(GetFocus(), true);
+  }
   return h;
 }
 
@@ -196,12 +202,16 @@ HWND CreateDialogById(HINSTANCE, int16_t templateId, HWND parent, DLGPROC proc) 
   return MakeDialog(FindDialogTemplate(templateId), parent, proc, false, 0);
 }
 
-int16_t DialogBox(HINSTANCE, int16_t templateId, HWND parent, DLGPROC proc) {
+int16_t DialogBox(HINSTANCE instance, int16_t templateId, HWND parent, DLGPROC proc) {
+  return DialogBoxParam(instance, templateId, parent, proc, 0);
+}
+
+int16_t DialogBoxParam(HINSTANCE, int16_t templateId, HWND parent, DLGPROC proc, LPARAM param) {
   const DlgTemplate* t = FindDialogTemplate(templateId);
   if (!t) return -1;
   bool ownerWasEnabled = parent && IsWindowEnabled(parent);
   if (ownerWasEnabled) EnableWindow(parent, FALSE);
-  HWND dialog = MakeDialog(t, parent, proc, true, 0);
+  HWND dialog = MakeDialog(t, parent, proc, true, param);
   if (!dialog) {
     if (ownerWasEnabled) EnableWindow(parent, TRUE);
     return -1;

@@ -3,8 +3,10 @@
 const platform::ResourceSet& ProgramResources() {
   static const DlgTemplate* const dialogs[] = {
       &kMainDialog,        &kPageSetupDialog,   &kCalibrationDialog, &kColorDialog,
+      &kFormatBarDialog,
       &kDisplaySizeDialog, &kSourceSizeDialog,  &kLogicalSizeDialog, &kSavedSizeDialog,
-      &kPrintedSizeDialog, &kPageSizeDialog,
+      &kPrintedSizeDialog, &kPageSizeDialog,    &kSaveResolutionDialog, &kPrintResolutionDialog,
+      &kSelectPrinterDialog,
   };
   static const MenuTemplate* const menus[] = {&kMainMenu};
   static platform::ResourceSet set = [] {
