@@ -63,6 +63,7 @@ for dpi in 150 300; do
     for s in "${!setups[@]}"; do
       for depth in 1 4 8 24; do
         colours=()
+        # shellcheck disable=SC2054  # the commas are the option's own
         [ "$depth" = 1 ] || colours=(--text-color 10,20,200 --background 250,240,5)
         for ext in bmp dib pcx; do
           # shellcheck disable=SC2086
@@ -101,7 +102,8 @@ if ls "$out"/*.err >/dev/null 2>&1; then
   for e in "$out"/*.err; do echo "failed: $(basename "$e" .err): $(cat "$e")" >&2; done
   exit 1
 fi
-(cd "$out" && ls *.bmp *.dib *.pcx | sort | xargs sha256sum) >"$out/SHA256SUMS"
+(cd "$out" && find . -maxdepth 1 \( -name '*.bmp' -o -name '*.dib' -o -name '*.pcx' \) -printf '%f\n' |
+  sort | xargs sha256sum) >"$out/SHA256SUMS"
 count=$(wc -l <"$out/SHA256SUMS")
 echo "$count images in $out"
 
