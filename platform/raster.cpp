@@ -397,6 +397,14 @@ const std::vector<uint64_t>& WideRowsOf(const platform::Glyph& g) {
 // clears) bits, so the order does not matter.
 template <bool InkWhite>
 void BlitWideRows(uint8_t* to, size_t stride, const uint64_t* ink, int32_t rows, int32_t pieces, int shift) {
+  if (pieces == 1) {  // the usual glyph: one word a row
+    for (int32_t r = 0; r < rows; ++r, to += stride) {
+      const uint64_t d = LoadBigEndian64(to);
+      const uint64_t v = ink[r] >> shift;
+      StoreBigEndian64(to, InkWhite ? d | v : d & ~v);
+    }
+    return;
+  }
   for (int32_t r = 0; r < rows; ++r, to += stride, ink += pieces) {
     for (int32_t c = 0; c < pieces; ++c) {
       uint8_t* at = to + c * kPieceBytes;
