@@ -68,6 +68,7 @@
 
 #include "platform/gdi_internal.h"
 #include "platform/platform.h"
+#include "platform/qt_internal.h"
 #include "platform/qt_window.h"
 #include "platform/text_codec.h"
 #include "platform/window_core.h"
