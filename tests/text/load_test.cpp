@@ -133,6 +133,11 @@ struct TextCase {
 };
 
 std::string Repeat(char c, size_t n) { return std::string(n, c); }
+std::string Utf8Repeat(const char* utf8, size_t n) {
+  std::string s;
+  for (size_t k = 0; k < n; ++k) s += utf8;
+  return s;
+}
 
 TEST_F(LineList, SplitsTheTextAsTheFileSays) {
   const TextCase cases[] = {
@@ -276,6 +281,20 @@ TEST_F(LineList, AFullListKeepsTheLinesBeforeTheRefusal) {
   EXPECT_GE(source_.charCount, source_.lineCount * 24);
 }
 
+// A Windows-1252 text near the largest size, every character three bytes
+// of UTF-8 in the list: it loads whole (the list counts characters).
+TEST_F(LineList, ALargeTextOfWideCharactersLoadsWhole) {
+  std::string text;
+  while (text.size() + 251 <= 65499) text += Repeat('\x80', 250) + "\n";
+  std::string path = Fixture("euros.txt", text);
+  ASSERT_EQ(LoadTextFile(path.c_str(), source_), kResultOk);
+  MeasureLineList(source_);
+  EXPECT_EQ(source_.lineCount, 260);
+  EXPECT_EQ(source_.charCount, 65000);
+  EXPECT_EQ(source_.longestLine, 250);
+  EXPECT_EQ(Lines().back(), Utf8Repeat("\xE2\x82\xAC", 250));
+}
+
 TEST_F(LineList, MeasuresLinesInTheListFont) {
   std::string path = Fixture("measure.txt", "iii\r\nWWWWWW\r\n\r\nmm\r\n");
   ASSERT_EQ(LoadTextFile(path.c_str(), source_), kResultOk);
@@ -387,12 +406,6 @@ TEST_F(LineList, EveryLineEndEndsOneLine) {
     EXPECT_EQ(source_.longestLine, c.longestLine);
     EXPECT_EQ(source_.charCount, c.charCount);
   }
-}
-
-std::string Utf8Repeat(const char* utf8, size_t n) {
-  std::string s;
-  for (size_t k = 0; k < n; ++k) s += utf8;
-  return s;
 }
 
 // A UTF-8 text is read as UTF-8 and counted in characters; anything else is
