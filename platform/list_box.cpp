@@ -23,7 +23,7 @@ namespace {
 
 int16_t ListIndex(WPARAM wParam) { return static_cast<int16_t>(wParam); }
 
-size_t CharsOf(const std::string& line) { return TextChars(line.data(), line.size()).size(); }
+size_t CharsOf(const std::string& line) { return TextCharCount(line.data(), line.size()); }
 
 LRESULT ListInsert(Window& w, int16_t index, const char* text, bool add) {
   ListBoxModel& m = *w.list;

@@ -44,13 +44,9 @@ char32_t Windows1252CharOf(uint8_t byte) {
 
 bool IsControlChar(char32_t c) { return c < 0x20 || (c >= 0x7F && c < 0xA0); }
 
-char32_t NextTextChar(const char* text, size_t count, size_t& pos) {
+char32_t NextNonAsciiChar(const char* text, size_t count, size_t& pos) {
   const auto* bytes = reinterpret_cast<const uint8_t*>(text);
   const uint8_t b = bytes[pos];
-  if (b < 0x80) {
-    ++pos;
-    return b;
-  }
   size_t length = SequenceLength(bytes, count, pos);
   if (length == 0) {
     ++pos;
@@ -68,6 +64,13 @@ std::u32string TextChars(const char* text, size_t count) {
   if (!text) return chars;
   chars.reserve(count);
   for (size_t pos = 0; pos < count;) chars += NextTextChar(text, count, pos);
+  return chars;
+}
+
+size_t TextCharCount(const char* text, size_t count) {
+  size_t chars = 0;
+  if (!text) return chars;
+  for (size_t pos = 0; pos < count; ++chars) NextTextChar(text, count, pos);
   return chars;
 }
 

@@ -23,9 +23,18 @@ char32_t Windows1252CharOf(uint8_t byte);
 // (U+0000..U+001F, U+007F..U+009F).
 bool IsControlChar(char32_t c);
 // The character at text[pos] (count bytes in all); pos moves past it.
-char32_t NextTextChar(const char* text, size_t count, size_t& pos);
-// Every character of a text, in order.
+char32_t NextNonAsciiChar(const char* text, size_t count, size_t& pos);
+inline char32_t NextTextChar(const char* text, size_t count, size_t& pos) {
+  const auto b = static_cast<unsigned char>(text[pos]);
+  if (b < 0x80) {
+    ++pos;
+    return b;
+  }
+  return NextNonAsciiChar(text, count, pos);
+}
+// Every character of a text, in order; how many there are.
 std::u32string TextChars(const char* text, size_t count);
+size_t TextCharCount(const char* text, size_t count);
 // The glyphs a face draws for a text, one per character.
 std::vector<const Glyph*> GlyphRun(const FontFace& face, const char* text, int count);
 

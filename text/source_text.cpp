@@ -37,22 +37,25 @@ bool SplitIntoList(const BYTE* text, DWORD size, SourceText& source) {
   while (length < size && text[length] != 0) ++length;
   const bool utf8 = IsUtf8Text(text, length);
 
-  std::string line;
-  line.reserve(kLineBuffer);
+  char line[kLineBuffer];
+  int bytes = 0;             // UTF-8 bytes of the line
   int i = 0;                 // characters in the line
   DWORD charCount = 0;       // counted wide: tabs can make the text longer than its file
   uint16_t longest = 0;
   bool fullLineEnded = false;  // the last line ended at 255 characters, not by a line end
 
   auto endLine = [&]() -> bool {
+    line[bytes] = 0;
     i = 0;
+    bytes = 0;
     // The list must never hold more than charCount can count.
-    bool appended = charCount <= kMaxCharCount && AppendLine(source.listBox, line.c_str());
-    line.clear();
-    return appended;
+    return charCount <= kMaxCharCount && AppendLine(source.listBox, line);
   };
   auto appendChar = [&](char32_t c) -> bool {  // false when the line ended and was refused
-    AppendUtf8(line, c);
+    if (c < 0x80)
+      line[bytes++] = static_cast<char>(c);
+    else
+      bytes += EncodeUtf8(c, line + bytes);
     ++i;
     ++charCount;
     if (i > longest) longest = static_cast<uint16_t>(i);
@@ -85,6 +88,9 @@ bool SplitIntoList(const BYTE* text, DWORD size, SourceText& source) {
         good = appendChar(' ');
         if (wasFull) break;  // the spaces left over are dropped
       }
+    } else if (c < 0x80) {
+      good = appendChar(c);
+      ++p;
     } else if (utf8) {
       good = appendChar(NextUtf8Char(text, length, p));
     } else {

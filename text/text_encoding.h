@@ -24,8 +24,9 @@ char32_t Windows1252Char(uint8_t byte);
 // and moves pos past it.
 char32_t NextUtf8Char(const uint8_t* bytes, size_t count, size_t& pos);
 
-// Appends the UTF-8 form of a character.
-void AppendUtf8(std::string& out, char32_t c);
+// Writes the UTF-8 form of a character (at most four bytes) to out; returns
+// how many bytes it took.
+int EncodeUtf8(char32_t c, char* out);
 
 // The UTF-8 byte-order mark, dropped from the start of a UTF-8 text.
 constexpr uint8_t kUtf8Bom[3] = {0xEF, 0xBB, 0xBF};
