@@ -41,9 +41,9 @@ std::string DesktopUsageText(const std::string& programName) {
 std::string DesktopHelpText(const std::string& programName) {
   return "usage: " + programName + " [FILE...]\n"
          "\n"
-         "Scribeplot turns selected lines of a text file into a raster image (.bmp, .dib\n"
-         "or .pcx). FILE is loaded at start as a file dropped on the window would be\n"
-         "(with several files, the first).\n"
+         "Scribeplot turns selected lines of a text file into a raster image (.bmp, .dib,\n"
+         ".pcx or .png). FILE is loaded at start as a file dropped on the window would\n"
+         "be (with several files, the first).\n"
          "\n"
          "A text file is accepted when it is a regular file of less than 65500 bytes.\n"
          "Its lines may end with CR LF, LF or CR. It is read as UTF-8 when it is valid\n"
