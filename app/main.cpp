@@ -53,24 +53,36 @@ class TestLog {
   }
 };
 
+// Prints the help or the version when the command line asks for one; true
+// when it did.
+bool Answered(const DesktopCommandLine& command) {
+  if (command.status == DesktopParseStatus::Help) {
+    std::fputs(DesktopHelpText(kProgram).c_str(), stdout);
+    return true;
+  }
+  if (command.status == DesktopParseStatus::Version) {
+    std::printf("%s (Scribeplot) %s\n", kProgram, kScribeplotVersion);
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (AsksForHelpOrVersion(std::vector<std::string>(argv + 1, argv + argc))) {
-    DesktopCommandLine asked = ParseDesktopCommandLine(std::vector<std::string>(argv + 1, argv + argc));
-    if (asked.status == DesktopParseStatus::Help) {
-      std::fputs(DesktopHelpText(kProgram).c_str(), stdout);
-      return 0;
-    }
-    if (asked.status == DesktopParseStatus::Version) {
-      std::printf("%s (Scribeplot) %s\n", kProgram, kScribeplotVersion);
-      return 0;
-    }
-  }
+  // --help and --version need no display: answered before Qt starts, unless
+  // Qt's own options are among the arguments (then once Qt took them).
+  if (AsksForHelpOrVersion(std::vector<std::string>(argv + 1, argv + argc)) &&
+      Answered(ParseDesktopCommandLine(std::vector<std::string>(argv + 1, argv + argc))))
+    return 0;
 
   platform::Start(platform::Mode::Desktop, argc, argv);
   // What Qt left of the command line is ours.
   DesktopCommandLine command = ParseDesktopCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  if (Answered(command)) {
+    platform::Stop();
+    return 0;
+  }
   if (command.status == DesktopParseStatus::UsageError) {
     std::fprintf(stderr, "%s: %s\n%s", kProgram, command.error.c_str(), DesktopUsageText(kProgram).c_str());
     platform::Stop();

@@ -209,4 +209,33 @@ TEST(DesktopCommandLine, HelpAndVersionNeedNoDisplay) {
   }
 }
 
+// With Qt's options among them, --help is answered once Qt took its own; an
+// option neither knows is a usage error (exit 2), and nothing starts.
+TEST(DesktopCommandLine, QtOptionsFirstThenOurs) {
+  const std::string dir = testing_support::TempDir("options");
+  // timeout: a copy that started its window instead would never end.
+  const std::string program =
+      "XDG_RUNTIME_DIR='" + dir + "' timeout 20 '" + std::string(SCRIBEPLOT_BINARY_DIR) + "/scribeplot'";
+  struct Row {
+    std::string args;
+    int status;
+    std::string start;  // of what it printed
+  } rows[] = {
+      {"-platform offscreen --help", 0, "usage: scribeplot [FILE...]\n\nScribeplot turns"},
+      {"--version -platform offscreen", 0, "scribeplot (Scribeplot) 3.0\n"},
+      {"-platform offscreen -z", 2, "scribeplot: unknown option -z\nusage: scribeplot [FILE...]\n"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.args);
+    std::string out = dir + "/out.txt";
+    int status = std::system((program + " " + r.args + " > '" + out + "' 2>&1").c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), r.status);
+    std::string text = testing_support::ReadFile(out);
+    // Qt may say something of its own first; ours starts a line.
+    size_t at = text.find(r.start);
+    EXPECT_TRUE(at != std::string::npos && (at == 0 || text[at - 1] == '\n')) << text;
+  }
+}
+
 }  // namespace
