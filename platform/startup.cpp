@@ -23,6 +23,7 @@
 #include "platform/desktop_backend.h"
 #include "platform/file_handover.h"
 #include "platform/gdi_internal.h"
+#include "platform/printers.h"
 #include "platform/test_hooks.h"
 #include "platform/window_core.h"
 
@@ -85,6 +86,7 @@ void Stop() {
   StartState& s = St();
   ResetWindows();
   ResetGdi();
+  UnloadAllDrivers();
   SetWindowBackend(nullptr);
   s.backend.reset();
   StopListening();  // the hand-over socket goes with the lock
