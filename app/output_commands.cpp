@@ -8,6 +8,7 @@
 #include "state/catalogue.h"
 #include "state/ids.h"
 #include "output/image_files.h"
+#include "layout/image_checks.h"
 #include "output/image_packing.h"
 #include "render/renderer.h"
 #include "text/file_dialogs.h"
@@ -17,6 +18,8 @@ void OnSave(HWND window) {
   LayoutResult& layout = app.layoutResult;
 
   if (!CheckAndReport(source.selectedCount, window, 7, TITLE_NOTICE, MB_ICONINFORMATION)) return;
+  // An image that cannot be made is refused before a name is asked for.
+  if (CheckAndReportImage(app, window) != kResultOk) return;
   if (!CheckAndReport(ChooseSaveFile(window, app.saveDialog, app.saveFileBuffer), window, 9,
                       TITLE_NOTICE, MB_ICONINFORMATION))
     return;

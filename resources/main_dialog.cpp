@@ -166,6 +166,10 @@ const platform::StringEntry kStringTable[] = {
     {107, "PrtSize"},
     {108, "DspSize"},
     {109, "SrcSize"},
+    {110, "Image Too Large"},
+    {111, "Page Setup"},
+    {112, "Blank Image"},
+    {113, "Settings Not Saved"},
 };
 const int kStringTableCount = static_cast<int>(sizeof kStringTable / sizeof kStringTable[0]);
 
@@ -272,6 +276,29 @@ const platform::StringEntry kCatalogue[] = {
      "Font Scaling Error setting does not\rapply, the drawn text will be not be scaled to\r"
      "the exact size.  This may override the Enlarge\rto Fit setting.\r\rQuality GREEN\r"
      "Because no scaling is performed, the text has\rthe best quality."},
+    // {width}, {height}, {path} and {reason} are filled in when shown.
+    {65,
+     "The image would be {width} x {height} pixels.\rNo side of an image may be longer than\r"
+     "32767 pixels.\r\rSelect fewer lines, lower the Save Resolution,\rchoose a smaller font "
+     "or a narrower page."},
+    {66,
+     "The Page Setup leaves no room for the text:\rthe image would not show it whole.\r\r"
+     "In Settings, Page Setup, make the Total Page\rWidth more than 0 and more than the Left\r"
+     "and Right Margins together, with neither\rmargin below 0, or check No Page Sizing."},
+    {67,
+     "The text and the background have the same\rcolour: the image would be blank.\r\r"
+     "In Settings, Colors, choose black text or\ranother background, or another depth\r"
+     "(Monochrome turns every colour but black\rinto white)."},
+    {68,
+     "Quality RED\rThe text and the background have the same\rcolour: the text cannot be "
+     "seen, and the\rimage would be blank.\r\rIn Settings, Colors, choose black text or\r"
+     "another depth."},
+    {69,
+     "The page leaves no room for the text.\r\rTotal Page Width must be more than 0, and\r"
+     "more than Left Margin and Right Margin\rtogether."},
+    {70,
+     "The settings could not be saved to\r{path}\r{reason}\r\rThe choices of this session "
+     "will not be\rthere at the next start."},
 };
 const int kCatalogueCount = static_cast<int>(sizeof kCatalogue / sizeof kCatalogue[0]);
 
