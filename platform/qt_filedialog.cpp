@@ -4,16 +4,17 @@
 // several patterns separated by ';'; "*.*" matches every file, as it did on
 // the old platform), the filter index read from nFilterIndex (1 for the
 // first pair) and written back, the initial name from lpstrFile, the initial
-// directory, the title, the default extension added to a name typed without
-// one, OFN_PATHMUSTEXIST (the chosen folder must exist), OFN_FILEMUSTEXIST
+// directory, the title, the extension added to a name typed without one when
+// saving (the chosen filter's when it names one, else the default one),
+// OFN_PATHMUSTEXIST (the chosen folder must exist), OFN_FILEMUSTEXIST
 // (opening: only existing files), OFN_OVERWRITEPROMPT (saving: confirmation
 // before replacing). The chosen path is written to lpstrFile with
 // nFileOffset and nFileExtension; a path that does not fit nMaxFile is
 // refused (FALSE) rather than cut.
 // Not supported: custom filters, file-title buffers, hooks and templates,
 // multiple selection, the read-only check box (there is none to hide).
-// With a test's file dialog hook set, the hook answers instead of a dialog.
-// Without a Qt application (headless mode) the dialogs answer FALSE.
+// Reached through the desktop back end (common_dialogs.cpp), after a test's
+// hook has had its say.
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -23,11 +24,13 @@
 #include <QStringList>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "platform/file_dialog_rules.h"
 #include "platform/platform.h"
-#include "platform/test_hooks.h"
+#include "platform/qt_internal.h"
 
 namespace {
 
@@ -83,7 +86,11 @@ class FileDialog : public QFileDialog {
   FileDialog(QWidget* parent, bool pathMustExist)
       : QFileDialog(parent), pathMustExist_(pathMustExist) {}
 
+  // Runs first when the user accepts, before the chosen name is read.
+  std::function<void()> beforeAccept;
+
   void accept() override {
+    if (beforeAccept) beforeAccept();
     QStringList files = selectedFiles();
     if (pathMustExist_ && !files.isEmpty()) {
       QFileInfo info(files.first());
@@ -101,9 +108,11 @@ class FileDialog : public QFileDialog {
   bool pathMustExist_;
 };
 
-BOOL RunFileDialog(OPENFILENAME* record, bool save) {
-  if (!record) return FALSE;
-  if (const platform::FileDialogHook& hook = platform::GetFileDialogHook()) return hook(*record, save);
+}  // namespace
+
+namespace platform {
+
+BOOL QtFileDialog(OPENFILENAME* record, bool save) {
   if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return FALSE;
   if (!record->lpstrFile || record->nMaxFile == 0) return FALSE;
 
@@ -120,18 +129,37 @@ BOOL RunFileDialog(OPENFILENAME* record, bool save) {
     dialog.setWindowTitle(QString::fromLocal8Bit(record->lpstrTitle));
   else
     dialog.setWindowTitle(save ? QObject::tr("Save As") : QObject::tr("Open"));
-  // A name typed without an extension gets the default one when saving. An
-  // existing file chosen for opening is taken as it is, extension or not.
-  if (save && record->lpstrDefExt && *record->lpstrDefExt)
-    dialog.setDefaultSuffix(QString::fromLocal8Bit(record->lpstrDefExt));
-
   QStringList names;
   for (const FilterPair& f : filters) names << f.qtFilter;
+  // With the patterns hidden, Qt may answer a filter as it is shown.
+  auto indexOf = [&names, &filters](const QString& selected) {
+    int picked = names.indexOf(selected);
+    for (size_t k = 0; picked < 0 && k < filters.size(); ++k)
+      if (filters[k].description == selected) picked = static_cast<int>(k);
+    return picked;
+  };
+  // A name typed without an extension gets, when saving, the one of the
+  // filter chosen at that moment (or the default one). An existing file
+  // chosen for opening is taken as it is, extension or not.
+  auto suffixFor = [record](int picked) {
+    OPENFILENAME chosen = *record;
+    chosen.nFilterIndex = static_cast<DWORD>(picked + 1);
+    return QString::fromLocal8Bit(platform::SaveNameExtension(chosen).c_str());
+  };
   if (!names.isEmpty()) {
     dialog.setNameFilters(names);
     DWORD index = record->nFilterIndex;
     if (index < 1 || index > names.size()) index = 1;
     dialog.selectNameFilter(names[static_cast<int>(index - 1)]);
+    if (save) {
+      dialog.setDefaultSuffix(suffixFor(static_cast<int>(index - 1)));
+      dialog.beforeAccept = [&dialog, &indexOf, &suffixFor] {
+        int picked = indexOf(dialog.selectedNameFilter());
+        if (picked >= 0) dialog.setDefaultSuffix(suffixFor(picked));
+      };
+    }
+  } else if (save && record->lpstrDefExt && *record->lpstrDefExt) {
+    dialog.setDefaultSuffix(QString::fromLocal8Bit(record->lpstrDefExt));
   }
 
   dialog.setDirectory(record->lpstrInitialDir && *record->lpstrInitialDir
@@ -150,11 +178,7 @@ BOOL RunFileDialog(OPENFILENAME* record, bool save) {
   QStringList chosen = dialog.selectedFiles();
   if (chosen.isEmpty()) return FALSE;
 
-  // With the patterns hidden, Qt may answer the filter as it is shown.
-  QString selected = dialog.selectedNameFilter();
-  int picked = names.indexOf(selected);
-  for (size_t k = 0; picked < 0 && k < filters.size(); ++k)
-    if (filters[k].description == selected) picked = static_cast<int>(k);
+  int picked = indexOf(dialog.selectedNameFilter());
   if (picked >= 0) record->nFilterIndex = static_cast<DWORD>(picked + 1);
 
   QByteArray path = QFile::encodeName(QDir::cleanPath(chosen.first()));
@@ -163,7 +187,4 @@ BOOL RunFileDialog(OPENFILENAME* record, bool save) {
   return TRUE;
 }
 
-}  // namespace
-
-BOOL GetOpenFileName(OPENFILENAME* record) { return RunFileDialog(record, false); }
-BOOL GetSaveFileName(OPENFILENAME* record) { return RunFileDialog(record, true); }
+}  // namespace platform
