@@ -10,8 +10,6 @@ namespace {
 
 constexpr WORD kWindowSection = 89;  // "Window"
 constexpr char kInches[] = "%.2f\"  ";
-// The light grey of the size windows' class brush (LTGRAY_BRUSH).
-constexpr COLORREF kSizeWindowBackground = RGB(192, 192, 192);
 
 struct SizeWindow {
   HWND AppState::*handle;
@@ -187,9 +185,10 @@ LRESULT OnPageSizeCtlColor(WPARAM wParam, LPARAM lParam) {
   int16_t id = GetDlgCtrlID(static_cast<HWND>(LOWORD(static_cast<DWORD>(lParam))));
   bool red = (id == 1072 && app.scaleNotApplied == 1) || (id == 1073 && app.textClipped == 1);
   SetTextColor(dc, red ? app.RatingRed : GetSysColor(COLOR_WINDOWTEXT));
-  // The size windows' class brush, and its colour behind the text.
-  SetBkColor(dc, kSizeWindowBackground);
-  return static_cast<LRESULT>(GetStockObject(LTGRAY_BRUSH));
+  // The face colour the windows are drawn in, as the main window's statics
+  // have it.
+  SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
+  return app.staticBrush;
 }
 
 LRESULT SizeWindowProc(const SizeWindow& s, HWND window, UINT message, WPARAM wParam,

@@ -344,6 +344,9 @@ shows the text in the chosen colours.</p>
 margins. The text can be enlarged or reduced to fit between the margins, or padded with
 blank space and cut at the right margin instead, and a font scaling limit says how far the
 font may miss the exact size before the image is stretched.</p>
+<p>With page sizing on, <b>Ok</b> refuses a Total Page Width of 0 or less, and margins that
+leave no room between them; the dialog stays open until the page has room for the
+text.</p>
 <p><b>Settings &gt; Save Resolution</b> and <b>Print Resolution</b> set the dots per inch
 of the saved image and of the printer. <b>Settings &gt; Calibrate Display</b> takes the
 measured width and height of your screen so that the program knows its true
@@ -360,6 +363,22 @@ clipboard.</li>
 <li><b>Preview</b> puts the image on the clipboard and starts a clipboard viewer.</li>
 <li><b>Print</b> prints the image on the chosen printer.</li>
 </ul>
+<p>Before anything is made, Save, Copy and Print refuse an image that cannot be made, and
+say why:</p>
+<ul>
+<li><b>Image Too Large</b>: no side of an image may be longer than 32767 pixels. The
+message gives the size the image would have; select fewer lines, lower the save
+resolution, choose a smaller font or a narrower page.</li>
+<li><b>Page Setup</b>: the page is 0 inches wide or less, a margin is below 0, or the
+margins leave no room between them (such values can come from the settings file or
+the command line). Change them in Page Setup, or check No Page Sizing.</li>
+<li><b>Blank Image</b>: the text and the background have the same colour, so the image
+would show nothing. Monochrome turns every colour but black into white: choose black
+text, another background or another depth.</li>
+</ul>
+<p>A file is written whole or not at all: when saving fails (the disk is full, for
+instance), a file of the same name that was there before stays as it was, and nothing
+half-written is left behind.</p>
 <p>In this version Copy, Preview and Print, and the Save Resolution and Print Resolution
 dialogs, are not ready yet and do nothing. The save and print resolutions are kept in
 <code>scrplot.ini</code> (sections <code>SaveResDlg</code> and <code>PrintResDlg</code>);
@@ -368,8 +387,12 @@ dialogs, are not ready yet and do nothing. The save and print resolutions are ke
 <h2><a name="indicators"></a>The Size and Quality indicators</h2>
 <p>The two small squares below the list rate the image. Green means the settings are met,
 dark green that the size or quality is affected only slightly, yellow that the text will be
-scaled or that the size differs noticeably from the settings. Click a square to read what
-the present rating means.</p>
+scaled or that the size differs noticeably from the settings. Red means the image cannot
+be made: Size turns red when the image would be too large or the page setup leaves no room
+for the text, Quality when the text would not show against the background. Click a square
+to read what it means at present.</p>
+<p>A figure in the size windows that is too large to be made is shown as <b>&gt;32767</b>
+(or with a <b>&gt;</b> in front), never as a plain number.</p>
 
 <h2><a name="view"></a>The size windows</h2>
 <p>The <b>View</b> menu opens six small windows that show the size of the image: of the
@@ -387,6 +410,7 @@ you do not lose your work by accident: press <b>Clear</b>, then <b>Exit</b>.</p>
 <p>Your choices (page setup, colours, depth, resolutions, screen size, file types, window
 places and open size windows) are written to <code>scrplot.ini</code> in your configuration
 folder (usually <code>~/.config/scribeplot/</code>) when you leave the program, and read
-again at the next start. The list font always starts as FixedSys.</p>
+again at the next start. The list font always starts as FixedSys. If they cannot be
+written when you leave, a message says where and why, and the program still ends.</p>
 </body></html>
 )HTML";

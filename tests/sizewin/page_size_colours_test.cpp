@@ -85,8 +85,11 @@ TEST_F(PageSizeColoursTest, ScaledAndClippedFiguresAreRedOnlyWhenTheLayoutSaysSo
     EXPECT_EQ(k.red > 10, c.textClipped == 1) << k.red;
     EXPECT_EQ(w.red, 0);
     EXPECT_GT(w.dark, 10);
-    EXPECT_EQ(w.corner, QColor(192, 192, 192)) << "the size windows' own light grey";
-    EXPECT_EQ(s.corner, QColor(192, 192, 192));
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    const QColor own(GetRValue(face), GetGValue(face), GetBValue(face));
+    EXPECT_EQ(w.corner, own) << "the window's own face colour";
+    EXPECT_EQ(s.corner, own);
+    EXPECT_EQ(InksOf(LabelWithText(top, "Width: ")).corner, own) << "as the labels have it";
   }
 }
 

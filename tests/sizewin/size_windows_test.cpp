@@ -424,8 +424,8 @@ TEST_F(SizeWindowsTest, PageSizeFiguresTheLayoutCouldNotHonourAreRed) {
     app.textClipped = c.textClipped;
     auto [scaled, brush] = colorOf(1072, CTLCOLOR_STATIC);
     EXPECT_EQ(scaled, c.scaledRed ? app.RatingRed : GetSysColor(COLOR_WINDOWTEXT));
-    // The window's own background, as the other size windows have it.
-    EXPECT_EQ(brush, static_cast<LRESULT>(GetStockObject(LTGRAY_BRUSH)));
+    // The window's own face colour, as the other size windows have it.
+    EXPECT_EQ(brush, app.staticBrush);
     EXPECT_EQ(colorOf(1073, CTLCOLOR_STATIC).first,
               c.clippedRed ? app.RatingRed : GetSysColor(COLOR_WINDOWTEXT));
     EXPECT_EQ(colorOf(1069, CTLCOLOR_STATIC).first, GetSysColor(COLOR_WINDOWTEXT));
