@@ -347,8 +347,17 @@ font may miss the exact size before the image is stretched.</p>
 <p>With page sizing on, <b>Ok</b> refuses a Total Page Width of 0 or less, and margins that
 leave no room between them; the dialog stays open until the page has room for the
 text.</p>
-<p><b>Settings &gt; Save Resolution</b> and <b>Print Resolution</b> set the dots per inch
-of the saved image and of the printer. <b>Settings &gt; Calibrate Display</b> takes the
+<p><b>Settings &gt; Save Resolution</b> sets the dots per inch of the saved image: the
+screen's logical resolution, the display's measured one, the print resolution, 300 by 300,
+or numbers of your own under <b>User defined</b> (a field left empty, or holding anything
+but a positive number, takes the logical resolution). A save resolution chosen as the
+display's or the print resolution follows that one when it changes later.</p>
+<p><b>Settings &gt; Print Resolution</b> sets the dots per inch of the printer in the same
+way. Its <b>User defined</b> opens <b>Select Printer &amp; Resolution</b>, which lists the
+printers of the system and the resolutions the chosen printer offers; <b>Ok</b> takes the
+selected one into the X and Y fields, <b>Cancel</b> (or Enter) leaves them as they were.
+Each dialog ends only through its <b>Ok</b>.</p>
+<p><b>Settings &gt; Calibrate Display</b> takes the
 measured width and height of your screen so that the program knows its true
 resolution.</p>
 
@@ -379,10 +388,10 @@ text, another background or another depth.</li>
 <p>A file is written whole or not at all: when saving fails (the disk is full, for
 instance), a file of the same name that was there before stays as it was, and nothing
 half-written is left behind.</p>
-<p>In this version Copy, Preview and Print, and the Save Resolution and Print Resolution
-dialogs, are not ready yet and do nothing. The save and print resolutions are kept in
-<code>scrplot.ini</code> (sections <code>SaveResDlg</code> and <code>PrintResDlg</code>);
-<code>scribeplot-render --dpi</code> renders at any resolution.</p>
+<p>In this version Copy, Preview and Print are not ready yet and do nothing. The save and
+print resolutions are kept in <code>scrplot.ini</code> (sections <code>SaveResDlg</code> and
+<code>PrintResDlg</code>); <code>scribeplot-render --dpi</code> renders at any
+resolution.</p>
 
 <h2><a name="indicators"></a>The Size and Quality indicators</h2>
 <p>The two small squares below the list rate the image. Green means the settings are met,
