@@ -128,7 +128,11 @@ LayoutDecision DecideLayout(const LayoutInputs& in) {
     d.drawWidth = width;
     d.drawHeight = TruncPixels(static_cast<double>(in.measuredHeight) * d.fontScale, d.tooLarge);
     d.realDrawWidth = realWidth;
-    d.realDrawHeight = Real(realMeasuredHeight * d.fontScale);
+    // Held figures give a scale of their own; the real ones ask for this one.
+    const bool held = in.tooLarge || g.tooLarge;
+    const double realScale =
+        held && realMeasuredWidth > 0.0 ? realWidth / realMeasuredWidth : d.fontScale;
+    d.realDrawHeight = Real(realMeasuredHeight * realScale);
   };
   auto natural = [&] {
     d.stretchText = 0;

@@ -13,6 +13,8 @@
 // link. Anything else (a device, a FIFO) is opened and written directly.
 // Not supported: keeping hard links together (the name gets a new file) and
 // extended attributes or ACLs of the old file.
+// GetLastError / SetLastError keep the system error number of the last
+// failing profile write (per thread); FormatErrorText is strerror's wording.
 // Fault switches: FileOpen, FileSeek, FileRead, FileCreate (also for
 // CreateReplacement), FileWriteShort (the write stores half of what was
 // asked, as a full disk would), FileCommit (CommitReplacement fails before
