@@ -188,8 +188,8 @@ void StagePageSetup(HWND mainWindow, const SourceText& source, LayoutResult& lay
     // Past the limit the real size is measured in 32 bits, and a font held
     // at its largest size is scaled up to the one asked for.
     double realWidth = LOWORD(extent) > 32767 ? WidestLine(dc, source) : LOWORD(extent);
-    in.realMeasuredWidth = realWidth * (size.realWidth / size.width);
-    in.realMeasuredHeight = static_cast<double>(height) * (size.realHeight / size.height);
+    in.realMeasuredWidth = size.tooLarge ? realWidth * (size.realWidth / size.width) : realWidth;
+    in.realMeasuredHeight = size.tooLarge ? height * (size.realHeight / size.height) : height;
     SelectObject(dc, listFont);
     if (previous) SelectObject(dc, previous);
     if (scaled) DeleteObject(scaled);
