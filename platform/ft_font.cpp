@@ -585,3 +585,12 @@ DWORD GetTextExtent(HDC dc, const char* text, int16_t count) {
   WORD w = static_cast<WORD>(std::clamp<int32_t>(width, 0, 0xFFFF));
   return MAKELONG(w, static_cast<WORD>(face.Metrics().tmHeight));
 }
+
+BOOL GetTextExtentPoint32(HDC dc, const char* text, int16_t count, SIZE* size) {
+  DeviceContext* c = DeviceContextOf(dc);
+  if (!c || !size) return FALSE;
+  const FontFace& face = FaceOf(*c);
+  size->cx = TextWidth(face, text, count);
+  size->cy = face.Metrics().tmHeight;
+  return TRUE;
+}

@@ -13,6 +13,8 @@
 // link. Anything else (a device, a FIFO) is opened and written directly.
 // Not supported: keeping hard links together (the name gets a new file) and
 // extended attributes or ACLs of the old file.
+// GetLastError / SetLastError keep the system error number of the last
+// failing profile write (per thread); FormatErrorText is strerror's wording.
 // Fault switches: FileOpen, FileSeek, FileRead, FileCreate (also for
 // CreateReplacement), FileWriteShort (the write stores half of what was
 // asked, as a full disk would), FileCommit (CommitReplacement fails before
@@ -22,7 +24,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <string.h>
+
+#include <algorithm>
 #include <climits>
+#include <cstring>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -289,4 +295,23 @@ void DiscardReplacement(HFILE file) {
   if (!TakeReplacement(file, &r)) return;
   ::close(file);
   if (!r.temporary.empty()) ::unlink(r.temporary.c_str());
+}
+
+namespace {
+thread_local DWORD lastError = 0;
+}  // namespace
+
+DWORD GetLastError() { return lastError; }
+void SetLastError(DWORD error) { lastError = error; }
+
+int16_t FormatErrorText(DWORD error, char* buffer, int16_t bufferSize) {
+  if (!buffer || bufferSize <= 0) return 0;
+  char text[256];
+  // The GNU strerror_r returns its text, which may not be the buffer.
+  const char* said = ::strerror_r(static_cast<int>(error), text, sizeof text);
+  std::string whole = said ? said : "";
+  int16_t n = static_cast<int16_t>(std::min<std::size_t>(whole.size(), static_cast<std::size_t>(bufferSize - 1)));
+  std::memcpy(buffer, whole.data(), static_cast<std::size_t>(n));
+  buffer[n] = 0;
+  return n;
 }

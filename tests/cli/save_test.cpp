@@ -3,6 +3,8 @@
 // settings; and a failure of Save is the same message in both.
 #include <gtest/gtest.h>
 
+#include "app/cli_report.h"
+
 #include <cstdio>
 #include <filesystem>
 
@@ -121,7 +123,7 @@ TEST_P(RenderAgainstSave, TheImageIsTheFileSaveWrites) {
 
 class SaveFailures : public CliAndDesktop {};
 
-TEST_F(SaveFailures, AnImageTooLargeIsMessageFourInBoth) {
+TEST_F(SaveFailures, AnImageTooLargeIsRefusedAsTooLargeInBoth) {
   // At 65535 dpi the six lines are far higher than 32767 pixels.
   const std::string settings = "[SaveResDlg]\nxSaveRes=65535\nySaveRes=65535\n";
   StartDesktop({settings, {}, "", 0});
@@ -132,13 +134,11 @@ TEST_F(SaveFailures, AnImageTooLargeIsMessageFourInBoth) {
   std::string ini = WriteFile(dir_ + "/huge.ini", settings);
   Outcome o = RunCli({text_, "-o", dir_ + "/render.bmp", "--settings", ini});
   EXPECT_EQ(o.status, 1);
-  EXPECT_EQ(o.err,
-            "Memory Shortage: Could not allocate enough bitmap memory to work with the Selected "
-            "Text. Try lowering the Save Resolution or number of Colors. Then try quitting all "
-            "other applications.  If the problem still persists, then you have insufficient "
-            "memory to convert the selected amount of text.\n");
-  EXPECT_EQ(Boxes()[0].caption + ": " + Boxes()[0].text.substr(0, 30),
-            o.err.substr(0, Boxes()[0].caption.size() + 2 + 30));
+  // The real cause, the size the image would have and the limit; never "memory".
+  EXPECT_EQ(o.err.substr(0, 36), "Image Too Large: The image would be ") << o.err;
+  EXPECT_NE(o.err.find("longer than 32767 pixels"), std::string::npos) << o.err;
+  EXPECT_EQ(o.err.find("memory"), std::string::npos);
+  EXPECT_EQ(FailureLine(Boxes()[0].caption, Boxes()[0].text) + "\n", o.err) << "the same message";
   EXPECT_FALSE(std::filesystem::exists(dir_ + "/render.bmp"));
 }
 
