@@ -74,6 +74,7 @@ using GdiObject = std::variant<FontObject, BitmapObject, BrushObject, RegionObje
 struct DeviceContext {
   HWND window = 0;       // GetDC's window, 0 for a memory or display context
   bool memory = false;   // CreateCompatibleDC
+  bool printer = false;  // a printer's context from PrintDlg (printing.cpp keeps its job)
   HFONT font = 0;        // 0: the system font
   HBITMAP bitmap = 0;    // selected bitmap (memory contexts); 0: a 1x1 stock bitmap
   HBRUSH brush = 0;      // 0: the stock white brush
@@ -112,5 +113,18 @@ ScreenCaps& Screen();
 
 // Drops every GDI object and context (platform shutdown).
 void ResetGdi();
+
+// Printer contexts (printing.cpp). GetDeviceCaps of a printer's context;
+// false when the index is not one a printer answers.
+bool PrinterDeviceCaps(HDC printer, int16_t index, int16_t* value);
+// StretchBlt onto a printer's context: the source's rectangle, unscaled, at
+// x, y of the current page.
+BOOL PrintBitmapRect(HDC printer, int16_t x, int16_t y, int16_t width, int16_t height,
+                     const DeviceContext& from, const BitmapObject& source, int16_t fromX,
+                     int16_t fromY, int16_t fromWidth, int16_t fromHeight);
+// DeleteDC of a printer's context: an open document is thrown away.
+void ReleasePrinter(HDC printer);
+// Drops every printer's job (platform shutdown).
+void ResetPrinting();
 
 }  // namespace platform

@@ -4,7 +4,8 @@
 // one table; device contexts for windows, memory and the display; stock
 // objects (white, light grey, grey, black and null brushes, the system font);
 // SelectObject, DeleteObject, GetObject; the context's colours and modes;
-// GetDeviceCaps for the screen's logical resolution and size.
+// GetDeviceCaps for the screen's logical resolution and size (and, through
+// printing.cpp, a printer's page and resolution).
 // Does not support: pens, palettes, non-rectangular regions, mapping modes
 // other than MM_TEXT.
 #include <cstring>
@@ -134,6 +135,7 @@ ScreenCaps& Screen() {
 }
 
 void ResetGdi() {
+  ResetPrinting();
   Tables& t = T();
   t.objects.clear();
   t.objects.resize(1);
@@ -180,12 +182,17 @@ HDC CreateDC(const char*, const char*, const char*, const void*) {
 }
 
 BOOL DeleteDC(HDC dc) {
-  if (!DeviceContextOf(dc)) return FALSE;
+  DeviceContext* c = DeviceContextOf(dc);
+  if (!c) return FALSE;
+  if (c->printer) ReleasePrinter(dc);
   FreeDc(dc);
   return TRUE;
 }
 
-int16_t GetDeviceCaps(HDC, int16_t index) {
+int16_t GetDeviceCaps(HDC dc, int16_t index) {
+  DeviceContext* c = DeviceContextOf(dc);
+  int16_t value = 0;
+  if (c && c->printer) return PrinterDeviceCaps(dc, index, &value) ? value : 0;
   const ScreenCaps& s = Screen();
   switch (index) {
     case LOGPIXELSX: return static_cast<int16_t>(s.logicalDpiX);

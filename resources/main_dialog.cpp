@@ -272,6 +272,12 @@ const platform::StringEntry kCatalogue[] = {
      "Font Scaling Error setting does not\rapply, the drawn text will be not be scaled to\r"
      "the exact size.  This may override the Enlarge\rto Fit setting.\r\rQuality GREEN\r"
      "Because no scaling is performed, the text has\rthe best quality."},
+    // Printing: shown under the printer's name.
+    {71,
+     "The printer or the print system reported an error.\r\rThe image was NOT printed."},
+    {72,
+     "The printer reports a page with no printable\rheight.\r\rThe image was NOT printed.  "
+     "It is still on\rthe clipboard."},
 };
 const int kCatalogueCount = static_cast<int>(sizeof kCatalogue / sizeof kCatalogue[0]);
 

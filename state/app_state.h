@@ -109,6 +109,12 @@ struct AppState {
 
   // output commands
   DWORD lastResult = 0;
+
+  // the print job
+  PRINTDLG printDlg;
+  DOCINFO docInfo;
+  int16_t printCancelled = 0;   // set by the cancel dialog, read by the job and its abort procedure
+  HWND cancelPrintDialog = 0;   // the cancel dialog while a job runs
 };
 
 // The one state of the run.

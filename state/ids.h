@@ -80,3 +80,11 @@ constexpr WORD TITLE_NOTICE = 7;
 constexpr WORD TITLE_HASFILE = 8;
 constexpr WORD TITLE_PROBLEM = 9;
 constexpr WORD TITLE_FILESYSTEM = 11;
+
+// Catalogue messages of the print job, shown under the printer's name.
+constexpr WORD MSG_PRINT_FAILED = 71;    // the job failed and was aborted
+constexpr WORD MSG_NO_PAGE_HEIGHT = 72;  // the printer reports no printable height
+
+// The cancel dialog's controls.
+constexpr int16_t IDC_CANCELPRINT = 1122;
+constexpr int16_t IDC_CANCELTEXT = 1123;
