@@ -120,7 +120,7 @@ bool PrinterDeviceCaps(HDC printer, int16_t index, int16_t* value);
 // StretchBlt onto a printer's context: the source's rectangle, unscaled, at
 // x, y of the current page.
 BOOL PrintBitmapRect(HDC printer, int16_t x, int16_t y, int16_t width, int16_t height,
-                     const DeviceContext& from, const BitmapObject& source, int16_t fromX,
+                     const BitmapObject& source, int16_t fromX,
                      int16_t fromY, int16_t fromWidth, int16_t fromHeight);
 // DeleteDC of a printer's context: an open document is thrown away.
 void ReleasePrinter(HDC printer);

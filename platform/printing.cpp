@@ -145,7 +145,7 @@ bool PrinterDeviceCaps(HDC printer, int16_t index, int16_t* value) {
 }
 
 BOOL PrintBitmapRect(HDC printer, int16_t x, int16_t y, int16_t width, int16_t height,
-                     const DeviceContext& from, const BitmapObject& source, int16_t fromX,
+                     const BitmapObject& source, int16_t fromX,
                      int16_t fromY, int16_t fromWidth, int16_t fromHeight) {
   PrinterJob* job = JobOf(printer);
   auto fail = [&]() {
@@ -164,11 +164,16 @@ BOOL PrintBitmapRect(HDC printer, int16_t x, int16_t y, int16_t width, int16_t h
   band.width = std::max<int32_t>(right - left, 0);
   band.height = std::max<int32_t>(bottom - top, 0);
   const size_t count = static_cast<size_t>(band.width) * static_cast<size_t>(band.height);
+  // A monochrome bitmap takes the printer context's colours: text colour
+  // for black, background colour for white.
+  const DeviceContext* to = DeviceContextOf(printer);
+  const COLORREF textColor = (to ? to->textColor : 0) & 0x00FFFFFF;
+  const COLORREF bkColor = (to ? to->bkColor : 0x00FFFFFF) & 0x00FFFFFF;
   auto colourAt = [&](int32_t sx, int32_t sy) -> COLORREF {
     if (source.mono) {
       const uint8_t byte = source.bits[static_cast<size_t>(sy) * source.widthBytes + sx / 8];
       const bool white = (byte >> (7 - sx % 8)) & 1;
-      return white ? (from.bkColor & 0x00FFFFFF) : (from.textColor & 0x00FFFFFF);
+      return white ? bkColor : textColor;
     }
     return source.pixels[static_cast<size_t>(sy) * source.width + sx] & 0x00FFFFFF;
   };

@@ -317,7 +317,7 @@ BOOL StretchBlt(HDC to, int16_t x, int16_t y, int16_t width, int16_t height, HDC
   if (dst->printer) {
     BitmapObject* in = platform::TargetOf(*src);
     if (!in) return FALSE;
-    return platform::PrintBitmapRect(to, x, y, width, height, *src, *in, fromX, fromY, fromWidth,
+    return platform::PrintBitmapRect(to, x, y, width, height, *in, fromX, fromY, fromWidth,
                                      fromHeight);
   }
   if (width < 0 || height < 0 || fromWidth < 0 || fromHeight < 0) return FALSE;

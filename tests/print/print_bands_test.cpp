@@ -1,0 +1,344 @@
+// The print job's bands on a real print system: a bitmap made here, printed
+// through Qt's printer to the tests' own cups-pdf queue (held, so the job Qt
+// wrote stays in the queue), and read back with pdfinfo and pdfimages.
+#include <cups/cups.h>
+
+#include <QCoreApplication>
+#include <QMouseEvent>
+#include <QWidget>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/qt_window.h"
+#include "platform/test_hooks.h"
+#include "print/print_job.h"
+#include "state/ids.h"
+#include "tests/print/pdf_reader.h"
+#include "tests/support/app_fixture.h"
+#include "tests/support/print_system.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+using testing_support::PdfImageInfo;
+using testing_support::PdfImagePixels;
+
+// The ink of the test bitmap: every row differs from its neighbours, so a
+// band that starts one row off shows.
+bool Inked(int x, int y) { return (x * 7 + y * 13) % 11 == 0 || x == y % 37; }
+
+struct QueuedJob {
+  int id;
+  std::string title;
+};
+
+class PrintBandsTest : public testing_support::AppFixture {
+ protected:
+  void SetUp() override {
+    if (!cups_.Start() || !cups_.AddPdfQueue("PDF") || !cups_.SetDefault("PDF") ||
+        !cups_.DisableQueue("PDF"))
+      GTEST_SKIP() << "no print system: " << cups_.WhyNot();
+    cupsSetServer(nullptr);  // libcups reads CUPS_SERVER afresh
+    AppFixture::SetUp();
+    StartProgram();
+    printer_ = OpenPrinter();
+    ASSERT_NE(printer_, 0);
+    pageHeight_ = GetDeviceCaps(printer_, VERTRES);
+    ASSERT_GT(pageHeight_, 100);
+    platform::RecordedPrintCalls().clear();
+  }
+  void TearDown() override {
+    if (!cups_.Running()) return;
+    if (printer_) DeleteDC(printer_);
+    if (copy_) DeleteDC(copy_);
+    if (bitmap_) DeleteObject(bitmap_);
+    AppFixture::TearDown();
+    cups_.Stop();
+  }
+
+  // The printer's context as the print dialog returns it for the queue.
+  HDC OpenPrinter() {
+    PRINTDLG record;
+    record.Flags = PD_RETURNDC | PD_HIDEPRINTTOFILE;
+    if (!platform::AnswerPrintDialog(record, "PDF")) return 0;
+    GlobalFree(record.hDevMode);
+    GlobalFree(record.hDevNames);
+    return record.hDC;
+  }
+
+  // A monochrome bitmap with the test's ink, selected into a memory context.
+  void MakeBitmap(int16_t width, int16_t height) {
+    bitmap_ = CreateBitmap(width, height, 1, 1, nullptr);
+    ASSERT_NE(bitmap_, 0);
+    BITMAP description;
+    GetObject(bitmap_, sizeof description, &description);
+    std::vector<BYTE> bits(static_cast<size_t>(description.bmWidthBytes) * height, 0xFF);
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x)
+        if (Inked(x, y)) bits[static_cast<size_t>(y) * description.bmWidthBytes + x / 8] &= ~(0x80 >> (x % 8));
+    DeleteObject(bitmap_);
+    bitmap_ = CreateBitmap(width, height, 1, 1, bits.data());
+    copy_ = CreateCompatibleDC(0);
+    SelectObject(copy_, bitmap_);
+  }
+
+  int16_t Print(int16_t width, int16_t height) {
+    DOCINFO document;
+    document.cbSize = 10;
+    document.lpszDocName = "Clipboard";
+    return PrintBands(MainWindow(), printer_, copy_, width, height, document, "PDF");
+  }
+
+  std::vector<QueuedJob> Jobs() {
+    std::vector<QueuedJob> jobs;
+    cups_job_t* list = nullptr;
+    const int count = cupsGetJobs(&list, nullptr, 0, CUPS_WHICHJOBS_ALL);
+    for (int i = 0; i < count; ++i) jobs.push_back({list[i].id, list[i].title ? list[i].title : ""});
+    cupsFreeJobs(count, list);
+    return jobs;
+  }
+
+  // The one document the queue received.
+  std::string OnlyJobFile() {
+    std::vector<std::string> files = cups_.JobFiles();
+    EXPECT_EQ(files.size(), 1u);
+    return files.empty() ? std::string() : files.back();
+  }
+
+  testing_support::PrintSystem cups_;
+  HDC printer_ = 0;
+  HDC copy_ = 0;
+  HBITMAP bitmap_ = 0;
+  int16_t pageHeight_ = 0;
+};
+
+std::string Calls() { return platform::PrintCallNames(); }
+
+// Bitmaps of two and a half pages, exactly one page and one page and one
+// row: one band per page, each the next page height of rows, the last one
+// the rest; on paper each band is one 1-bit image holding exactly its rows.
+TEST_F(PrintBandsTest, OneBandOfPageHeightPerPage) {
+  struct Case {
+    const char* name;
+    int16_t height;
+    int pages;
+  };
+  const Case cases[] = {
+      {"two and a half pages", static_cast<int16_t>(pageHeight_ * 2 + pageHeight_ / 2), 3},
+      {"exactly one page", pageHeight_, 1},
+      {"one page and one row", static_cast<int16_t>(pageHeight_ + 1), 2},
+  };
+  const int16_t width = 45;
+  int jobsBefore = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (copy_) DeleteDC(copy_);
+    if (bitmap_) DeleteObject(bitmap_);
+    MakeBitmap(width, c.height);
+    platform::RecordedPrintCalls().clear();
+    DeleteDC(printer_);
+    printer_ = OpenPrinter();
+
+    EXPECT_EQ(Print(width, c.height), 0);
+    EXPECT_TRUE(Boxes().empty());
+
+    // The platform's record: page after page, bands from the top.
+    std::string expected = "SetAbortProc StartDoc";
+    for (int p = 0; p < c.pages; ++p) expected += " StartPage StretchBlt EndPage";
+    expected += " EndDoc";
+    EXPECT_EQ(Calls(), expected);
+    int band = 0;
+    for (const platform::PrintCall& call : platform::RecordedPrintCalls()) {
+      if (call.call != "StretchBlt") continue;
+      EXPECT_EQ(call.fromY, band * pageHeight_);
+      EXPECT_EQ(call.height, std::min<int>(pageHeight_, c.height - band * pageHeight_));
+      ++band;
+    }
+
+    std::vector<std::string> files = cups_.JobFiles();
+    ASSERT_EQ(static_cast<int>(files.size()), jobsBefore + 1);
+    ++jobsBefore;
+    const std::string job = files.back();
+    EXPECT_EQ(testing_support::PdfPageCount(job), c.pages);
+    std::vector<PdfImageInfo> list = testing_support::PdfImageList(job);
+    ASSERT_EQ(static_cast<int>(list.size()), c.pages);
+    for (int p = 0; p < c.pages; ++p) {
+      EXPECT_EQ(list[p].page, p + 1);
+      EXPECT_EQ(list[p].type, "image");
+      EXPECT_EQ(list[p].bitsPerComponent, 1);
+      EXPECT_EQ(list[p].color, "gray");
+      EXPECT_NE(list[p].encoding, "jpeg");
+    }
+    std::vector<PdfImagePixels> images =
+        testing_support::PdfImages(job, testing_support::TempDir(std::string("images-") + std::to_string(c.pages)));
+    ASSERT_EQ(static_cast<int>(images.size()), c.pages);
+    for (int p = 0; p < c.pages; ++p) {
+      const int first = p * pageHeight_;
+      const int rows = std::min<int>(pageHeight_, c.height - first);
+      ASSERT_EQ(images[p].width, width);
+      ASSERT_EQ(images[p].height, rows);
+      int wrong = 0;
+      for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < width; ++x)
+          if ((images[p].At(x, y) == 0) != Inked(x, first + y)) ++wrong;
+      EXPECT_EQ(wrong, 0) << "page " << p + 1;
+    }
+  }
+}
+
+// Each band sits at the top left corner of the printable area, one bitmap
+// pixel per printer pixel: the image's placement on the page is the
+// printable area's corner, and its size in points is its pixels at the
+// printer's resolution.
+TEST_F(PrintBandsTest, BandsArePrintedUnscaledAtThePrintersResolution) {
+  const int dpi = GetDeviceCaps(printer_, LOGPIXELSY);
+  EXPECT_EQ(dpi, 300);  // cups-pdf's default resolution
+  EXPECT_EQ(GetDeviceCaps(printer_, LOGPIXELSX), 300);
+  MakeBitmap(300, 150);
+  ASSERT_EQ(Print(300, 150), 0);
+  const std::string job = OnlyJobFile();
+  std::vector<PdfImageInfo> list = testing_support::PdfImageList(job);
+  ASSERT_EQ(list.size(), 1u);
+  // pdfimages gives the image's resolution on the page.
+  std::string out;
+  FILE* p = ::popen(("pdfimages -list '" + job + "'").c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  char buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
+  ::pclose(p);
+  EXPECT_NE(out.find(" 300   300 "), std::string::npos) << out;
+}
+
+// A bitmap without rows makes an empty document: no page is started.
+TEST_F(PrintBandsTest, HeightZeroStartsAndEndsTheDocumentOnly) {
+  MakeBitmap(40, 0);
+  EXPECT_EQ(Print(40, 0), 0);
+  EXPECT_EQ(Calls(), "SetAbortProc StartDoc EndDoc");
+  EXPECT_TRUE(Boxes().empty());
+  // What Qt sends for a document without pages: one blank page.
+  const std::string job = OnlyJobFile();
+  EXPECT_EQ(testing_support::PdfPageCount(job), 1);
+  EXPECT_TRUE(testing_support::PdfImageList(job).empty());
+}
+
+TEST_F(PrintBandsTest, TheJobIsListedAsClipboard) {
+  MakeBitmap(40, 20);
+  ASSERT_EQ(Print(40, 20), 0);
+  std::vector<QueuedJob> jobs = Jobs();
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(jobs[0].title, "Clipboard");
+  std::string out;
+  cups_.Run({"lpstat", "-o", "PDF"}, &out);
+  EXPECT_NE(out.find("PDF-" + std::to_string(jobs[0].id)), std::string::npos) << out;
+}
+
+// The cancel dialog is shown while the job runs, the owner is disabled; a
+// click on Cancel while the second of three bands is drawn reaches the
+// dialog through the abort procedure's dispatch: that band is drawn, its
+// EndPage skipped, no third page, the document aborted; nothing reaches the
+// queue and the job reports success.
+TEST_F(PrintBandsTest, CancelDuringTheSecondBandAbortsAfterIt) {
+  const int16_t height = static_cast<int16_t>(pageHeight_ * 2 + pageHeight_ / 2);
+  MakeBitmap(40, height);
+  int startPages = 0;
+  bool ownerDisabled = false;
+  std::string caption, textAtAbort, buttonAtAbort;
+  platform::SetPrintCallHook([&](const platform::PrintCall& call) {
+    if (call.call == "StartPage" && ++startPages == 2) {
+      ownerDisabled = !IsWindowEnabled(MainWindow());
+      char text[64];
+      GetWindowText(app.cancelPrintDialog, text, sizeof text);
+      caption = text;
+      // A real click, queued: only the abort procedure's dispatch can
+      // deliver it while the job runs.
+      QWidget* button = platform::WidgetOf(GetDlgItem(app.cancelPrintDialog, IDC_CANCELPRINT));
+      ASSERT_NE(button, nullptr);
+      const QPointF at(button->width() / 2.0, button->height() / 2.0);
+      const QPointF global = button->mapToGlobal(at);
+      QCoreApplication::postEvent(button, new QMouseEvent(QEvent::MouseButtonPress, at, global,
+                                                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+      QCoreApplication::postEvent(button, new QMouseEvent(QEvent::MouseButtonRelease, at, global,
+                                                          Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+      EXPECT_EQ(app.printCancelled, 0);
+    }
+    if (call.call == "AbortDoc") {
+      char text[64];
+      GetDlgItemText(app.cancelPrintDialog, IDC_CANCELTEXT, text, sizeof text);
+      textAtAbort = text;
+      GetDlgItemText(app.cancelPrintDialog, IDC_CANCELPRINT, text, sizeof text);
+      buttonAtAbort = text;
+    }
+  });
+
+  EXPECT_EQ(Print(40, height), 0);
+  EXPECT_EQ(Calls(), "SetAbortProc StartDoc StartPage StretchBlt EndPage StartPage StretchBlt AbortDoc");
+  EXPECT_TRUE(ownerDisabled);
+  EXPECT_EQ(caption, "Scribeplot");
+  EXPECT_EQ(textAtAbort, "Printing cancelled...");
+  EXPECT_EQ(buttonAtAbort, "Please Wait");
+  EXPECT_EQ(app.printCancelled, 1);
+  EXPECT_TRUE(Boxes().empty());  // a cancel is silent
+  EXPECT_TRUE(IsWindowEnabled(MainWindow()));
+  EXPECT_EQ(app.cancelPrintDialog, 0);
+  EXPECT_TRUE(Jobs().empty());
+  EXPECT_TRUE(cups_.JobFiles().empty());
+}
+
+// A printer that fails (each call in turn): the document is aborted, nothing
+// reaches the queue, and the user reads that the image was not printed,
+// under the printer's name.
+TEST_F(PrintBandsTest, AFailingPrinterAbortsAndTellsTheUser) {
+  struct Case {
+    platform::Fault fault;
+    int pass;
+    int16_t result;
+    const char* calls;
+  };
+  const Case cases[] = {
+      {platform::Fault::StartDoc, 0, -1, "SetAbortProc StartDoc AbortDoc"},
+      {platform::Fault::StartPage, 1, -1,
+       "SetAbortProc StartDoc StartPage StretchBlt EndPage StartPage AbortDoc"},
+      {platform::Fault::PrintBand, 0, -1, "SetAbortProc StartDoc StartPage StretchBlt AbortDoc"},
+      {platform::Fault::EndPage, 1, SP_OUTOFDISK,
+       "SetAbortProc StartDoc StartPage StretchBlt EndPage StartPage StretchBlt EndPage AbortDoc"},
+  };
+  const int16_t height = static_cast<int16_t>(pageHeight_ * 2 + 5);
+  MakeBitmap(40, height);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.calls);
+    DeleteDC(printer_);
+    printer_ = OpenPrinter();
+    platform::RecordedPrintCalls().clear();
+    ClearBoxes();
+    platform::SetFaultAfter(c.fault, c.pass, 1);
+    EXPECT_EQ(Print(40, height), c.result);
+    platform::ClearFaults();
+    EXPECT_EQ(Calls(), c.calls);
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0].caption, "PDF");
+    EXPECT_EQ(Boxes()[0].text, LoadCatalogueText(app.instance, MSG_PRINT_FAILED));
+    EXPECT_EQ(Boxes()[0].style & MB_ICONMASK, MB_ICONEXCLAMATION);
+    EXPECT_TRUE(IsWindowEnabled(MainWindow()));
+    EXPECT_TRUE(Jobs().empty());
+  }
+}
+
+// The print system refusing the finished document (its queue removed while
+// the job ran) is a failure too, not a silent success.
+TEST_F(PrintBandsTest, AJobThePrintSystemRefusesIsReported) {
+  MakeBitmap(40, 30);
+  platform::SetPrintCallHook([&](const platform::PrintCall& call) {
+    if (call.call == "EndPage") cups_.RemoveQueue("PDF");
+  });
+  EXPECT_EQ(Print(40, 30), -1);
+  EXPECT_EQ(Calls(), "SetAbortProc StartDoc StartPage StretchBlt EndPage EndDoc");
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0].caption, "PDF");
+  EXPECT_EQ(Boxes()[0].text, LoadCatalogueText(app.instance, MSG_PRINT_FAILED));
+}
+
+}  // namespace
