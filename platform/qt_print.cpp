@@ -106,6 +106,9 @@ class QtPrinterDevice final : public PrinterDevice {
     printer_->setResolution(y);
     dpiX_ = printer_->resolution();
     dpiY_ = printer_->resolution();
+    // The printable area in printer pixels. Qt's engine puts the origin at
+    // its corner, on a whole printer pixel from the paper's corner, so each
+    // bitmap pixel falls on one printer pixel.
     page_ = printer_->pageLayout().paintRectPixels(printer_->resolution());
   }
   ~QtPrinterDevice() override { AbortDocument(); }
@@ -171,7 +174,12 @@ class QtPrinterDevice final : public PrinterDevice {
         QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(r));
         for (int c = 0; c < band.width; ++c) line[c] = inked(r, c) ? ink : qRgba(0, 0, 0, 0);
       }
-      painter_->fillRect(QRect(at, QSize(band.width, band.height)), ToQColor(band.fill));
+      // The fill's edges stay a hair inside the band: a rasteriser that
+      // fills every pixel an edge touches would otherwise widen it by one.
+      constexpr double kHair = 1.0 / 64;
+      painter_->fillRect(QRectF(at.x() + kHair, at.y() + kHair, band.width - 2 * kHair,
+                                band.height - 2 * kHair),
+                         ToQColor(band.fill));
       painter_->setRenderHint(QPainter::LosslessImageRendering, true);
       painter_->drawImage(at, image);
     } else {

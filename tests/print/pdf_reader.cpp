@@ -114,4 +114,15 @@ std::vector<PdfImagePixels> PdfImages(const std::string& pdf, const std::string&
   return images;
 }
 
+PdfImagePixels RenderPdfPage(const std::string& pdf, int page, int dpi, const std::string& workFolder) {
+  std::filesystem::create_directories(workFolder);
+  const std::string root = workFolder + "/page";
+  Capture("pdftoppm -r " + std::to_string(dpi) + " -f " + std::to_string(page) + " -l " +
+          std::to_string(page) + " -aa no -aaVector no -singlefile " + Quote(pdf) + " " + Quote(root) +
+          " 2>/dev/null");
+  PdfImagePixels image;
+  if (!ReadNetpbm(root + ".ppm", image)) image = PdfImagePixels{};
+  return image;
+}
+
 }  // namespace testing_support

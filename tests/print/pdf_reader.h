@@ -32,5 +32,8 @@ std::vector<PdfImageInfo> PdfImageList(const std::string& pdf);
 // Every image (and mask) of the file in the order of the list, as pdfimages
 // writes them without options (PBM for 1 bit, PGM or PPM otherwise).
 std::vector<PdfImagePixels> PdfImages(const std::string& pdf, const std::string& workFolder);
+// A page as poppler renders it (pdftoppm) at a resolution, without
+// smoothing.
+PdfImagePixels RenderPdfPage(const std::string& pdf, int page, int dpi, const std::string& workFolder);
 
 }  // namespace testing_support

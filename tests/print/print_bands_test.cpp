@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QWidget>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -339,6 +340,134 @@ TEST_F(PrintBandsTest, AJobThePrintSystemRefusesIsReported) {
   ASSERT_EQ(Boxes().size(), 1u);
   EXPECT_EQ(Boxes()[0].caption, "PDF");
   EXPECT_EQ(Boxes()[0].text, LoadCatalogueText(app.instance, MSG_PRINT_FAILED));
+}
+
+}  // namespace
+
+namespace {
+
+// A colour bitmap (CreateDIBitmap from top-down 24-bit rows) of the colours
+// the function gives.
+template <typename Colour>
+HBITMAP MakeColourBitmap(int width, int height, Colour colourAt) {
+  BITMAPINFOHEADER header;
+  header.biWidth = width;
+  header.biHeight = -height;
+  header.biBitCount = 24;
+  const size_t rowBytes = ((width * 3 + 3) / 4) * 4;
+  std::vector<BYTE> rows(rowBytes * height, 0);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const COLORREF c = colourAt(x, y);
+      BYTE* p = rows.data() + y * rowBytes + x * 3;
+      p[0] = GetBValue(c);
+      p[1] = GetGValue(c);
+      p[2] = GetRValue(c);
+    }
+  return CreateDIBitmap(0, &header, CBM_INIT, rows.data(), &header, DIB_RGB_COLORS);
+}
+
+// Ink in blocks of four by four pixels: blocks have insides, where a
+// rendered page must show exactly the block's colour.
+bool Blocks(int x, int y) { return ((x / 4) + (y / 4)) % 3 == 0; }
+
+unsigned Rgb(COLORREF c) { return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c); }
+
+// The smallest rectangle of a rendered page that holds every pixel that is
+// not white.
+void InkedBox(const PdfImagePixels& page, int& left, int& top, int& right, int& bottom) {
+  left = page.width, top = page.height, right = -1, bottom = -1;
+  for (int y = 0; y < page.height; ++y)
+    for (int x = 0; x < page.width; ++x)
+      if (page.At(x, y) != 0xFFFFFF) {
+        left = std::min(left, x), right = std::max(right, x);
+        top = std::min(top, y), bottom = std::max(bottom, y);
+      }
+}
+
+// Two colours other than black and white (white text on dark blue, as the
+// clipboard bitmap holds them): a 1-bit mask in the text colour over a fill
+// of the background, lossless; rendered at the printer's resolution every
+// pixel has its own colour. More colours: a lossless colour image.
+TEST_F(PrintBandsTest, ColoursArriveExactlyAndTwoTonesAsAOneBitMask) {
+  const COLORREF text = RGB(255, 255, 255), background = RGB(0, 0, 96);
+  struct Case {
+    const char* name;
+    bool twoTone;
+  };
+  for (const Case c : {Case{"two colours", true}, Case{"three colours", false}}) {
+    SCOPED_TRACE(c.name);
+    auto colourAt = [&](int x, int y) -> COLORREF {
+      if (!c.twoTone && x < 4) return RGB(200, 16, 16);
+      return Blocks(x, y) ? text : background;
+    };
+    const int width = 60, height = 50;
+    if (copy_) DeleteDC(copy_);
+    if (bitmap_) DeleteObject(bitmap_);
+    bitmap_ = MakeColourBitmap(width, height, colourAt);
+    ASSERT_NE(bitmap_, 0);
+    copy_ = CreateCompatibleDC(0);
+    SelectObject(copy_, bitmap_);
+    DeleteDC(printer_);
+    printer_ = OpenPrinter();
+    ASSERT_EQ(Print(width, height), 0);
+
+    const std::string job = cups_.JobFiles().back();
+    std::vector<PdfImageInfo> list = testing_support::PdfImageList(job);
+    for (const PdfImageInfo& i : list) EXPECT_NE(i.encoding, "jpeg");
+    if (c.twoTone) {
+      ASSERT_EQ(list.size(), 2u);
+      EXPECT_EQ(list[1].type, "mask");
+      EXPECT_EQ(list[1].bitsPerComponent, 1);
+      std::vector<PdfImagePixels> images = testing_support::PdfImages(job, testing_support::TempDir("mask"));
+      ASSERT_EQ(images.size(), 2u);
+      ASSERT_EQ(images[1].width, width);
+      ASSERT_EQ(images[1].height, height);
+      int wrong = 0;
+      for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+          if ((images[1].At(x, y) == 0) != Blocks(x, y)) ++wrong;  // ink reads as set (black)
+      EXPECT_EQ(wrong, 0);
+    } else {
+      ASSERT_EQ(list.size(), 1u);
+      EXPECT_EQ(list[0].color, "rgb");
+    }
+
+    // Rendered at the printer's resolution (poppler), the band covers its
+    // pixels at the printable area's corner (42, 42 on this A4 page), and
+    // every pixel away from a change of colour has exactly its colour (at
+    // the changes the renderer may blend: A4 is no whole number of pixels
+    // high, so its grid sits a third of a pixel off the page's bottom).
+    PdfImagePixels page = testing_support::RenderPdfPage(job, 1, 300, testing_support::TempDir("page"));
+    ASSERT_GT(page.width, 0);
+    int left, top, right, bottom;
+    InkedBox(page, left, top, right, bottom);
+    EXPECT_NEAR(left, 42, 1);
+    EXPECT_NEAR(top, 42, 1);
+    EXPECT_NEAR(right - left + 1, width, 1);
+    EXPECT_NEAR(bottom - top + 1, height, 1);
+    auto uniform = [&](int x, int y) {
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+          const int sx = x + dx, sy = y + dy;
+          if (sx < 0 || sy < 0 || sx >= width || sy >= height) return false;
+          if (colourAt(sx, sy) != colourAt(x, y)) return false;
+        }
+      return true;
+    };
+    int compared = 0, wrong = 0;
+    std::set<unsigned> coloursSeen;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x)
+        if (uniform(x, y)) {
+          ++compared;
+          coloursSeen.insert(Rgb(colourAt(x, y)));
+          if (page.At(42 + x, 42 + y) != Rgb(colourAt(x, y))) ++wrong;
+        }
+    EXPECT_GT(compared, width * height / 4);
+    EXPECT_EQ(coloursSeen.size(), c.twoTone ? 2u : 3u);
+    EXPECT_EQ(wrong, 0);
+  }
 }
 
 }  // namespace
