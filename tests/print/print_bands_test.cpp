@@ -471,3 +471,54 @@ TEST_F(PrintBandsTest, ColoursArriveExactlyAndTwoTonesAsAOneBitMask) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the print dialog hands back for a queue: the printer's context at
+// the driver's default resolution (cups-pdf: 300 dpi; the Draft queue's
+// PPD: 150), the printable page in those pixels, and the device mode and
+// names blocks naming the queue.
+TEST_F(PrintBandsTest, TheDialogsRecordNamesThePrinterAndItsResolution) {
+  ASSERT_TRUE(cups_.AddQueue("Draft", "file:///dev/null",
+                             cups_.WriteResolutionPpd("draft", {{75, 75}, {150, 150}, {300, 300}}, 1)));
+  struct Case {
+    const char* queue;
+    int dpi;
+  };
+  for (const Case c : {Case{"PDF", 300}, Case{"Draft", 150}}) {
+    SCOPED_TRACE(c.queue);
+    PRINTDLG record;
+    record.Flags = PD_RETURNDC | PD_HIDEPRINTTOFILE;
+    ASSERT_TRUE(platform::AnswerPrintDialog(record, c.queue));
+    ASSERT_NE(record.hDC, 0);
+    EXPECT_EQ(GetDeviceCaps(record.hDC, LOGPIXELSX), c.dpi);
+    EXPECT_EQ(GetDeviceCaps(record.hDC, LOGPIXELSY), c.dpi);
+    EXPECT_EQ(GetDeviceCaps(record.hDC, RASTERCAPS) & RC_BITBLT, RC_BITBLT);
+    // A4 or Letter less the driver's margins, in the printer's pixels.
+    EXPECT_GE(GetDeviceCaps(record.hDC, VERTRES), c.dpi * 10);
+    EXPECT_LE(GetDeviceCaps(record.hDC, VERTRES), c.dpi * 11.7);
+    EXPECT_GE(GetDeviceCaps(record.hDC, HORZRES), c.dpi * 7.5);
+    EXPECT_LE(GetDeviceCaps(record.hDC, HORZRES), c.dpi * 8.5);
+
+    ASSERT_NE(record.hDevMode, 0);
+    const DEVMODE* mode = reinterpret_cast<const DEVMODE*>(GlobalLock(record.hDevMode));
+    EXPECT_STREQ(mode->dmDeviceName, c.queue);
+    EXPECT_EQ(mode->dmYResolution, c.dpi);
+    EXPECT_EQ(mode->dmPrintQuality, c.dpi);
+    GlobalUnlock(record.hDevMode);
+    ASSERT_NE(record.hDevNames, 0);
+    const char* names = reinterpret_cast<const char*>(GlobalLock(record.hDevNames));
+    const DEVNAMES* offsets = reinterpret_cast<const DEVNAMES*>(names);
+    EXPECT_STREQ(names + offsets->wDeviceOffset, c.queue);
+    GlobalUnlock(record.hDevNames);
+    GlobalFree(record.hDevMode);
+    GlobalFree(record.hDevNames);
+    DeleteDC(record.hDC);
+  }
+  PRINTDLG none;
+  none.Flags = PD_RETURNDC;
+  EXPECT_FALSE(platform::AnswerPrintDialog(none, "NoSuchQueue"));
+  EXPECT_EQ(none.hDC, 0);
+}
+
+}  // namespace
