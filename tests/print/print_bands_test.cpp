@@ -4,6 +4,7 @@
 #include <cups/cups.h>
 
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWidget>
 
@@ -238,55 +239,68 @@ TEST_F(PrintBandsTest, TheJobIsListedAsClipboard) {
 }
 
 // The cancel dialog is shown while the job runs, the owner is disabled; a
-// click on Cancel while the second of three bands is drawn reaches the
-// dialog through the abort procedure's dispatch: that band is drawn, its
-// EndPage skipped, no third page, the document aborted; nothing reaches the
-// queue and the job reports success.
+// click on Cancel (or Enter, or Escape) while the second of three bands is
+// drawn reaches the dialog through the abort procedure's dispatch: that band
+// is drawn, its EndPage skipped, no third page, the document aborted;
+// nothing reaches the queue and the job reports success.
 TEST_F(PrintBandsTest, CancelDuringTheSecondBandAbortsAfterIt) {
   const int16_t height = static_cast<int16_t>(pageHeight_ * 2 + pageHeight_ / 2);
   MakeBitmap(40, height);
-  int startPages = 0;
-  bool ownerDisabled = false;
-  std::string caption, textAtAbort, buttonAtAbort;
-  platform::SetPrintCallHook([&](const platform::PrintCall& call) {
-    if (call.call == "StartPage" && ++startPages == 2) {
-      ownerDisabled = !IsWindowEnabled(MainWindow());
-      char text[64];
-      GetWindowText(app.cancelPrintDialog, text, sizeof text);
-      caption = text;
-      // A real click, queued: only the abort procedure's dispatch can
-      // deliver it while the job runs.
-      QWidget* button = platform::WidgetOf(GetDlgItem(app.cancelPrintDialog, IDC_CANCELPRINT));
-      ASSERT_NE(button, nullptr);
-      const QPointF at(button->width() / 2.0, button->height() / 2.0);
-      const QPointF global = button->mapToGlobal(at);
-      QCoreApplication::postEvent(button, new QMouseEvent(QEvent::MouseButtonPress, at, global,
-                                                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
-      QCoreApplication::postEvent(button, new QMouseEvent(QEvent::MouseButtonRelease, at, global,
-                                                          Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
-      EXPECT_EQ(app.printCancelled, 0);
-    }
-    if (call.call == "AbortDoc") {
-      char text[64];
-      GetDlgItemText(app.cancelPrintDialog, IDC_CANCELTEXT, text, sizeof text);
-      textAtAbort = text;
-      GetDlgItemText(app.cancelPrintDialog, IDC_CANCELPRINT, text, sizeof text);
-      buttonAtAbort = text;
-    }
-  });
+  enum class Way { Click, Enter, Escape };
+  for (Way way : {Way::Click, Way::Enter, Way::Escape}) {
+    SCOPED_TRACE(static_cast<int>(way));
+    DeleteDC(printer_);
+    printer_ = OpenPrinter();
+    platform::RecordedPrintCalls().clear();
+    int startPages = 0;
+    bool ownerDisabled = false;
+    std::string caption, textAtAbort, buttonAtAbort;
+    platform::SetPrintCallHook([&](const platform::PrintCall& call) {
+      if (call.call == "StartPage" && ++startPages == 2) {
+        ownerDisabled = !IsWindowEnabled(MainWindow());
+        char text[64];
+        GetWindowText(app.cancelPrintDialog, text, sizeof text);
+        caption = text;
+        // Real input, queued: only the abort procedure's dispatch can
+        // deliver it while the job runs.
+        QWidget* button = platform::WidgetOf(GetDlgItem(app.cancelPrintDialog, IDC_CANCELPRINT));
+        ASSERT_NE(button, nullptr);
+        if (way == Way::Click) {
+          const QPointF at(button->width() / 2.0, button->height() / 2.0);
+          const QPointF global = button->mapToGlobal(at);
+          QCoreApplication::postEvent(button, new QMouseEvent(QEvent::MouseButtonPress, at, global, Qt::LeftButton,
+                                                              Qt::LeftButton, Qt::NoModifier));
+          QCoreApplication::postEvent(button, new QMouseEvent(QEvent::MouseButtonRelease, at, global,
+                                                              Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+        } else {
+          const int key = way == Way::Enter ? Qt::Key_Return : Qt::Key_Escape;
+          QCoreApplication::postEvent(button, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier));
+        }
+        EXPECT_EQ(app.printCancelled, 0);
+      }
+      if (call.call == "AbortDoc") {
+        char text[64];
+        GetDlgItemText(app.cancelPrintDialog, IDC_CANCELTEXT, text, sizeof text);
+        textAtAbort = text;
+        GetDlgItemText(app.cancelPrintDialog, IDC_CANCELPRINT, text, sizeof text);
+        buttonAtAbort = text;
+      }
+    });
 
-  EXPECT_EQ(Print(40, height), 0);
-  EXPECT_EQ(Calls(), "SetAbortProc StartDoc StartPage StretchBlt EndPage StartPage StretchBlt AbortDoc");
-  EXPECT_TRUE(ownerDisabled);
-  EXPECT_EQ(caption, "Scribeplot");
-  EXPECT_EQ(textAtAbort, "Printing cancelled...");
-  EXPECT_EQ(buttonAtAbort, "Please Wait");
-  EXPECT_EQ(app.printCancelled, 1);
-  EXPECT_TRUE(Boxes().empty());  // a cancel is silent
-  EXPECT_TRUE(IsWindowEnabled(MainWindow()));
-  EXPECT_EQ(app.cancelPrintDialog, 0);
-  EXPECT_TRUE(Jobs().empty());
-  EXPECT_TRUE(cups_.JobFiles().empty());
+    EXPECT_EQ(Print(40, height), 0);
+    platform::SetPrintCallHook(nullptr);
+    EXPECT_EQ(Calls(), "SetAbortProc StartDoc StartPage StretchBlt EndPage StartPage StretchBlt AbortDoc");
+    EXPECT_TRUE(ownerDisabled);
+    EXPECT_EQ(caption, "Scribeplot");
+    EXPECT_EQ(textAtAbort, "Printing cancelled...");
+    EXPECT_EQ(buttonAtAbort, "Please Wait");
+    EXPECT_EQ(app.printCancelled, 1);
+    EXPECT_TRUE(Boxes().empty());  // a cancel is silent
+    EXPECT_TRUE(IsWindowEnabled(MainWindow()));
+    EXPECT_EQ(app.cancelPrintDialog, 0);
+    EXPECT_TRUE(Jobs().empty());
+    EXPECT_TRUE(cups_.JobFiles().empty());
+  }
 }
 
 // A printer that fails (each call in turn): the document is aborted, nothing
