@@ -30,6 +30,8 @@ int16_t PrintBands(HWND owner, HDC printer, HDC copyContext, int16_t width, int1
   app.cancelPrintDialog = CreateDialog(app.instance, "SP_CANCELPRINTDLG", owner, CANCELPRINTDLGPROC);
   EnableWindow(owner, FALSE);
   SetAbortProc(printer, ABORTPRINTPROC);
+  // The wait cursor for the job; Cancel still takes clicks and keys.
+  HCURSOR previous = SetCursor(LoadCursor(0, IDC_WAIT));
 
   if (StartDoc(printer, &docInfo) <= 0) result = -1;
 
@@ -63,6 +65,7 @@ int16_t PrintBands(HWND owner, HDC printer, HDC copyContext, int16_t width, int1
   EnableWindow(owner, TRUE);
   if (app.cancelPrintDialog) DestroyWindow(app.cancelPrintDialog);
   app.cancelPrintDialog = 0;
+  SetCursor(previous);
 
   if (app.printCancelled) return 0;
   if (result != 0) ShowPrintMessage(owner, MSG_PRINT_FAILED, printerName);

@@ -254,10 +254,12 @@ TEST_F(PrintBandsTest, CancelDuringTheSecondBandAbortsAfterIt) {
     platform::RecordedPrintCalls().clear();
     int startPages = 0;
     bool ownerDisabled = false;
+    HCURSOR cursorDuring = 0;
     std::string caption, textAtAbort, buttonAtAbort;
     platform::SetPrintCallHook([&](const platform::PrintCall& call) {
       if (call.call == "StartPage" && ++startPages == 2) {
         ownerDisabled = !IsWindowEnabled(MainWindow());
+        cursorDuring = platform::CurrentCursor();
         char text[64];
         GetWindowText(app.cancelPrintDialog, text, sizeof text);
         caption = text;
@@ -291,6 +293,8 @@ TEST_F(PrintBandsTest, CancelDuringTheSecondBandAbortsAfterIt) {
     platform::SetPrintCallHook(nullptr);
     EXPECT_EQ(Calls(), "SetAbortProc StartDoc StartPage StretchBlt EndPage StartPage StretchBlt AbortDoc");
     EXPECT_TRUE(ownerDisabled);
+    EXPECT_EQ(cursorDuring, IDC_WAIT);
+    EXPECT_EQ(platform::CurrentCursor(), IDC_ARROW);
     EXPECT_EQ(caption, "Scribeplot");
     EXPECT_EQ(textAtAbort, "Printing cancelled...");
     EXPECT_EQ(buttonAtAbort, "Please Wait");
@@ -338,6 +342,7 @@ TEST_F(PrintBandsTest, AFailingPrinterAbortsAndTellsTheUser) {
     EXPECT_EQ(Boxes()[0].text, LoadCatalogueText(app.instance, MSG_PRINT_FAILED));
     EXPECT_EQ(Boxes()[0].style & MB_ICONMASK, MB_ICONEXCLAMATION);
     EXPECT_TRUE(IsWindowEnabled(MainWindow()));
+    EXPECT_EQ(platform::CurrentCursor(), IDC_ARROW);
     EXPECT_TRUE(Jobs().empty());
   }
 }
