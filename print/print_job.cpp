@@ -81,6 +81,8 @@ BOOL CANCELPRINTDLGPROC(HWND dialog, UINT message, WPARAM, LPARAM) {
       app.printCancelled = 1;
       SetDlgItemText(dialog, IDC_CANCELTEXT, "Printing cancelled...");
       SetDlgItemText(dialog, IDC_CANCELPRINT, "Please Wait");
+      // Shown at once: the job's loop pumps no more messages after a cancel.
+      UpdateWindow(dialog);
       return TRUE;
     default:
       return FALSE;
