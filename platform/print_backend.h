@@ -62,6 +62,8 @@ class PrintBackend {
   // Shows the print dialog over the owner, starting on the system's default
   // printer; null when the user cancels or there is no printer.
   virtual std::unique_ptr<PrinterDevice> ChoosePrinter(HWND owner, const PRINTDLG& record) = 0;
+  // Whether the print system has any printer at all.
+  virtual bool HasPrinters() = 0;
   // The named print queue (empty: the default one) without a dialog; null
   // when there is no such queue.
   virtual std::unique_ptr<PrinterDevice> OpenPrinter(const std::string& name) = 0;

@@ -262,6 +262,15 @@ BOOL PrintDlg(PRINTDLG* record) {
   if (const platform::PrintDialogHook& hook = platform::GetPrintDialogHook()) return hook(*record);
   platform::PrintBackend* backend = platform::Printing();
   if (!backend) return FALSE;
+  // As the old dialog did, it says so itself when there is nothing to
+  // choose from, and ends as if cancelled.
+  if (!backend->HasPrinters()) {
+    MessageBox(record->hwndOwner,
+               "There is no printer to print on.\r\rAdd a printer in the system's printer "
+               "settings, then print again.",
+               "Print", MB_ICONEXCLAMATION);
+    return FALSE;
+  }
   return platform::CompletePrintDialog(*record, backend->ChoosePrinter(record->hwndOwner, *record));
 }
 

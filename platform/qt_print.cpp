@@ -286,6 +286,8 @@ class QtPrint final : public PrintBackend {
     return std::make_unique<QtPrinterDevice>(std::move(printer));
   }
 
+  bool HasPrinters() override { return !QPrinterInfo::availablePrinterNames().isEmpty(); }
+
   std::unique_ptr<PrinterDevice> OpenPrinter(const std::string& name) override {
     if (!HaveApplication()) return nullptr;
     QPrinterInfo info = name.empty() ? QPrinterInfo::defaultPrinter()

@@ -541,3 +541,38 @@ TEST_F(PrintBandsTest, TheDialogsRecordNamesThePrinterAndItsResolution) {
 }
 
 }  // namespace
+
+namespace {
+
+class NoPrinterTest : public testing_support::AppFixture {
+ protected:
+  void SetUp() override {
+    if (!cups_.Start()) GTEST_SKIP() << "no print system: " << cups_.WhyNot();
+    cupsSetServer(nullptr);
+    AppFixture::SetUp();
+    StartProgram();
+  }
+  void TearDown() override {
+    if (!cups_.Running()) return;
+    AppFixture::TearDown();
+    cups_.Stop();
+  }
+  testing_support::PrintSystem cups_;
+};
+
+// With no printer at all the print dialog says so and ends as if
+// cancelled: no printer's context, nothing to free.
+TEST_F(NoPrinterTest, ThePrintDialogSaysThereIsNoPrinter) {
+  PRINTDLG record;
+  record.hwndOwner = MainWindow();
+  record.Flags = PD_RETURNDC | PD_HIDEPRINTTOFILE;
+  EXPECT_FALSE(PrintDlg(&record));
+  EXPECT_EQ(record.hDC, 0);
+  EXPECT_EQ(record.hDevMode, 0);
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0].caption, "Print");
+  EXPECT_EQ(Boxes()[0].owner, MainWindow());
+  EXPECT_NE(Boxes()[0].text.find("There is no printer to print on."), std::string::npos);
+}
+
+}  // namespace
