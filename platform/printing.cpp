@@ -123,6 +123,8 @@ BOOL CompletePrintDialog(PRINTDLG& record, std::unique_ptr<PrinterDevice> device
     }
     P().jobs[handle].device = std::move(device);
     record.hDC = handle;
+    // The record holds the calls of the job on the newest printer's context.
+    RecordedPrintCalls().clear();
   }
   return TRUE;
 }

@@ -95,7 +95,8 @@ const PrintDialogHook& GetPrintDialogHook();
 // there is no such queue or no print back end.
 BOOL AnswerPrintDialog(PRINTDLG& record, const std::string& printerName);
 
-// The printing calls a job made, in order, on any printer's context: the
+// The printing calls a job made, in order, since the newest printer's
+// context was made (PrintDlg, AnswerPrintDialog): the
 // call's name ("SetAbortProc", "StartDoc", "StartPage", "StretchBlt",
 // "EndPage", "EndDoc", "AbortDoc"), its result, and for StretchBlt the
 // source's first row and the band's height. The hook (if any) hears each
