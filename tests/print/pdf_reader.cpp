@@ -89,9 +89,10 @@ std::vector<PdfImageInfo> PdfImageList(const std::string& pdf) {
     if (++row <= 2) continue;  // the heading and its rule
     std::istringstream fields(line);
     PdfImageInfo i;
-    int number = 0, components = 0;
+    int number = 0, components = 0, object = 0, generation = 0;
+    std::string interpolate;
     if (fields >> i.page >> number >> i.type >> i.width >> i.height >> i.color >> components >>
-        i.bitsPerComponent >> i.encoding)
+        i.bitsPerComponent >> i.encoding >> interpolate >> object >> generation >> i.xPpi >> i.yPpi)
       list.push_back(i);
   }
   return list;

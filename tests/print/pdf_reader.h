@@ -16,6 +16,7 @@ struct PdfImageInfo {
   std::string color;     // "gray", "rgb", "-"
   int bitsPerComponent = 0;
   std::string encoding;  // "image" (Flate or none), "jpeg", ...
+  int xPpi = 0, yPpi = 0;  // the image's pixels per inch on the page
 };
 
 // Pixels of one extracted image: rows top-down, one value per pixel

@@ -3,7 +3,14 @@
 // wrote stays in the queue), and read back with pdfinfo and pdfimages.
 #include <cups/cups.h>
 
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QPushButton>
 #include <QCoreApplication>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWidget>
@@ -191,10 +198,8 @@ TEST_F(PrintBandsTest, OneBandOfPageHeightPerPage) {
   }
 }
 
-// Each band sits at the top left corner of the printable area, one bitmap
-// pixel per printer pixel: the image's placement on the page is the
-// printable area's corner, and its size in points is its pixels at the
-// printer's resolution.
+// One bitmap pixel per printer pixel: on the page the image has the
+// printer's resolution (where it sits is checked on a rendered page below).
 TEST_F(PrintBandsTest, BandsArePrintedUnscaledAtThePrintersResolution) {
   const int dpi = GetDeviceCaps(printer_, LOGPIXELSY);
   EXPECT_EQ(dpi, 300);  // cups-pdf's default resolution
@@ -204,15 +209,10 @@ TEST_F(PrintBandsTest, BandsArePrintedUnscaledAtThePrintersResolution) {
   const std::string job = OnlyJobFile();
   std::vector<PdfImageInfo> list = testing_support::PdfImageList(job);
   ASSERT_EQ(list.size(), 1u);
-  // pdfimages gives the image's resolution on the page.
-  std::string out;
-  FILE* p = ::popen(("pdfimages -list '" + job + "'").c_str(), "r");
-  ASSERT_NE(p, nullptr);
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-  ::pclose(p);
-  EXPECT_NE(out.find(" 300   300 "), std::string::npos) << out;
+  EXPECT_EQ(list[0].width, 300);
+  EXPECT_EQ(list[0].height, 150);
+  EXPECT_EQ(list[0].xPpi, 300);  // one inch wide on paper
+  EXPECT_EQ(list[0].yPpi, 300);
 }
 
 // A bitmap without rows makes an empty document: no page is started.
@@ -573,6 +573,104 @@ TEST_F(NoPrinterTest, ThePrintDialogSaysThereIsNoPrinter) {
   EXPECT_EQ(Boxes()[0].caption, "Print");
   EXPECT_EQ(Boxes()[0].owner, MainWindow());
   EXPECT_NE(Boxes()[0].text.find("There is no printer to print on."), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// Qt's own print dialog, driven as the user would: it opens over the owner
+// on the system's default printer with print to file hidden; Print gives
+// that printer's context, Cancel gives nothing.
+TEST_F(PrintBandsTest, TheRealPrintDialogStartsOnTheDefaultPrinter) {
+  for (bool accept : {true, false}) {
+    SCOPED_TRACE(accept ? "Print" : "Cancel");
+    std::string startedOn;
+    bool printToFileShown = true;
+    QWidget* parent = nullptr;
+    QTimer::singleShot(0, [&]() {
+      auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      startedOn = dialog->printer()->printerName().toStdString();
+      printToFileShown = dialog->testOption(QAbstractPrintDialog::PrintToFile);
+      parent = dialog->parentWidget();
+      if (accept)
+        dialog->accept();
+      else
+        dialog->reject();
+    });
+    PRINTDLG record;
+    record.hwndOwner = MainWindow();
+    record.Flags = PD_RETURNDC | PD_HIDEPRINTTOFILE;
+    EXPECT_EQ(PrintDlg(&record), accept ? TRUE : FALSE);
+    EXPECT_EQ(startedOn, "PDF");
+    EXPECT_FALSE(printToFileShown);
+    EXPECT_EQ(parent, platform::WidgetOf(MainWindow()));
+    if (!accept) {
+      EXPECT_EQ(record.hDC, 0);
+      EXPECT_EQ(record.hDevMode, 0);
+      continue;
+    }
+    ASSERT_NE(record.hDC, 0);
+    EXPECT_EQ(GetDeviceCaps(record.hDC, LOGPIXELSY), 300);
+    const DEVMODE* mode = reinterpret_cast<const DEVMODE*>(GlobalLock(record.hDevMode));
+    EXPECT_STREQ(mode->dmDeviceName, "PDF");
+    GlobalUnlock(record.hDevMode);
+    GlobalFree(record.hDevMode);
+    GlobalFree(record.hDevNames);
+    DeleteDC(record.hDC);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A resolution chosen under Properties (the Advanced page's "Output
+// Resolution" of cups-pdf) is the one the printer's context reports and the
+// job prints at: one bitmap pixel per printer pixel at 600 dpi.
+TEST_F(PrintBandsTest, TheResolutionChosenInThePrintersPropertiesIsUsed) {
+  bool found = false;
+  QTimer::singleShot(0, [&]() {
+    auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
+      if (!button->text().remove('&').contains("Properties")) continue;
+      QTimer::singleShot(0, [&]() {
+        auto* properties = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(properties, nullptr);
+        for (QComboBox* box : properties->findChildren<QComboBox*>())
+          if (box->currentText() == "300 DPI" && box->findText("600 DPI") >= 0) {
+            box->setCurrentIndex(box->findText("600 DPI"));
+            found = true;
+          }
+        properties->accept();
+      });
+      button->click();
+    }
+    dialog->accept();
+  });
+  PRINTDLG record;
+  record.hwndOwner = MainWindow();
+  record.Flags = PD_RETURNDC | PD_HIDEPRINTTOFILE;
+  ASSERT_TRUE(PrintDlg(&record));
+  ASSERT_TRUE(found);
+  DeleteDC(printer_);
+  printer_ = record.hDC;
+  EXPECT_EQ(GetDeviceCaps(printer_, LOGPIXELSX), 600);
+  EXPECT_EQ(GetDeviceCaps(printer_, LOGPIXELSY), 600);
+  const DEVMODE* mode = reinterpret_cast<const DEVMODE*>(GlobalLock(record.hDevMode));
+  EXPECT_EQ(mode->dmYResolution, 600);
+  GlobalUnlock(record.hDevMode);
+  GlobalFree(record.hDevMode);
+  GlobalFree(record.hDevNames);
+
+  MakeBitmap(60, 30);
+  ASSERT_EQ(Print(60, 30), 0);
+  std::vector<PdfImageInfo> list = testing_support::PdfImageList(OnlyJobFile());
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].xPpi, 600);
+  EXPECT_EQ(list[0].yPpi, 600);
 }
 
 }  // namespace
