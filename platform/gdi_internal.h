@@ -74,7 +74,6 @@ using GdiObject = std::variant<FontObject, BitmapObject, BrushObject, RegionObje
 struct DeviceContext {
   HWND window = 0;       // GetDC's window, 0 for a memory or display context
   bool memory = false;   // CreateCompatibleDC
-  bool printer = false;  // a printer's context from PrintDlg (printing.cpp keeps its job)
   HFONT font = 0;        // 0: the system font
   HBITMAP bitmap = 0;    // selected bitmap (memory contexts); 0: a 1x1 stock bitmap
   HBRUSH brush = 0;      // 0: the stock white brush
@@ -85,6 +84,12 @@ struct DeviceContext {
   int16_t bkMode = OPAQUE;
   int16_t mapMode = MM_TEXT;
   int16_t stretchMode = BLACKONWHITE;
+  // A context made for a printer: by CreateDC with a driver other than
+  // "DISPLAY" (the queue and the resolution it reports), or by PrintDlg
+  // (printing.cpp keeps its job and answers for it).
+  bool printer = false;
+  std::string queue;
+  uint16_t printerDpiX = 0, printerDpiY = 0;
 };
 
 // Handle tables. New* returns 0 when the table is full.

@@ -18,6 +18,7 @@
 #include "platform/gdi_internal.h"
 #include "platform/platform.h"
 #include "platform/print_backend.h"
+#include "platform/print_spool.h"
 #include "platform/test_hooks.h"
 
 namespace platform {
@@ -71,6 +72,19 @@ void PutString(char* block, size_t& at, const std::string& text) {
 
 }  // namespace
 
+namespace {
+PrintSpooler*& RegisteredSpooler() {
+  static PrintSpooler* spooler = nullptr;
+  return spooler;
+}
+}  // namespace
+
+bool RegisterPrintSpooler(PrintSpooler* spooler) {
+  RegisteredSpooler() = spooler;
+  return true;
+}
+PrintSpooler* Spooler() { return RegisteredSpooler(); }
+
 bool RegisterPrintBackend(PrintBackend* backend) {
   P().backend = backend;
   return true;
@@ -91,6 +105,7 @@ BOOL CompletePrintDialog(PRINTDLG& record, std::unique_ptr<PrinterDevice> device
   DEVMODE dm;
   std::strncpy(dm.dmDeviceName, name.c_str(), CCHDEVICENAME - 1);
   dm.dmSize = sizeof(DEVMODE);
+  dm.dmFields = DM_PRINTQUALITY | DM_YRESOLUTION;
   dm.dmPrintQuality = static_cast<int16_t>(std::clamp<int32_t>(device->DpiX(), 0, 32767));
   dm.dmYResolution = static_cast<int16_t>(std::clamp<int32_t>(device->DpiY(), 0, 32767));
   std::memcpy(GlobalLock(mode), &dm, sizeof dm);

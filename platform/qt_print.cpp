@@ -3,19 +3,21 @@
 // Supports: the print dialog over the owner window, starting on the
 // system's default printer, print-to-file hidden; the printer in Qt's
 // high-resolution mode at the driver's own resolution (the resolution chosen
-// in the dialog's printer properties, else the queue's default), so that
-// one bitmap pixel is one printer pixel; the printable area as the page.
+// in the dialog's printer properties, else the queue's default as the
+// printer back end reports it), so that one bitmap pixel is one printer
+// pixel; the printable area as the page.
 // Images are never JPEG: Qt's PDF engine keeps as it is only a 1-bit image
 // whose colours are black then white, so a black and white band goes as
 // exactly that; a band of two other colours goes as a 1-bit mask in the ink
 // colour over a filled rectangle (the ink image with binary transparency,
 // lossless); any other band as a lossless colour image.
 // The job: Qt writes the document to a private temporary file, and the
-// finished document goes to the CUPS queue with the options Qt itself would
-// send (media, sides, orientation, the dialog's printer properties) under
-// the document's name. This is because Qt cannot abort a CUPS job (its abort
-// does nothing and the job is sent when painting ends): an aborted document
-// is deleted here and never reaches the queue.
+// finished document goes to the queue through the print spooler
+// (print_spool.h) with the options Qt itself would send (media, sides,
+// orientation, the dialog's printer properties) under the document's name.
+// This is because Qt cannot abort a CUPS job (its abort does nothing and the
+// job is sent when painting ends): an aborted document is deleted here and
+// never reaches the queue.
 // Does not support: print to file, copies and page ranges from the dialog
 // (the program prints each band once), printers other than CUPS queues.
 #include <QApplication>
@@ -29,13 +31,13 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
-#include <cups/cups.h>
-
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/print_backend.h"
+#include "platform/print_spool.h"
+#include "platform/printers.h"
 #include "platform/qt_window.h"
 
 namespace platform {
@@ -59,35 +61,6 @@ bool ParseResolution(const QString& text, int& x, int& y) {
   return x > 0 && y > 0;
 }
 
-// The queue's default resolution as CUPS reports it (from its driver), or
-// false when it reports none.
-bool DefaultResolution(const QString& queue, int& x, int& y) {
-  const QByteArray name = queue.section('/', 0, 0).toLocal8Bit();
-  cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, name.constData(), nullptr);
-  if (!dest) return false;
-  bool found = false;
-  if (cups_dinfo_t* info = cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest)) {
-    ipp_attribute_t* a = cupsFindDestDefault(CUPS_HTTP_DEFAULT, dest, info, "printer-resolution");
-    if (a && ippGetValueTag(a) == IPP_TAG_RESOLUTION) {
-      ipp_res_t units;
-      int yres = 0;
-      int xres = ippGetResolution(a, 0, &yres, &units);
-      if (units == IPP_RES_PER_CM) {
-        xres = static_cast<int>(xres * 2.54 + 0.5);
-        yres = static_cast<int>(yres * 2.54 + 0.5);
-      }
-      if (xres > 0 && yres > 0) {
-        x = xres;
-        y = yres;
-        found = true;
-      }
-    }
-    cupsFreeDestInfo(info);
-  }
-  cupsFreeDests(1, dest);
-  return found;
-}
-
 class QtPrinterDevice final : public PrinterDevice {
  public:
   explicit QtPrinterDevice(std::unique_ptr<QPrinter> printer) : printer_(std::move(printer)) {
@@ -100,7 +73,13 @@ class QtPrinterDevice final : public PrinterDevice {
     for (int i = 0; i + 1 < options.size(); i += 2)
       if (options[i].compare(QLatin1String("Resolution"), Qt::CaseInsensitive) == 0)
         chosen = ParseResolution(options[i + 1], x, y);
-    if (!chosen && !DefaultResolution(printer_->printerName(), x, y)) x = y = printer_->resolution();
+    PrinterResolution queue;
+    if (!chosen && PrinterDeviceResolution(QueueName().toStdString(), &queue)) {
+      x = queue.x;
+      y = queue.y;
+    } else if (!chosen) {
+      x = y = printer_->resolution();
+    }
     // QPrinter has one resolution; a driver with different x and y
     // resolutions is printed at its y resolution, the one the bands are cut in.
     printer_->setResolution(y);
@@ -244,16 +223,16 @@ class QtPrinterDevice final : public PrinterDevice {
     for (int i = 0; i + 1 < chosen.size(); i += 2)
       options.emplace_back(chosen[i].toLocal8Bit(), chosen[i + 1].toLocal8Bit());
 
-    int count = 0;
-    cups_option_t* list = nullptr;
-    for (const auto& [key, value] : options)
-      count = cupsAddOption(key.constData(), value.constData(), count, &list);
-    const QByteArray queue = printer_->printerName().section('/', 0, 0).toLocal8Bit();
-    const int job = cupsPrintFile(queue.constData(), QFile::encodeName(file).constData(),
-                                  title_.toLocal8Bit().constData(), count, list);
-    cupsFreeOptions(count, list);
-    return job > 0;
+    PrintSpooler* spooler = Spooler();
+    if (!spooler) return false;
+    std::vector<std::pair<std::string, std::string>> list;
+    for (const auto& [key, value] : options) list.emplace_back(key.toStdString(), value.toStdString());
+    return spooler->Submit(QueueName().toStdString(), QFile::encodeName(file).toStdString(),
+                           title_.toLocal8Bit().toStdString(), list);
   }
+
+  // The queue, without a "/instance" of its destination.
+  QString QueueName() const { return printer_->printerName().section('/', 0, 0); }
 
   std::unique_ptr<QPrinter> printer_;
   std::unique_ptr<QPainter> painter_;

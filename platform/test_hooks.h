@@ -44,6 +44,8 @@ enum class Fault {
   EndPage,            // EndPage returns SP_OUTOFDISK
   PrinterPageHeight,  // GetDeviceCaps(VERTRES) of a printer answers 0
   PrinterNoBitmaps,   // GetDeviceCaps(RASTERCAPS) of a printer lacks RC_BITBLT
+  GetProcAddress,     // a printer driver lacks the export asked for
+  CreatePrinterDC,    // CreateDC for a printer returns 0
   Count
 };
 void SetFault(Fault fault, int count = -1);
