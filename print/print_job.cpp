@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "state/app_state.h"
+#include "state/catalogue.h"
 #include "state/ids.h"
 
 namespace {
@@ -98,4 +99,101 @@ BOOL ABORTPRINTPROC(HDC, int16_t) {
     }
   }
   return TRUE;
+}
+
+int16_t PrintJob(HWND owner, PRINTDLG& printDlg, DOCINFO& docInfo) {
+  printDlg = PRINTDLG{};
+  printDlg.lStructSize = 52;
+  printDlg.hwndOwner = owner;
+  printDlg.Flags = PD_RETURNDC | PD_HIDEPRINTTOFILE;
+  printDlg.nFromPage = 1;
+  printDlg.nToPage = 1;
+  printDlg.nMinPage = 0;
+  printDlg.nMaxPage = 10;
+  docInfo = DOCINFO{};
+  docInfo.cbSize = 10;
+  docInfo.lpszDocName = "Clipboard";
+
+  // Cancelled or failing: nothing printed, the clipboard untouched.
+  if (!PrintDlg(&printDlg)) return RESULT_OK;
+
+  char printerName[64] = "Print Driver";
+  if (printDlg.hDevMode) {
+    if (const DEVMODE* mode = reinterpret_cast<const DEVMODE*>(GlobalLock(printDlg.hDevMode))) {
+      std::strncpy(printerName, mode->dmDeviceName, sizeof printerName - 1);
+      printerName[sizeof printerName - 1] = 0;
+      GlobalUnlock(printDlg.hDevMode);
+    }
+    GlobalFree(printDlg.hDevMode);
+    printDlg.hDevMode = 0;
+  }
+  if (printDlg.hDevNames) {
+    GlobalFree(printDlg.hDevNames);
+    printDlg.hDevNames = 0;
+  }
+  const HDC printer = printDlg.hDC;
+
+  if (!(GetDeviceCaps(printer, RASTERCAPS) & RC_BITBLT)) {
+    MessageBox(owner, "This printer cannot print Bitmap data.", printerName, MB_OK);
+    DeleteDC(printer);
+    return RESULT_OK;
+  }
+  // A page without height would never advance the bands: refused before
+  // the clipboard is touched, so the image stays there.
+  if (GetDeviceCaps(printer, VERTRES) <= 0) {
+    ShowPrintMessage(owner, MSG_NO_PAGE_HEIGHT, printerName);
+    DeleteDC(printer);
+    return -1;
+  }
+
+  if (!OpenClipboard(owner)) {
+    DeleteDC(printer);
+    return RESULT_OK;
+  }
+  // Another program may have taken the clipboard since Copy: then there is
+  // nothing of ours to print.
+  const HBITMAP onClipboard = static_cast<HBITMAP>(GetClipboardData(CF_BITMAP));
+  if (!onClipboard) {
+    CloseClipboard();
+    DeleteDC(printer);
+    return RESULT_OK;
+  }
+
+  // The job's own copy of the bitmap; then the clipboard is emptied.
+  HCURSOR previous = SetCursor(LoadCursor(0, IDC_WAIT));
+  BITMAP description;
+  GetObject(onClipboard, sizeof description, &description);
+  const HBITMAP copy = CreateBitmapIndirect(&description);
+  const HDC ownerContext = GetDC(owner);
+  const HDC clipContext = CreateCompatibleDC(ownerContext);
+  const HDC copyContext = CreateCompatibleDC(ownerContext);
+  ReleaseDC(owner, ownerContext);
+  if (!copy || !clipContext || !copyContext) {
+    // No memory for the copy: the image stays on the clipboard.
+    if (copy) DeleteObject(copy);
+    if (clipContext) DeleteDC(clipContext);
+    if (copyContext) DeleteDC(copyContext);
+    CloseClipboard();
+    DeleteDC(printer);
+    SetCursor(previous);
+    CheckAndReport(0, owner, 4, TITLE_MEMORY, MB_ICONEXCLAMATION);
+    return -1;
+  }
+  const HGDIOBJ clipOld = SelectObject(clipContext, onClipboard);
+  const HGDIOBJ copyOld = SelectObject(copyContext, copy);
+  BitBlt(copyContext, 0, 0, description.bmWidth, description.bmHeight, clipContext, 0, 0, SRCCOPY);
+  SelectObject(clipContext, clipOld);
+  DeleteDC(clipContext);
+  EmptyClipboard();
+  CloseClipboard();
+  SetCursor(previous);
+
+  const int16_t result = PrintBands(owner, printer, copyContext, description.bmWidth,
+                                    description.bmHeight, docInfo, printerName);
+
+  SelectObject(copyContext, copyOld);
+  DeleteObject(copy);
+  DeleteDC(printer);
+  DeleteDC(copyContext);
+  return result != 0 ? result : static_cast<int16_t>(RESULT_OK);
 }
