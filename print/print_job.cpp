@@ -7,19 +7,6 @@
 #include "state/catalogue.h"
 #include "state/ids.h"
 
-namespace {
-
-// Shows a catalogue message under the printer's name (print failures have no
-// title of their own in the string table).
-void ShowPrintMessage(HWND owner, WORD messageId, const char* printerName) {
-  const char* text = LoadCatalogueText(app.instance, messageId);
-  if (!text || MessageBox(owner, text, printerName, MB_ICONEXCLAMATION) == 0)
-    MessageBox(owner, "Can't show Application Message", "Memory Shortage",
-               MB_SYSTEMMODAL | MB_ICONEXCLAMATION);
-}
-
-}  // namespace
-
 int16_t PrintBands(HWND owner, HDC printer, HDC copyContext, int16_t width, int16_t height,
                    const DOCINFO& docInfo, const char* printerName) {
   const int16_t pageHeight = GetDeviceCaps(printer, VERTRES);
@@ -68,8 +55,8 @@ int16_t PrintBands(HWND owner, HDC printer, HDC copyContext, int16_t width, int1
   app.cancelPrintDialog = 0;
   SetCursor(previous);
 
-  if (app.printCancelled) return 0;
-  if (result != 0) ShowPrintMessage(owner, MSG_PRINT_FAILED, printerName);
+  // A cancel by the user is silent.
+  if (result != 0 && !app.printCancelled) ShowCatalogueMessageTitled(owner, MSG_PRINT_FAILED, printerName, MB_ICONEXCLAMATION);
   return result;
 }
 
@@ -120,8 +107,10 @@ int16_t PrintJob(HWND owner, PRINTDLG& printDlg, DOCINFO& docInfo) {
   char printerName[64] = "Print Driver";
   if (printDlg.hDevMode) {
     if (const DEVMODE* mode = reinterpret_cast<const DEVMODE*>(GlobalLock(printDlg.hDevMode))) {
-      std::strncpy(printerName, mode->dmDeviceName, sizeof printerName - 1);
-      printerName[sizeof printerName - 1] = 0;
+      size_t length = strnlen(mode->dmDeviceName, CCHDEVICENAME);
+      if (length > sizeof printerName - 1) length = sizeof printerName - 1;
+      std::memcpy(printerName, mode->dmDeviceName, length);
+      printerName[length] = 0;
       GlobalUnlock(printDlg.hDevMode);
     }
     GlobalFree(printDlg.hDevMode);
@@ -141,7 +130,7 @@ int16_t PrintJob(HWND owner, PRINTDLG& printDlg, DOCINFO& docInfo) {
   // A page without height would never advance the bands: refused before
   // the clipboard is touched, so the image stays there.
   if (GetDeviceCaps(printer, VERTRES) <= 0) {
-    ShowPrintMessage(owner, MSG_NO_PAGE_HEIGHT, printerName);
+    ShowCatalogueMessageTitled(owner, MSG_NO_PAGE_HEIGHT, printerName, MB_ICONEXCLAMATION);
     DeleteDC(printer);
     return -1;
   }

@@ -23,7 +23,8 @@ int16_t PrintJob(HWND owner, PRINTDLG& printDlg, DOCINFO& docInfo);
 // procedure; the document is ended, or aborted after a failure or a cancel.
 // Leaves the printer's context and the copy to the caller. Returns 0 when
 // the document was printed or cancelled, else -1 or EndPage's code; a
-// failure has been shown to the user under printerName.
+// failure has been shown to the user under printerName, unless the user
+// cancelled.
 int16_t PrintBands(HWND owner, HDC printer, HDC copyContext, int16_t width, int16_t height,
                    const DOCINFO& docInfo, const char* printerName);
 

@@ -19,6 +19,10 @@ void ShowFallbackBox(HWND owner) {
 int16_t ShowCatalogueMessage(HWND owner, WORD messageId, WORD titleId, UINT style) {
   char title[64];
   LoadString(app.instance, titleId, title, 63);
+  return ShowCatalogueMessageTitled(owner, messageId, title, style);
+}
+
+int16_t ShowCatalogueMessageTitled(HWND owner, WORD messageId, const char* title, UINT style) {
   const char* text = LoadCatalogueText(app.instance, messageId);
   int16_t pressed = 0;
   if (text) pressed = MessageBox(owner, text, title, style);
