@@ -674,3 +674,43 @@ TEST_F(PrintBandsTest, TheResolutionChosenInThePrintersPropertiesIsUsed) {
 }
 
 }  // namespace
+
+namespace {
+
+int gAbortProcCalls = 0;
+BOOL gAbortProcAnswer = TRUE;
+BOOL CountingAbortProc(HDC, int16_t) {
+  ++gAbortProcCalls;
+  return gAbortProcAnswer;
+}
+
+// The printing calls run the abort procedure: StartPage once, StretchBlt
+// between the pieces of a long band (256 rows each) and once at its end,
+// EndPage once. An abort procedure that answers FALSE stops the band.
+TEST_F(PrintBandsTest, ThePrintingCallsRunTheAbortProcedure) {
+  MakeBitmap(40, 600);
+  gAbortProcCalls = 0;
+  gAbortProcAnswer = TRUE;
+  ASSERT_GT(SetAbortProc(printer_, CountingAbortProc), 0);
+  DOCINFO document;
+  document.lpszDocName = "Clipboard";
+  ASSERT_GT(StartDoc(printer_, &document), 0);
+  EXPECT_EQ(gAbortProcCalls, 0);
+  ASSERT_GT(StartPage(printer_), 0);
+  EXPECT_EQ(gAbortProcCalls, 1);
+  ASSERT_TRUE(StretchBlt(printer_, 0, 0, 40, 600, copy_, 0, 0, 40, 600, SRCCOPY));
+  EXPECT_EQ(gAbortProcCalls, 1 + 2 + 1);  // pieces of 256, 256 and 88 rows
+  ASSERT_GT(EndPage(printer_), 0);
+  EXPECT_EQ(gAbortProcCalls, 5);
+
+  ASSERT_GT(StartPage(printer_), 0);
+  gAbortProcAnswer = FALSE;
+  EXPECT_FALSE(StretchBlt(printer_, 0, 0, 40, 600, copy_, 0, 0, 40, 600, SRCCOPY));
+  EXPECT_EQ(gAbortProcCalls, 7);  // stopped at the first piece's end
+  EXPECT_GT(AbortDoc(printer_), 0);
+  EXPECT_TRUE(cups_.JobFiles().empty());
+  // Scaling onto a printer is not offered.
+  EXPECT_FALSE(StretchBlt(printer_, 0, 0, 80, 600, copy_, 0, 0, 40, 600, SRCCOPY));
+}
+
+}  // namespace
