@@ -40,12 +40,13 @@
 #include "settings/settings.h"
 #include "text/file_dialogs.h"
 #include "app/selection.h"
+#include "app/version.h"
 #include "text/source_text.h"
 
 namespace {
 
 constexpr const char* kProgram = "scribeplot-render";
-constexpr const char* kVersion = "3.0";
+constexpr const char* kVersion = kScribeplotVersion;
 constexpr HINSTANCE kInstance = 1;
 constexpr HWND kNoWindow = 0;  // the road runs without a main window
 

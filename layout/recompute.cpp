@@ -5,6 +5,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "state/ids.h"
 #include "layout/layout_decision.h"
@@ -179,12 +180,16 @@ DWORD MeasureScaledText(HDC dc, const SourceText& source, TEXTMETRIC& metrics) {
   metrics = TEXTMETRIC();
   GetTextMetrics(dc, &metrics);
   WORD widest = 0;
-  char line[256];
+  std::vector<char> line(kLineBuffer);
   for (uint16_t i = 0; i < source.lineCount; ++i) {
+    // Lines are UTF-8: the buffer takes the line's bytes, however many.
+    LRESULT length = SendMessage(source.listBox, LB_GETTEXTLEN, i, 0);
+    if (length < 0) continue;
+    if (static_cast<size_t>(length) + 1 > line.size()) line.resize(static_cast<size_t>(length) + 1);
     line[0] = 0;
-    if (SendMessage(source.listBox, LB_GETTEXT, i, static_cast<LPARAM>(reinterpret_cast<intptr_t>(line))) < 0) continue;
-    line[255] = 0;
-    WORD width = LOWORD(GetTextExtent(dc, line, lstrlen(line)));
+    if (SendMessage(source.listBox, LB_GETTEXT, i, static_cast<LPARAM>(reinterpret_cast<intptr_t>(line.data()))) < 0)
+      continue;
+    WORD width = LOWORD(GetTextExtent(dc, line.data(), lstrlen(line.data())));
     if (width > widest) widest = width;
   }
   int32_t height = (int32_t{metrics.tmHeight} + metrics.tmExternalLeading) * source.selectedCount;

@@ -1,7 +1,7 @@
 // The old file calls on POSIX files.
 //
-// Supports: _lopen (read, write, read-write; the share flags are accepted and
-// ignored), _lcreat (create or truncate, mode 0666 less the umask), _lread,
+// Supports: _lopen (read, write, read-write, of regular files only, never
+// waiting on a FIFO or device; the share flags are accepted and ignored), _lcreat (create or truncate, mode 0666 less the umask), _lread,
 // _lwrite, _hread, _hwrite (short writes retried until the disk refuses),
 // _llseek (positions past 2 GB read as 2 GB - 1), _lclose. Handles are the
 // descriptors themselves.
@@ -84,13 +84,17 @@ HFILE _lopen(const char* path, int16_t mode) {
   int flags = O_RDONLY;
   if ((mode & 3) == OF_WRITE) flags = O_WRONLY;
   if ((mode & 3) == OF_READWRITE) flags = O_RDWR;
-  int fd = ::open(path, flags | O_CLOEXEC);
-  // A folder opens on Linux but is no file to read.
+  // Only regular files are opened. O_NONBLOCK keeps the open itself from
+  // waiting (a FIFO with no writer would block for good); what is not a
+  // regular file (a FIFO, a device, a folder, a socket) is then refused.
+  int fd = ::open(path, flags | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return HFILE_ERROR;
   struct stat st;
-  if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     return HFILE_ERROR;
   }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return AsHandle(fd);
 }
 

@@ -303,8 +303,15 @@ prints it.</p>
 
 <h2><a name="open"></a>Opening a text file</h2>
 <p>Press <b>Open</b> (or choose <b>File &gt; Open...</b>) and pick a text file, or drop a
-file from your file manager onto the main window. The file must be plain text of less than
-65500 bytes. Its lines appear in the list, and its path is shown above the list.</p>
+file from your file manager onto the main window. The file must be a plain text file of
+less than 65500 bytes. Its lines may end with CR LF, LF (as Linux programs write them) or CR
+alone. A file that is valid UTF-8 is read as UTF-8, and every character the font has is shown
+with its own glyph (a byte-order mark at the start is dropped); any other file is read as
+Windows-1252. Lines longer than 255 characters are split, and a tab becomes 8 blanks. Its
+lines appear in the list, and its path is shown above the list.</p>
+<p>You can also name the file when you start the program: <code>scribeplot notes.txt</code>.
+When Scribeplot is already running, that file goes to the running copy, as if it had been
+dropped on its window.</p>
 <p>Only one file is held at a time: to load another, press <b>Clear</b> first.</p>
 
 <h2><a name="select"></a>Choosing the lines</h2>

@@ -157,3 +157,42 @@ TEST_F(SaveFailures, ANameOutsideTheSaveListIsMessageTenInBoth) {
   EXPECT_FALSE(std::filesystem::exists(dir_ + "/saved.txt"));
   EXPECT_FALSE(std::filesystem::exists(dir_ + "/render.txt"));
 }
+
+// Texts as Linux writes them, through both programs: the desktop program's
+// Save of a UTF-8 text with Greek letters and box drawing is byte for byte
+// scribeplot-render's image of it, and Save of a Windows-1252 text is the
+// render of the same text spelled in UTF-8.
+class Utf8Save : public CliAndDesktop {
+ protected:
+  void SaveAndRender(const std::string& desktopText, const std::string& renderText) {
+    const std::string settings = "[ColorDlg]\nBitsPerPixel=24\nTxtColor=0, 0, 128\nBkgColor=255, 255, 200\n";
+    text_ = WriteFile(dir_ + "/desktop.txt", desktopText);
+    StartDesktop({settings, {}, "DejaVu Sans Mono", 12});
+    std::string saved = dir_ + "/saved.bmp";
+    Save(saved);
+    ASSERT_TRUE(Boxes().empty()) << Boxes()[0].text;
+
+    std::string ini = WriteFile(dir_ + "/case.ini", settings);
+    std::string ours = dir_ + "/render.bmp";
+    std::string text = WriteFile(dir_ + "/render.txt", renderText);
+    std::vector<std::string> args = {text, "-o", ours, "--settings", ini, "--font", "DejaVu Sans Mono",
+                                     "--font-size", "12"};
+    for (const std::string& o : ScreenOptions()) args.push_back(o);
+    Outcome o = RunCli(args);
+    ASSERT_EQ(o.status, 0) << o.err;
+    std::string a = ReadFile(ours), b = ReadFile(saved);
+    ASSERT_GT(b.size(), 128u);
+    EXPECT_TRUE(a == b) << a.size() << " bytes against " << b.size();
+  }
+};
+
+TEST_F(Utf8Save, GreekAndBoxDrawingAreTheSameInBothPrograms) {
+  const std::string text =
+      "\xCE\xB1\xCE\xB2\xCE\xB3 \xE2\x94\x8C\xE2\x94\x80\xE2\x94\x90 caf\xC3\xA9\n\xE2\x94\x82 \xCE\xA9 \xE2\x94\x82\n";
+  SaveAndRender(text, text);
+}
+
+TEST_F(Utf8Save, AWindows1252TextSavesAsItsUtf8SpellingRenders) {
+  SaveAndRender("\x93na\xEFve\x94 \x80 5\r\n\xBD \xA9\r\n",
+                "\xEF\xBB\xBF\xE2\x80\x9Cna\xC3\xAFve\xE2\x80\x9D \xE2\x82\xAC 5\n\xC2\xBD \xC2\xA9\n");
+}
