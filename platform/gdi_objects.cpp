@@ -6,7 +6,9 @@
 // SelectObject, DeleteObject, GetObject; the context's colours and modes;
 // GetDeviceCaps for the screen's logical resolution and size; CreateDC for
 // the display and for a printer (a queue of the print system), whose context
-// reports the queue's resolution as its LOGPIXELSX and LOGPIXELSY.
+// reports the queue's resolution as its LOGPIXELSX and LOGPIXELSY (a
+// printer's context from PrintDlg answers through printing.cpp: its page,
+// resolution and raster capabilities).
 // Fault switch: CreatePrinterDC.
 // Does not support: pens, palettes, non-rectangular regions, mapping modes
 // other than MM_TEXT.
@@ -141,6 +143,7 @@ ScreenCaps& Screen() {
 }
 
 void ResetGdi() {
+  ResetPrinting();
   Tables& t = T();
   t.objects.clear();
   t.objects.resize(1);
@@ -197,7 +200,9 @@ HDC CreateDC(const char* driver, const char* device, const char*, const void*) {
 }
 
 BOOL DeleteDC(HDC dc) {
-  if (!DeviceContextOf(dc)) return FALSE;
+  DeviceContext* c = DeviceContextOf(dc);
+  if (!c) return FALSE;
+  if (c->printer) ReleasePrinter(dc);
   FreeDc(dc);
   return TRUE;
 }
@@ -206,6 +211,8 @@ int16_t GetDeviceCaps(HDC handle, int16_t index) {
   const DeviceContext* dc = DeviceContextOf(handle);
   if (!dc) return 0;
   if (dc->printer) {
+    int16_t value = 0;
+    if (PrinterDeviceCaps(handle, index, &value)) return value;
     switch (index) {
       case LOGPIXELSX: return static_cast<int16_t>(dc->printerDpiX);
       case LOGPIXELSY: return static_cast<int16_t>(dc->printerDpiY);

@@ -929,6 +929,11 @@ class QtBackend : public WindowBackend, public QObject {
     if (r->list) r->list->viewport()->update();
   }
 
+  void Updated(Window& w) override {
+    Rec* r = static_cast<Rec*>(w.backend);
+    if (r && r->widget && r->widget->isVisible()) r->widget->repaint();
+  }
+
   void FocusChanged(HWND focus, bool byDialogManager) override {
     Rec* r = RecOf(focus);
     if (!r || !r->widget) return;
