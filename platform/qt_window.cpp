@@ -224,6 +224,28 @@ QFont TemplateFont(const char* name, int16_t points) {
   return f;
 }
 
+bool IsOffscreen() { return QGuiApplication::platformName() == QLatin1String("offscreen"); }
+
+// A top-level window's decorations from its style, as the old window
+// manager drew them: a title bar for a caption, a close box only with a
+// system menu, minimise and maximise boxes only when asked for, and a size
+// the user can change only with a sizing frame. A modal frame makes it a
+// dialog to the window manager.
+Qt::WindowFlags WindowFlagsOf(DWORD style) {
+  // Qt's offscreen platform draws no frame but reports one, and then
+  // shifts windows placed partly off the screen; without the frame its
+  // geometry is exact, as on an X server without a window manager.
+  if (IsOffscreen()) return Qt::Window | Qt::FramelessWindowHint;
+  Qt::WindowFlags flags = (style & DS_MODALFRAME) ? Qt::Dialog : Qt::Window;
+  if ((style & WS_CAPTION) != WS_CAPTION && !(style & WS_THICKFRAME)) return flags | Qt::FramelessWindowHint;
+  flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+  if (style & WS_SYSMENU) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+  if (style & WS_MINIMIZEBOX) flags |= Qt::WindowMinimizeButtonHint;
+  if (style & WS_MAXIMIZEBOX) flags |= Qt::WindowMaximizeButtonHint;
+  if (!(style & WS_THICKFRAME)) flags |= Qt::MSWindowsFixedSizeDialogHint;
+  return flags;
+}
+
 // ---- widgets ------------------------------------------------------------------------------------------
 struct Rec;
 
@@ -247,6 +269,8 @@ class TopWindow : public QWidget {
   QWidget* client = nullptr;
   QMenuBar* menuBar = nullptr;
   bool applying = false;  // the model is being applied: no echo
+  FrameMetrics frame;      // the manager's frame, told before mapping
+  bool frameKnown = false;
 
  protected:
   void resizeEvent(QResizeEvent* e) override {
@@ -292,17 +316,25 @@ class TopWindow : public QWidget {
 
 FrameMetrics gLastMargins;  // frame of the last top-level window seen (none without a window manager)
 
-FrameMetrics MarginsOf(const QWidget* top) {
+// The window manager's frame round a top-level window: what Qt measures
+// once the window is on the screen, else what the manager told before it
+// was mapped, else the frame of the last window seen.
+FrameMetrics MarginsOf(const TopWindow* top) {
   FrameMetrics f;
   if (top && top->windowHandle() && top->isVisible()) {
     QMargins m = top->windowHandle()->frameMargins();
-    f.left = static_cast<int16_t>(m.left());
-    f.top = static_cast<int16_t>(m.top());
-    f.right = static_cast<int16_t>(m.right());
-    f.bottom = static_cast<int16_t>(m.bottom());
-    gLastMargins = f;
-    return f;
+    // Just after mapping Qt may not know the frame yet; what the manager
+    // announced then holds.
+    if (!m.isNull() || !top->frameKnown) {
+      f.left = static_cast<int16_t>(m.left());
+      f.top = static_cast<int16_t>(m.top());
+      f.right = static_cast<int16_t>(m.right());
+      f.bottom = static_cast<int16_t>(m.bottom());
+      gLastMargins = f;
+      return f;
+    }
   }
+  if (top && top->frameKnown) return top->frame;
   return gLastMargins;
 }
 
@@ -333,6 +365,16 @@ void TopWindow::changeEvent(QEvent* e) {
   // hears of it (the default brings the model along), and the model follows
   // in any case.
   if ((now & Qt::WindowMinimized) && !(before & Qt::WindowMinimized)) {
+    Window* w = WindowOf(hwnd);
+    if (w && !(w->style & WS_MINIMIZEBOX)) {
+      // A window manager that offers every window a minimise button
+      // (openbox does) must not hide a dialog that has none: its owner
+      // waits for it, and nothing would bring it back.
+      applying = true;
+      setWindowState(before);
+      applying = false;
+      return;
+    }
     SendMessage(hwnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
     if (Window* again = WindowOf(hwnd)) again->iconic = true;
     return;
@@ -573,20 +615,8 @@ class QtBackend : public WindowBackend, public QObject {
       Rec* owner = RecOf(w.parent);
       auto* top = new TopWindow(owner ? owner->top : nullptr);
       top->hwnd = w.hwnd;
-      Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
-      if (w.style & WS_SYSMENU) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
-      if (w.isDialog || (w.style & WS_CAPTION)) {
-        if (w.style & WS_MINIMIZEBOX) flags |= Qt::WindowMinimizeButtonHint;
-        if (w.style & WS_MAXIMIZEBOX) flags |= Qt::WindowMaximizeButtonHint;
-      }
-      // Qt's offscreen platform draws no frame but reports one, and then
-      // shifts windows placed partly off the screen; without the frame its
-      // geometry is exact, as on an X server without a window manager.
-      if (QGuiApplication::platformName() == QLatin1String("offscreen")) flags = Qt::Window | Qt::FramelessWindowHint;
-      top->setWindowFlags(flags);
+      top->setWindowFlags(WindowFlagsOf(w.style));
       top->setWindowTitle(FromWindows1252(w.text));
-      if (w.dialogTemplate) top->setFont(TemplateFont(w.dialogTemplate->fontName, w.dialogTemplate->pointSize));
-      if (w.modal) top->setWindowModality(owner ? Qt::WindowModal : Qt::ApplicationModal);
       if (Menu* m = MenuOf(w.menu)) top->SetMenuBar(BuildMenuBar(*m, w.hwnd, top, *rec));
       rec->widget = top;
       rec->client = top->client;
@@ -594,6 +624,16 @@ class QtBackend : public WindowBackend, public QObject {
       Tag(top, w.hwnd);
       Tag(top->client, w.hwnd);
       top->client->setEnabled(w.enabled);
+      // Without a sizing frame the window keeps the size the program gives it.
+      // The size goes to the window manager with the rest of the window's
+      // description, and the manager tells the frame it will draw, so that
+      // the window's outer rectangle is right from the start.
+      FrameMetrics guess = MarginsOf(top);
+      QSize inner(std::max(1, w.rect.right - w.rect.left - guess.left - guess.right),
+                  std::max(1, w.rect.bottom - w.rect.top - guess.top - guess.bottom));
+      if (!(w.style & WS_THICKFRAME)) top->setFixedSize(inner);
+      else top->resize(inner);
+      if (!IsOffscreen()) top->frameKnown = DescribeToWindowManager(top, w.style, top->frame);
       ApplyGeometry(w);
       UpdateScreenFromQt();
       return;
@@ -711,7 +751,26 @@ class QtBackend : public WindowBackend, public QObject {
     ApplyGeometry(w);
   }
 
+  // Once a dialog is complete (the model now knows it is one): modal ones
+  // are modal to the desktop as well; a sizing frame never makes the window
+  // smaller than its template, whose controls stand where it puts them; an
+  // owned window that takes no keyboard input (the size windows) does not
+  // take the focus from the window the user works in when it opens.
+  void ApplyDialogRules(Window& w, TopWindow& top) {
+    if (w.modal) top.setWindowModality(w.parent ? Qt::WindowModal : Qt::ApplicationModal);
+    if (const DlgTemplate* t = w.dialogTemplate; t && (w.style & WS_THICKFRAME)) {
+      int16_t bw = 0, bh = 0;
+      DialogBaseUnits(t->fontName, t->pointSize, bw, bh);
+      top.setMinimumSize(DialogUnitsToPixelsX(t->cx, bw), DialogUnitsToPixelsY(t->cy, bh) + top.MenuHeight());
+    }
+    bool takesKeys = false;
+    for (HWND k : w.children)
+      if (Window* kw = WindowOf(k); kw && (kw->style & WS_TABSTOP)) takesKeys = true;
+    if (!w.modal && w.parent && !takesKeys) top.setAttribute(Qt::WA_ShowWithoutActivating);
+  }
+
   void ChildrenCreated(Window& w) override {
+    if (Rec* r = static_cast<Rec*>(w.backend); r && r->top) ApplyDialogRules(w, *r->top);
     QWidget* previous = nullptr;
     for (HWND k : w.children) {
       Window* kw = WindowOf(k);
@@ -1118,10 +1177,20 @@ class QtBackend : public WindowBackend, public QObject {
     FrameMetrics m = MarginsOf(r->top);
     r->margins = m;
     r->top->applying = true;
-    // Size first, then the frame's position: a position that includes the
-    // frame is taken as it is, even partly off the screen.
-    r->top->resize(std::max(1, width - m.left - m.right), std::max(1, height - m.top - m.bottom));
-    r->top->move(w.rect.left, w.rect.top);
+    QSize inner(std::max(1, width - m.left - m.right), std::max(1, height - m.top - m.bottom));
+    if (!(w.style & WS_THICKFRAME)) {
+      r->top->setFixedSize(inner);
+    } else {
+      // Never below the minimum: the rectangle says how large it became.
+      inner = inner.expandedTo(r->top->minimumSize());
+      w.rect.right = static_cast<int16_t>(w.rect.left + inner.width() + m.left + m.right);
+      w.rect.bottom = static_cast<int16_t>(w.rect.top + inner.height() + m.top + m.bottom);
+    }
+    // The client area's place and size, the frame round it: a position
+    // that includes the frame is taken as it is, even partly off the
+    // screen, and Qt, which knows no frame before the window is mapped,
+    // never mistakes it for the client's.
+    r->top->setGeometry(QRect(QPoint(w.rect.left + m.left, w.rect.top + m.top), inner));
     r->top->Arrange();
     r->top->applying = false;
   }
