@@ -49,7 +49,7 @@ void OnSave(HWND window) {
     return;
   }
 
-  // A failed write leaves the partial file; message 17 tells the user so.
+  // A failed write leaves an existing file as it was and nothing partial.
   app.lastResult = WriteImageFile(static_cast<WORD>(type), image, app.saveFileBuffer);
   CheckAndReport(LOWORD(app.lastResult) == RESULT_OK, window, HIWORD(app.lastResult),
                  LOWORD(app.lastResult), MB_ICONEXCLAMATION);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "state/ids.h"
+#include "output/image_file_out.h"
 #include "output/image_packing.h"
 
 namespace {
@@ -31,33 +32,18 @@ const PcxDepth& PcxDepthOf(uint16_t depth) {
   return kPcxDepths[0];
 }
 
-// _hwrite takes a signed 32-bit count; an image of more than 2 GB goes out
-// in pieces. True when every byte was stored.
-bool WriteBlockBytes(HFILE file, const BYTE* from, DWORD bytes) {
-  constexpr DWORD kPiece = 0x40000000u;
-  while (bytes > 0) {
-    DWORD n = bytes < kPiece ? bytes : kPiece;
-    if (_hwrite(file, from, static_cast<LONG>(n)) != static_cast<LONG>(n)) return false;
-    from += n;
-    bytes -= n;
-  }
-  return true;
-}
-
-// Writes head (with one _lwrite) and then body (with _hwrite) to a new file.
+// Writes head, head2 and body, in that order, to the file; the file takes
+// the name only once every byte is stored.
 DWORD WriteFileParts(const char* path, const BYTE* head, UINT headBytes, const BYTE* head2,
                      UINT head2Bytes, const BYTE* body, DWORD bodyBytes) {
-  HFILE file = _lcreat(path, 0);
-  if (file == HFILE_ERROR) return kCannotCreate;
-  if (_lwrite(file, head, headBytes) != headBytes ||
-      (head2Bytes > 0 && _lwrite(file, head2, head2Bytes) != head2Bytes) ||
-      !WriteBlockBytes(file, body, bodyBytes)) {
-    _lclose(file);
-    return kWrittenIncompletely;
-  }
-  // A close that fails may mean the bytes never reached the disk.
-  if (_lclose(file) != 0) return kWrittenIncompletely;
-  return kResultOk;
+  ImageFileOut out;
+  const DWORD opened = OpenImageFile(&out, path);
+  if (opened != kResultOk) return opened;
+  // After a piece comes up short, the later ones store nothing.
+  PutImageBytes(&out, head, headBytes);
+  if (head2Bytes > 0) PutImageBytes(&out, head2, head2Bytes);
+  PutImageBytes(&out, body, bodyBytes);
+  return FinishImageFile(&out);
 }
 
 // Encodes one plane line; returns the bytes written at out.

@@ -2,8 +2,10 @@
 //
 // The writers return a ResultPair: RESULT_OK in the low word on success;
 // (title 11, message 16) when the file cannot be created; (title 11, message
-// 17) when a write stores fewer bytes than asked or the file cannot be closed.
-// A partly written file stays on disk. The writers never free the block.
+// 17) when a write stores fewer bytes than asked or the file cannot be flushed,
+// closed or put in place. The file is written safely (output/image_file_out.h):
+// an existing file stays as it was on every failure, and nothing partial is
+// left behind. The writers never free the block.
 #pragma once
 
 #include "platform/platform.h"

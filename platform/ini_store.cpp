@@ -31,6 +31,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/file_paths.h"
 #include "platform/platform.h"
 #include "platform/test_hooks.h"
 
@@ -311,26 +312,9 @@ ReadResult ReadFileCapped(const std::string& path, std::string* bytes) {
 
 namespace {
 
-std::string Folder(const std::string& path) {
-  std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
+using platform::FollowLinks;
 
-// The file a path finally names, following symbolic links.
-std::string FollowLinks(std::string path) {
-  for (int depth = 0; depth < 16; ++depth) {
-    struct stat st;
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-    std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
-    ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
-    if (n <= 0) return path;
-    target.resize(static_cast<std::size_t>(n));
-    path = target[0] == '/' ? target : Folder(path) + "/" + target;
-  }
-  return path;
-}
+std::string Folder(const std::string& path) { return platform::FolderOf(path); }
 
 bool MakeFolders(const std::string& folder) {
   if (folder.empty()) return false;

@@ -29,6 +29,22 @@ LONG _hwrite(HFILE file, const void* buffer, LONG bytes);   // count written, -1
 LONG _llseek(HFILE file, LONG offset, int16_t origin);       // -1 on error
 HFILE _lclose(HFILE file);                                    // 0, or HFILE_ERROR
 
+// Replacing a file safely. CreateReplacement opens a file, written with
+// _lwrite/_hwrite, that takes the path's place only when committed: for a
+// regular file (or a name not yet taken) a temporary file in the same folder,
+// which CommitReplacement flushes and renames over the old one, keeping the
+// old file's mode; through a symbolic link the link's target is replaced,
+// not the link. A path that is no regular file (a device, a FIFO) is opened
+// and written directly, as _lcreat would. HFILE_ERROR when the file cannot
+// be made (also for an existing file we may not write).
+// CommitReplacement returns FALSE when the data could not be flushed, closed
+// or renamed into place: then nothing was replaced and no temporary file is
+// left. DiscardReplacement leaves the old file as it was and removes the
+// temporary file. Either of the two ends the handle; never _lclose it.
+HFILE CreateReplacement(const char* path);
+BOOL CommitReplacement(HFILE file);
+void DiscardReplacement(HFILE file);
+
 // Strings and resources.
 int16_t LoadString(HINSTANCE instance, UINT id, char* buffer, int16_t bufferSize);
 // The catalogue text of a message id (lines separated by CR bytes), or

@@ -5,8 +5,18 @@
 // _lwrite, _hread, _hwrite (short writes retried until the disk refuses),
 // _llseek (positions past 2 GB read as 2 GB - 1), _lclose. Handles are the
 // descriptors themselves.
-// Fault switches: FileOpen, FileSeek, FileRead, FileCreate, FileWriteShort
-// (the write stores half of what was asked, as a full disk would).
+// Safe replacement of a file (CreateReplacement, CommitReplacement,
+// DiscardReplacement): a regular file, or a name not yet taken, is written to
+// a temporary file ".NAME.XXXXXX" in its folder that is flushed and renamed
+// over the old file only when complete; the old file's mode (and, where we
+// may, its owner) is kept, and a symbolic link's target is replaced, not the
+// link. Anything else (a device, a FIFO) is opened and written directly.
+// Not supported: keeping hard links together (the name gets a new file) and
+// extended attributes or ACLs of the old file.
+// Fault switches: FileOpen, FileSeek, FileRead, FileCreate (also for
+// CreateReplacement), FileWriteShort (the write stores half of what was
+// asked, as a full disk would), FileCommit (CommitReplacement fails before
+// the rename).
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,7 +24,12 @@
 
 #include <climits>
 #include <cstdint>
+#include <map>
+#include <mutex>
+#include <random>
+#include <string>
 
+#include "platform/file_paths.h"
 #include "platform/platform.h"
 #include "platform/test_hooks.h"
 
@@ -123,4 +138,151 @@ LONG _llseek(HFILE file, LONG offset, int16_t origin) {
 HFILE _lclose(HFILE file) {
   // A failed close can mean data never reached the disk.
   return ::close(file) == 0 ? 0 : HFILE_ERROR;
+}
+
+namespace platform {
+
+std::string FolderOf(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string FollowLinks(std::string path) {
+  for (int depth = 0; depth < 16; ++depth) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+    ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+    if (n <= 0) return path;
+    target.resize(static_cast<std::size_t>(n));
+    path = target[0] == '/' ? target : FolderOf(path) + "/" + target;
+  }
+  return path;
+}
+
+}  // namespace platform
+
+namespace {
+
+// An open replacement: the temporary file and the name it will take. An
+// empty temporary name means the target itself is being written.
+struct Replacement {
+  std::string temporary;
+  std::string target;
+};
+
+struct Replacements {
+  std::mutex lock;
+  std::map<int, Replacement> open;
+};
+
+Replacements& OpenReplacements() {
+  static Replacements r;
+  return r;
+}
+
+// Creates ".NAME.XXXXXX" beside target (mode 0666 less the umask, as a new
+// file would get); -1 when the folder does not allow it.
+int CreateTemporaryBeside(const std::string& target, std::string* temporary) {
+  const std::string folder = platform::FolderOf(target);
+  std::string base = target.substr(target.rfind('/') == std::string::npos ? 0 : target.rfind('/') + 1);
+  // The temporary name must fit the file system's 255 bytes.
+  if (base.size() > 240) base.resize(240);
+  static std::mt19937_64 random{std::random_device{}()};
+  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = folder + "/." + base + ".";
+    for (int i = 0; i < 6; ++i) name += kLetters[random() % (sizeof kLetters - 1)];
+    int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      *temporary = name;
+      return fd;
+    }
+    if (errno != EEXIST) return -1;
+  }
+  return -1;
+}
+
+}  // namespace
+
+HFILE CreateReplacement(const char* path) {
+  if (platform::FaultHit(platform::Fault::FileCreate)) return HFILE_ERROR;
+  if (!path || !*path) return HFILE_ERROR;
+  const std::string target = platform::FollowLinks(path);
+  struct stat old;
+  const bool exists = ::stat(target.c_str(), &old) == 0;
+  Replacement r;
+  r.target = target;
+  int fd = -1;
+  if (exists && !S_ISREG(old.st_mode)) {
+    // A device or a FIFO: nothing to keep, nothing to rename over.
+    fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  } else {
+    // A file that may not be written is not replaced behind its owner's
+    // back, though the folder would allow the rename.
+    if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return HFILE_ERROR;
+    fd = CreateTemporaryBeside(target, &r.temporary);
+    if (fd >= 0 && exists) {
+      // The owner first: changing it clears the set-id bits the mode restores.
+      if (old.st_uid != ::geteuid() || old.st_gid != ::getegid())
+        (void)::fchown(fd, old.st_uid, old.st_gid);
+      if (::fchmod(fd, old.st_mode & 07777) != 0) {
+        ::close(fd);
+        ::unlink(r.temporary.c_str());
+        return HFILE_ERROR;
+      }
+    }
+  }
+  HFILE file = AsHandle(fd);
+  if (file == HFILE_ERROR) {
+    if (!r.temporary.empty()) ::unlink(r.temporary.c_str());
+    return HFILE_ERROR;
+  }
+  std::lock_guard<std::mutex> guard(OpenReplacements().lock);
+  OpenReplacements().open[file] = std::move(r);
+  return file;
+}
+
+namespace {
+
+bool TakeReplacement(HFILE file, Replacement* r) {
+  std::lock_guard<std::mutex> guard(OpenReplacements().lock);
+  auto it = OpenReplacements().open.find(file);
+  if (it == OpenReplacements().open.end()) return false;
+  *r = std::move(it->second);
+  OpenReplacements().open.erase(it);
+  return true;
+}
+
+}  // namespace
+
+BOOL CommitReplacement(HFILE file) {
+  Replacement r;
+  if (!TakeReplacement(file, &r)) return FALSE;
+  if (r.temporary.empty()) return ::close(file) == 0;
+  bool ok = !platform::FaultHit(platform::Fault::FileCommit);
+  // A disk that fills may say so only when the data are flushed or closed.
+  ok = ok && ::fsync(file) == 0;
+  ok = (::close(file) == 0) && ok;
+  ok = ok && ::rename(r.temporary.c_str(), r.target.c_str()) == 0;
+  if (!ok) {
+    ::unlink(r.temporary.c_str());
+    return FALSE;
+  }
+  // Make the rename itself durable.
+  int folder = ::open(platform::FolderOf(r.target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder >= 0) {
+    ::fsync(folder);
+    ::close(folder);
+  }
+  return TRUE;
+}
+
+void DiscardReplacement(HFILE file) {
+  Replacement r;
+  if (!TakeReplacement(file, &r)) return;
+  ::close(file);
+  if (!r.temporary.empty()) ::unlink(r.temporary.c_str());
 }

@@ -7,9 +7,8 @@
 // the part that defines new colours (the spectrum, the luminance bar, the
 // numeric fields, "Pick Screen Color" and "Add to Custom Colors") is hidden.
 // The dialog is modal over the active modal dialog (or the active window).
-// A colour dialog hook set by a test answers in place of the dialog. With no
-// Qt application (headless) there is no dialog, and the call returns FALSE
-// as a cancelled dialog does.
+// Reached through the desktop back end (common_dialogs.cpp), after a test's
+// hook has had its say.
 // Does not support: CC_FULLOPEN's open-at-start, hooks and templates of the
 // record.
 #include <QApplication>
@@ -18,7 +17,7 @@
 #include <QPushButton>
 
 #include "platform/platform.h"
-#include "platform/test_hooks.h"
+#include "platform/qt_internal.h"
 
 namespace {
 
@@ -42,9 +41,9 @@ void HideDefinitionPart(QColorDialog& dialog) {
 
 }  // namespace
 
-BOOL ChooseColor(CHOOSECOLOR* record) {
-  if (!record) return FALSE;
-  if (const platform::ColorDialogHook& hook = platform::GetColorDialogHook()) return hook(*record);
+namespace platform {
+
+BOOL QtColorDialog(CHOOSECOLOR* record) {
   if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return FALSE;
 
   QWidget* parent = QApplication::activeModalWidget();
@@ -62,3 +61,5 @@ BOOL ChooseColor(CHOOSECOLOR* record) {
     for (int i = 0; i < 16; ++i) record->lpCustColors[i] = ToColorRef(QColorDialog::customColor(i));
   return TRUE;
 }
+
+}  // namespace platform

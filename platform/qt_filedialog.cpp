@@ -12,8 +12,8 @@
 // refused (FALSE) rather than cut.
 // Not supported: custom filters, file-title buffers, hooks and templates,
 // multiple selection, the read-only check box (there is none to hide).
-// With a test's file dialog hook set, the hook answers instead of a dialog.
-// Without a Qt application (headless mode) the dialogs answer FALSE.
+// Reached through the desktop back end (common_dialogs.cpp), after a test's
+// hook has had its say.
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "platform/test_hooks.h"
+#include "platform/qt_internal.h"
 
 namespace {
 
@@ -101,9 +101,11 @@ class FileDialog : public QFileDialog {
   bool pathMustExist_;
 };
 
-BOOL RunFileDialog(OPENFILENAME* record, bool save) {
-  if (!record) return FALSE;
-  if (const platform::FileDialogHook& hook = platform::GetFileDialogHook()) return hook(*record, save);
+}  // namespace
+
+namespace platform {
+
+BOOL QtFileDialog(OPENFILENAME* record, bool save) {
   if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return FALSE;
   if (!record->lpstrFile || record->nMaxFile == 0) return FALSE;
 
@@ -163,7 +165,4 @@ BOOL RunFileDialog(OPENFILENAME* record, bool save) {
   return TRUE;
 }
 
-}  // namespace
-
-BOOL GetOpenFileName(OPENFILENAME* record) { return RunFileDialog(record, false); }
-BOOL GetSaveFileName(OPENFILENAME* record) { return RunFileDialog(record, true); }
+}  // namespace platform

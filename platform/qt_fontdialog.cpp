@@ -4,8 +4,8 @@
 // record's LOGFONT) and CF_SCREENFONTS; the chosen font comes back as a
 // LOGFONT with a negative character height from the point size at the
 // screen's logical resolution, its face, weight, slant and pitch, and
-// iPointSize in tenths of a point. A font dialog hook set by a test answers
-// instead of the dialog.
+// iPointSize in tenths of a point. Reached through the desktop back end
+// (common_dialogs.cpp), after a test's hook has had its say.
 // Does not support: hooks and templates of the caller, colours and effects
 // (underline, strike-out), printer fonts, the size limits of CF_LIMITSIZE.
 #include <QApplication>
@@ -19,7 +19,7 @@
 
 #include "platform/gdi_internal.h"
 #include "platform/platform.h"
-#include "platform/test_hooks.h"
+#include "platform/qt_internal.h"
 
 namespace {
 
@@ -66,9 +66,9 @@ void StoreLogFont(const QFont& font, CHOOSEFONT& record) {
 
 }  // namespace
 
-BOOL ChooseFont(CHOOSEFONT* record) {
-  if (!record || !record->lpLogFont) return FALSE;
-  if (const platform::FontDialogHook& hook = platform::GetFontDialogHook()) return hook(*record);
+namespace platform {
+
+BOOL QtFontDialog(CHOOSEFONT* record) {
   if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return FALSE;
   QFont initial = (record->Flags & CF_INITTOLOGFONTSTRUCT) ? QFontOf(*record->lpLogFont) : QFont();
   bool ok = false;
@@ -78,3 +78,5 @@ BOOL ChooseFont(CHOOSEFONT* record) {
   StoreLogFont(chosen, *record);
   return TRUE;
 }
+
+}  // namespace platform

@@ -1,9 +1,9 @@
 // Starting and ending the platform layer, and the single-instance lock.
 //
-// Desktop mode makes the QApplication once per process (it is kept for
-// later starts, as Qt does not like a second one) and the Qt window back
-// end; Headless mode runs the window system as models only, on the screen
-// it is given.
+// Desktop mode starts the desktop back end that is linked in (the Qt one:
+// the application and the window back end; see desktop_backend.h); Headless
+// mode runs the window system as models only, on the screen it is given, and
+// so does Desktop mode when no desktop back end is linked in.
 // The instance lock is flock() on a file in the user's runtime folder
 // ($XDG_RUNTIME_DIR, else /tmp/scribeplot-<uid>); the kernel releases it
 // when the process ends, also when it dies.
@@ -14,13 +14,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QApplication>
 #include <cerrno>
-#include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
 
+#include "platform/desktop_backend.h"
 #include "platform/gdi_internal.h"
 #include "platform/test_hooks.h"
 #include "platform/window_core.h"
@@ -38,6 +38,11 @@ struct StartState {
 StartState& St() {
   static StartState state;
   return state;
+}
+
+DesktopBackend*& RegisteredDesktop() {
+  static DesktopBackend* desktop = nullptr;
+  return desktop;
 }
 
 std::string LockDirectory() {
@@ -58,19 +63,15 @@ void Start(Mode mode, int& argc, char** argv, const ScreenInfo& screen) {
   if (s.started) Stop();
   s.mode = mode;
   ClearQuit();
+  DesktopBackend* desktop = Desktop();
+  if (mode == Mode::Desktop && !desktop) {
+    std::fprintf(stderr, "scribeplot: no desktop back end in this program; running without windows\n");
+    s.mode = mode = Mode::Headless;
+  }
   if (mode == Mode::Desktop) {
-    if (!QApplication::instance()) {
-      static int keptArgc = 0;
-      keptArgc = argc;
-      new QApplication(keptArgc, argv);  // lives as long as the process
-      argc = keptArgc;
-      // Qt takes the user's locale for everything; numbers the program
-      // formats and reads (figures, settings) keep a point as decimal mark.
-      std::setlocale(LC_NUMERIC, "C");
-    }
-    s.backend.reset(MakeQtBackend());
+    s.backend.reset(desktop->Start(argc, argv));
     SetWindowBackend(s.backend.get());
-    UpdateScreenFromQt();
+    desktop->UpdateScreen();
   } else {
     SetWindowBackend(nullptr);
     SetHeadlessScreen(screen);
@@ -92,6 +93,12 @@ void Stop() {
 }
 
 bool Started() { return St().started; }
+
+bool RegisterDesktopBackend(DesktopBackend* backend) {
+  RegisteredDesktop() = backend;
+  return true;
+}
+DesktopBackend* Desktop() { return RegisteredDesktop(); }
 Mode CurrentMode() { return St().mode; }
 
 void SetHeadlessScreen(const ScreenInfo& screen) {

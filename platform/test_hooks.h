@@ -29,6 +29,7 @@ enum class Fault {
   FileRead,           // _lread returns FILE_IO_ERROR
   FileCreate,         // _lcreat returns HFILE_ERROR
   FileWriteShort,     // _lwrite/_hwrite store fewer bytes than asked (a full disk)
+  FileCommit,         // CommitReplacement fails before its rename (a flush that fails)
   ListBoxFull,        // LB_INSERTSTRING / LB_ADDSTRING answer LB_ERRSPACE
   CreateBitmap,       // CreateBitmap returns 0
   CreateDIBitmap,     // CreateDIBitmap returns 0

@@ -186,11 +186,6 @@ HDROP NewDrop(const std::vector<std::string>& paths);
 // Runs posted messages and paint requests until none are left.
 void RunPendingMessages();
 
-// The Qt back end (qt_window.cpp): made by Start in Desktop mode once the
-// QApplication exists; it reports the screen the program is on.
-WindowBackend* MakeQtBackend();
-void UpdateScreenFromQt();
-
 // Drops every window, class, menu, timer, queued message and drop (platform shutdown).
 void ResetWindows();
 

@@ -4,10 +4,11 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config
+  build-essential cmake ninja-build pkg-config python3 clang libclang-rt-14-dev
   qt6-base-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core
   libgtest-dev googletest libbenchmark-dev
   xvfb xauth xclip x11-utils xdotool imagemagick netpbm
+  cups printer-driver-cups-pdf libcups2-dev poppler-utils
 )
 
 missing=()

@@ -1,11 +1,40 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds, and runs every test. The tests that need a
 # real X server run under xvfb-run; the rest use Qt's offscreen platform.
+#
+#   scripts/test.sh              the suite, in build/ (or $BUILD_DIR)
+#   scripts/test.sh --sanitize   then the whole suite again in build-asan/,
+#                                built with AddressSanitizer and
+#                                UndefinedBehaviorSanitizer (clang), halting
+#                                on the first error
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$top/build}
+sanitize=0
+for arg in "$@"; do
+  case "$arg" in
+    --sanitize) sanitize=1 ;;
+    *) echo "usage: $0 [--sanitize]" >&2; exit 2 ;;
+  esac
+done
+
+run_suite() {
+  (cd "$1" && xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" \
+     ctest --output-on-failure -j "$(nproc)" --timeout 600)
+}
+
 "$top/scripts/install-deps.sh"
 "$top/scripts/build.sh"
-cd "$build"
-xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" \
-  ctest --output-on-failure -j "$(nproc)" --timeout 300
+run_suite "$build"
+
+if [ "$sanitize" = 1 ]; then
+  asan_build=${ASAN_BUILD_DIR:-$top/build-asan}
+  echo "== the suite again with AddressSanitizer and UndefinedBehaviorSanitizer ($asan_build)"
+  CC=clang CXX=clang++ cmake -S "$top" -B "$asan_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DSCRIBEPLOT_SANITIZE=ON -DSCRIBEPLOT_BENCH=OFF >/dev/null
+  cmake --build "$asan_build" -j "$(nproc)"
+  export ASAN_OPTIONS=halt_on_error=1:abort_on_error=0:detect_leaks=1:detect_stack_use_after_return=1
+  export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+  export LSAN_OPTIONS=suppressions=$top/tests/sanitizers/lsan.supp:print_suppressions=0
+  run_suite "$asan_build"
+fi

@@ -134,9 +134,9 @@ TEST_F(FileWriterTest, AFolderWithoutWritePermissionGives16) {
   chmod(locked.c_str(), 0700);
 }
 
-// A write that comes up short at each step of each writer: (11, 17), and the
-// partial file stays where it was written.
-TEST_F(FileWriterTest, AShortWriteAtEachStepGives17AndLeavesThePartialFile) {
+// A write that comes up short at each step of each writer: (11, 17), and no
+// file is left under the name (an image is written whole or not at all).
+TEST_F(FileWriterTest, AShortWriteAtEachStepGives17AndLeavesNoFile) {
   struct Case {
     WORD type;
     uint16_t depth;
@@ -150,7 +150,6 @@ TEST_F(FileWriterTest, AShortWriteAtEachStepGives17AndLeavesThePartialFile) {
     ASSERT_NE(image, 0);
     const std::string whole = Path("whole");
     ASSERT_EQ(WriteImageFile(c.type, image, whole.c_str()), kResultOk);
-    const size_t full = ReadFile(whole).size();
     for (int step = 0; step < c.writes; ++step) {
       const std::string path = Path("short" + std::to_string(step));
       platform::SetFaultAfter(platform::Fault::FileWriteShort, step, 1);
@@ -159,11 +158,11 @@ TEST_F(FileWriterTest, AShortWriteAtEachStepGives17AndLeavesThePartialFile) {
       platform::ClearFaults();
       ASSERT_NE(GlobalLock(image), nullptr);
       EXPECT_EQ(GlobalUnlock(image), FALSE) << "the block is unlocked on this path too";
-      ASSERT_TRUE(std::filesystem::exists(path)) << "the partial file stays";
-      const std::string partial = ReadFile(path);
-      EXPECT_LT(partial.size(), full);
-      EXPECT_EQ(partial, ReadFile(whole).substr(0, partial.size())) << "what was written is right";
+      EXPECT_FALSE(std::filesystem::exists(path)) << "no partial file";
     }
+    size_t files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir_)) files += !e.path().empty();
+    EXPECT_EQ(files, 1u) << "only the whole file, no temporary one";
     GlobalFree(image);
   }
 }

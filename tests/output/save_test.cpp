@@ -259,18 +259,23 @@ TEST_F(SaveTest, AFileThatCannotBeCreatedShowsMessage16) {
   }
 }
 
-TEST_F(SaveTest, ADiskThatFillsShowsMessage17AndLeavesThePartialFile) {
+TEST_F(SaveTest, ADiskThatFillsShowsMessage17AndKeepsTheOldFile) {
   Select({0, 1, 2, 3});
   app.bitsPerPixel = 24;
   for (const char* name : {"full.bmp", "full.pcx"}) {
     const std::string path = dir_ + "/" + name;
+    testing_support::WriteFile(path, "an image saved earlier");
     Answer(path);
     // The header goes out whole; the pixel data comes up short.
     platform::SetFaultAfter(platform::Fault::FileWriteShort, std::string(name).ends_with(".bmp") ? 2 : 1, 1);
     ExpectBox(Save(), 17, "File System", MB_ICONEXCLAMATION);
     EXPECT_EQ(app.lastResult, ResultPair(TITLE_FILESYSTEM, 17));
-    ASSERT_TRUE(std::filesystem::exists(path));
-    EXPECT_GT(std::filesystem::file_size(path), 128u);
+    EXPECT_EQ(testing_support::ReadFile(path), "an image saved earlier");
+  }
+  for (const auto& e : std::filesystem::directory_iterator(dir_)) {
+    const std::string left = e.path().filename().string();
+    EXPECT_TRUE(left == "source.txt" || left == "full.bmp" || left == "full.pcx")
+        << "nothing beside the old files: " << left;
   }
 }
 

@@ -1,0 +1,37 @@
+// Writing an image file safely, in pieces.
+//
+// A writer opens the file, puts its bytes in as many pieces as it likes
+// (headers, rows, a band at a time) and finishes it:
+//
+//   ImageFileOut out;
+//   DWORD result = OpenImageFile(&out, path);
+//   if (result != kResultOk) return result;            // (11, 16): not created
+//   PutImageBytes(&out, header, headerBytes);
+//   for (...) PutImageBytes(&out, row, rowBytes);      // stops storing after a failure
+//   return FinishImageFile(&out);                      // RESULT_OK or (11, 17)
+//
+// Until FinishImageFile succeeds, an existing file under the name stays as it
+// was; a failure anywhere leaves it untouched and no partial or temporary
+// file behind. A writer that gives up for reasons of its own (memory ran
+// short halfway) calls AbandonImageFile instead. A path that is no regular
+// file (a device, a FIFO) is written directly. Either call ends the record.
+#pragma once
+
+#include "platform/platform.h"
+
+struct ImageFileOut {
+  HFILE file = HFILE_ERROR;
+  BOOL stored = TRUE;  // FALSE once a piece came up short
+};
+
+// RESULT_OK, or (title 11, message 16) when the file cannot be created.
+DWORD OpenImageFile(ImageFileOut* out, const char* path);
+// Appends count bytes (any size; large pieces go out in parts). FALSE when
+// fewer were stored, now or by an earlier piece: nothing more is written.
+BOOL PutImageBytes(ImageFileOut* out, const void* bytes, DWORD count);
+// Puts the file in place when every piece was stored: RESULT_OK. Otherwise,
+// or when flushing, closing or renaming fails, the old file stays and the
+// outcome is (title 11, message 17).
+DWORD FinishImageFile(ImageFileOut* out);
+// Drops what was written; the old file stays as it was.
+void AbandonImageFile(ImageFileOut* out);

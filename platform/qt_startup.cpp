@@ -1,0 +1,43 @@
+// The Qt desktop back end: the QApplication, the window back end over Qt
+// widgets, the screens, and the common dialogs on Qt's dialogs.
+//
+// Supports: X11 and Wayland through Qt's platform plugins, and Qt's
+// offscreen platform for tests. The QApplication is made once per process
+// and kept for later starts (Qt does not like a second one).
+// Linked into the desktop program and the tests, it registers itself with
+// the core while the program starts.
+#include <QApplication>
+#include <clocale>
+
+#include "platform/desktop_backend.h"
+#include "platform/qt_internal.h"
+#include "platform/window_core.h"
+
+namespace platform {
+namespace {
+
+class QtDesktop final : public DesktopBackend {
+ public:
+  WindowBackend* Start(int& argc, char** argv) override {
+    if (!QApplication::instance()) {
+      static int keptArgc = 0;
+      keptArgc = argc;
+      new QApplication(keptArgc, argv);  // lives as long as the process
+      argc = keptArgc;
+      // Qt takes the user's locale for everything; numbers the program
+      // formats and reads (figures, settings) keep a point as decimal mark.
+      std::setlocale(LC_NUMERIC, "C");
+    }
+    return MakeQtBackend();
+  }
+  void UpdateScreen() override { UpdateScreenFromQt(); }
+  BOOL FileDialog(OPENFILENAME& record, bool save) override { return QtFileDialog(&record, save); }
+  BOOL FontDialog(CHOOSEFONT& record) override { return QtFontDialog(&record); }
+  BOOL ColorDialog(CHOOSECOLOR& record) override { return QtColorDialog(&record); }
+};
+
+QtDesktop gDesktop;
+const bool gRegistered = RegisterDesktopBackend(&gDesktop);
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,99 @@
+#!/usr/bin/env python3
+"""Checks the layering of the source folders.
+
+1. The graph of includes between the program's folders (platform, state,
+   resources, settings, text, layout, render, output, print, app) has no
+   circle. Every include of "folder/file.h" from a file in another folder is
+   an edge; a circle is reported with the include lines that make it.
+2. The platform layer's headless core (every platform/ file but qt_*) includes
+   no Qt header, so that scribeplot-render runs without Qt.
+
+Exits 0 when both hold, 1 otherwise (naming every offending include).
+Usage: check-layers.py [SOURCE_DIR]
+"""
+import os
+import re
+import sys
+
+FOLDERS = ["platform", "state", "resources", "settings", "text", "layout", "render", "output",
+           "print", "app"]
+LOCAL_INCLUDE = re.compile(r'^\s*#\s*include\s+"([A-Za-z0-9_]+)/[^"]+"')
+QT_INCLUDE = re.compile(r'^\s*#\s*include\s+<(Q[A-Za-z]+|Qt[A-Za-z]*/[^>]+)>')
+
+
+def sources(top, folder):
+    base = os.path.join(top, folder)
+    for root, _, names in os.walk(base):
+        for name in sorted(names):
+            if name.endswith((".h", ".hpp", ".cpp", ".cc")):
+                yield os.path.join(root, name)
+
+
+def read_edges(top):
+    edges = {}  # (from, to) -> ["file:line: text", ...]
+    qt_in_core = []
+    for folder in FOLDERS:
+        for path in sources(top, folder):
+            rel = os.path.relpath(path, top)
+            core = folder == "platform" and not os.path.basename(path).startswith("qt_")
+            with open(path, encoding="utf-8", errors="replace") as f:
+                for number, line in enumerate(f, 1):
+                    m = LOCAL_INCLUDE.match(line)
+                    if m and m.group(1) in FOLDERS and m.group(1) != folder:
+                        edges.setdefault((folder, m.group(1)), []).append(
+                            f"{rel}:{number}: {line.strip()}")
+                    if core and QT_INCLUDE.match(line):
+                        qt_in_core.append(f"{rel}:{number}: {line.strip()}")
+    return edges, qt_in_core
+
+
+def find_cycles(edges):
+    graph = {f: sorted({b for (a, b) in edges if a == f}) for f in FOLDERS}
+    cycles, seen = [], set()
+    state = {f: 0 for f in FOLDERS}  # 0 new, 1 on the path, 2 done
+    path = []
+
+    def visit(node):
+        state[node] = 1
+        path.append(node)
+        for nxt in graph[node]:
+            if state[nxt] == 1:
+                cycle = path[path.index(nxt):] + [nxt]
+                key = frozenset(zip(cycle, cycle[1:]))
+                if key not in seen:
+                    seen.add(key)
+                    cycles.append(cycle)
+            elif state[nxt] == 0:
+                visit(nxt)
+        path.pop()
+        state[node] = 2
+
+    for f in FOLDERS:
+        if state[f] == 0:
+            visit(f)
+    return cycles
+
+
+def main():
+    top = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else
+                          os.path.join(os.path.dirname(__file__), ".."))
+    edges, qt_in_core = read_edges(top)
+    failed = False
+    for cycle in find_cycles(edges):
+        failed = True
+        print("include circle: " + " -> ".join(cycle))
+        for a, b in zip(cycle, cycle[1:]):
+            for where in edges[(a, b)]:
+                print(f"  {a} -> {b}  {where}")
+    if qt_in_core:
+        failed = True
+        print("Qt header in the platform's headless core (only qt_* files may include Qt):")
+        for where in qt_in_core:
+            print("  " + where)
+    if not failed:
+        print(f"layering ok: {len(edges)} folder dependencies, no circle, no Qt in the core")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
