@@ -1288,6 +1288,15 @@ void UpdateScreenFromQt() {
   caps.logicalDpiY = static_cast<uint16_t>(screen->logicalDotsPerInchY() + 0.5);
   caps.pixelsX = static_cast<uint16_t>(screen->geometry().width());
   caps.pixelsY = static_cast<uint16_t>(screen->geometry().height());
+  auto rectOf = [](const QRect& q) {
+    return RECT{static_cast<int16_t>(q.left()), static_cast<int16_t>(q.top()),
+                static_cast<int16_t>(q.left() + q.width()), static_cast<int16_t>(q.top() + q.height())};
+  };
+  caps.monitors.clear();
+  QScreen* primary = QGuiApplication::primaryScreen();
+  if (primary) caps.monitors.push_back({rectOf(primary->geometry()), rectOf(primary->availableGeometry())});
+  for (QScreen* other : QGuiApplication::screens())
+    if (other != primary) caps.monitors.push_back({rectOf(other->geometry()), rectOf(other->availableGeometry())});
 }
 
 QWidget* WidgetOf(HWND window) {
