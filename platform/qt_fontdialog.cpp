@@ -12,10 +12,12 @@
 #include <QFont>
 #include <QFontDialog>
 #include <QFontInfo>
+#include <QListView>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "platform/gdi_internal.h"
 #include "platform/platform.h"
@@ -64,6 +66,40 @@ void StoreLogFont(const QFont& font, CHOOSEFONT& record) {
   record.iPointSize = static_cast<int16_t>(std::min(points * 10, 32767));
 }
 
+// The names a family's regular style goes by, the likeliest first.
+const char* const kRegularStyles[] = {"Regular", "Book", "Normal", "Roman", "Medium"};
+
+// Qt's dialog keeps the style list's first entry when the user picks or
+// types another family, and for DejaVu Sans Mono that is "Oblique": an
+// image in italics nobody asked for. A family chosen starts on its regular
+// style instead; the user's own choice of a style is left alone. The
+// dialog's lists are, in the order it makes them, families, styles, sizes.
+void SelectRegularStyle(QListView* styles) {
+  QAbstractItemModel* model = styles->model();
+  if (!model) return;
+  for (const char* name : kRegularStyles)
+    for (int row = 0; row < model->rowCount(); ++row)
+      if (model->index(row, 0).data().toString().compare(QLatin1String(name), Qt::CaseInsensitive) == 0) {
+        if (styles->currentIndex().row() != row) styles->setCurrentIndex(model->index(row, 0));
+        return;
+      }
+}
+
+void StartFamiliesOnTheirRegularStyle(QFontDialog& dialog, const QFont& initial) {
+  QList<QListView*> lists = dialog.findChildren<QListView*>();
+  if (lists.size() < 2) return;
+  QListView* styles = lists[1];
+  // Opening on an upright font of normal weight: its regular style (Qt's
+  // own match of "Book" or "Regular" may miss and show the first).
+  if (!initial.italic() && initial.weight() <= QFont::Medium) SelectRegularStyle(styles);
+  auto family = std::make_shared<QString>(dialog.currentFont().family());
+  QObject::connect(&dialog, &QFontDialog::currentFontChanged, styles, [styles, family](const QFont& font) {
+    if (font.family() == *family) return;  // a style or a size: the user's choice
+    *family = font.family();
+    SelectRegularStyle(styles);
+  });
+}
+
 }  // namespace
 
 namespace platform {
@@ -71,11 +107,11 @@ namespace platform {
 BOOL QtFontDialog(CHOOSEFONT* record) {
   if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return FALSE;
   QFont initial = (record->Flags & CF_INITTOLOGFONTSTRUCT) ? QFontOf(*record->lpLogFont) : QFont();
-  bool ok = false;
-  QFont chosen = QFontDialog::getFont(&ok, initial, QApplication::activeWindow(), QString(),
-                                      QFontDialog::DontUseNativeDialog);
-  if (!ok) return FALSE;
-  StoreLogFont(chosen, *record);
+  QFontDialog dialog(initial, QApplication::activeWindow());
+  dialog.setOption(QFontDialog::DontUseNativeDialog);
+  StartFamiliesOnTheirRegularStyle(dialog, initial);
+  if (dialog.exec() != QDialog::Accepted) return FALSE;
+  StoreLogFont(dialog.selectedFont(), *record);
   return TRUE;
 }
 
