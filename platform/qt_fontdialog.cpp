@@ -9,10 +9,13 @@
 // Does not support: hooks and templates of the caller, colours and effects
 // (underline, strike-out), printer fonts, the size limits of CF_LIMITSIZE.
 #include <QApplication>
+#include <QEvent>
 #include <QFont>
 #include <QFontDialog>
 #include <QFontInfo>
+#include <QLineEdit>
 #include <QListView>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -74,6 +77,27 @@ const char* const kRegularStyles[] = {"Regular", "Book", "Normal", "Roman", "Med
 // image in italics nobody asked for. A family chosen starts on its regular
 // style instead; the user's own choice of a style is left alone. The
 // dialog's lists are, in the order it makes them, families, styles, sizes.
+// Notes while the user's key or mouse button acts on a list, so that a
+// change it makes is told from one the dialog makes itself.
+class UserInput : public QObject {
+ public:
+  explicit UserInput(QAbstractItemView* list) : QObject(list) {
+    list->installEventFilter(this);
+    list->viewport()->installEventFilter(this);
+  }
+  bool acting = false;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::KeyPress || e->type() == QEvent::MouseButtonPress ||
+        e->type() == QEvent::MouseButtonRelease) {
+      acting = true;
+      QTimer::singleShot(0, this, [this] { acting = false; });
+    }
+    return false;
+  }
+};
+
 void SelectRegularStyle(QListView* styles) {
   QAbstractItemModel* model = styles->model();
   if (!model) return;
@@ -87,17 +111,22 @@ void SelectRegularStyle(QListView* styles) {
 
 void StartFamiliesOnTheirRegularStyle(QFontDialog& dialog, const QFont& initial) {
   QList<QListView*> lists = dialog.findChildren<QListView*>();
-  if (lists.size() < 2) return;
+  QList<QLineEdit*> edits = dialog.findChildren<QLineEdit*>();
+  if (lists.size() < 2 || edits.isEmpty() || !lists[0]->selectionModel()) return;
+  QListView* families = lists[0];
   QListView* styles = lists[1];
   // Opening on an upright font of normal weight: its regular style (Qt's
   // own match of "Book" or "Regular" may miss and show the first).
   if (!initial.italic() && initial.weight() <= QFont::Medium) SelectRegularStyle(styles);
-  auto family = std::make_shared<QString>(dialog.currentFont().family());
-  QObject::connect(&dialog, &QFontDialog::currentFontChanged, styles, [styles, family](const QFont& font) {
-    if (font.family() == *family) return;  // a style or a size: the user's choice
-    *family = font.family();
-    SelectRegularStyle(styles);
-  });
+  // The user's choice of a family (a click, the arrows in the list, typing
+  // its name); the styles are filled by then or just after.
+  auto later = [styles] { QTimer::singleShot(0, styles, [styles] { SelectRegularStyle(styles); }); };
+  auto* user = new UserInput(families);
+  QObject::connect(families->selectionModel(), &QItemSelectionModel::currentChanged, styles,
+                   [user, later] {
+                     if (user->acting) later();
+                   });
+  QObject::connect(edits[0], &QLineEdit::textEdited, styles, later);
 }
 
 }  // namespace

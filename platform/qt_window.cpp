@@ -60,7 +60,11 @@
 #include <QTimer>
 #include <QUrl>
 #include <QWindow>
+#include <QPointer>
+#include <QDialog>
+#include <QFileDialog>
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <map>
 
@@ -272,6 +276,10 @@ class TopWindow : public QWidget {
   bool applying = false;  // the model is being applied: no echo
   FrameMetrics frame;      // the manager's frame, told before mapping
   bool frameKnown = false;
+  // A window shown without taking the focus: where the focus goes back to
+  // if a window manager hands it over all the same, until when.
+  QPointer<QWidget> giveFocusBack;
+  std::chrono::steady_clock::time_point giveBackUntil;
 
  protected:
   void resizeEvent(QResizeEvent* e) override {
@@ -317,39 +325,49 @@ class TopWindow : public QWidget {
 
 FrameMetrics gLastMargins;  // frame of the last top-level window seen (none without a window manager)
 
-// The window manager's frame round a top-level window: what Qt measures
-// once the window is on the screen, else what the manager told before it
-// was mapped, else the frame of the last window seen.
+// The window manager's frame round a top-level window in its normal state:
+// what the manager told before the window was mapped, else what Qt measures
+// once it is on the screen, else the frame of the last window seen. (While
+// the manager maximises a window it draws another frame, or none, for a
+// moment; the program's rectangles are always of the normal one.)
 FrameMetrics MarginsOf(const TopWindow* top) {
-  FrameMetrics f;
+  if (top && top->frameKnown) return top->frame;
   if (top && top->windowHandle() && top->isVisible()) {
     QMargins m = top->windowHandle()->frameMargins();
-    // Just after mapping Qt may not know the frame yet; what the manager
-    // announced then holds.
-    if (!m.isNull() || !top->frameKnown) {
-      f.left = static_cast<int16_t>(m.left());
-      f.top = static_cast<int16_t>(m.top());
-      f.right = static_cast<int16_t>(m.right());
-      f.bottom = static_cast<int16_t>(m.bottom());
-      gLastMargins = f;
-      return f;
-    }
+    FrameMetrics f;
+    f.left = static_cast<int16_t>(m.left());
+    f.top = static_cast<int16_t>(m.top());
+    f.right = static_cast<int16_t>(m.right());
+    f.bottom = static_cast<int16_t>(m.bottom());
+    gLastMargins = f;
+    return f;
   }
-  if (top && top->frameKnown) return top->frame;
   return gLastMargins;
 }
 
 void TopWindow::Report() {
-  if (applying || !IsWindow(hwnd) || !isVisible()) return;
+  // A maximised state is the manager's for a moment only (the window asks
+  // its procedure first); its place is not the window's.
+  if (applying || !IsWindow(hwnd) || !isVisible() || (windowState() & Qt::WindowMaximized)) return;
   InHandler in;
-  QRect g = frameGeometry();
-  RECT r{static_cast<int16_t>(g.x()), static_cast<int16_t>(g.y()), static_cast<int16_t>(g.x() + g.width()),
-         static_cast<int16_t>(g.y() + g.height())};
+  QRect g = geometry();
+  FrameMetrics m = MarginsOf(this);
+  RECT r{static_cast<int16_t>(g.x() - m.left), static_cast<int16_t>(g.y() - m.top),
+         static_cast<int16_t>(g.x() + g.width() + m.right), static_cast<int16_t>(g.y() + g.height() + m.bottom)};
   UserMovedWindow(hwnd, r);
 }
 
 void TopWindow::changeEvent(QEvent* e) {
   QWidget::changeEvent(e);
+  if (e->type() == QEvent::ActivationChange && isActiveWindow() && giveFocusBack &&
+      std::chrono::steady_clock::now() < giveBackUntil) {
+    // The manager focused a window that asked not to be (openbox focuses
+    // a new window over the one it belongs to): the focus goes back.
+    QPointer<QWidget> back = giveFocusBack;
+    giveFocusBack = nullptr;
+    if (back->isVisible()) back->activateWindow();
+    return;
+  }
   if (e->type() != QEvent::WindowStateChange || applying || !IsWindow(hwnd)) return;
   auto* change = static_cast<QWindowStateChangeEvent*>(e);
   Qt::WindowStates now = windowState(), before = change->oldState();
@@ -562,11 +580,52 @@ Rec* RecOf(HWND h) {
   return w ? static_cast<Rec*>(w->backend) : nullptr;
 }
 
+// Qt's own dialogs and message boxes (file, font, colour, print dialogs,
+// and whatever another part of the back end shows): they open centred over
+// the window they belong to, frame and all, inside its screen, rather than
+// where Qt's guess of a frame it does not know yet puts them; a file dialog
+// opens large enough for its columns. The program's own dialogs keep the
+// places their templates give them.
+class CommonDialogPlacement : public QObject {
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::Show) return false;
+    auto* dialog = qobject_cast<QDialog*>(watched);
+    if (!dialog || !dialog->isWindow() || dialog->property(kHwndProperty).isValid()) return false;
+    QWidget* owner = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
+    if (!owner || !owner->isVisible()) owner = QApplication::activeWindow();
+    if (owner == dialog || (owner && !owner->isVisible())) owner = nullptr;
+    if (!owner) {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != dialog && w->isVisible() && dynamic_cast<TopWindow*>(w)) {
+          owner = w;
+          break;
+        }
+    }
+    QScreen* screen = owner ? owner->screen() : dialog->screen();
+    if (!screen) return false;
+    QRect room = screen->availableGeometry();
+    QSize size = dialog->size();
+    if (qobject_cast<QFileDialog*>(dialog))
+      size = size.expandedTo(QSize(760, 480)).boundedTo(room.size() * 9 / 10);
+    if (auto* box = qobject_cast<QMessageBox*>(dialog)) box->setFixedSize(box->sizeHint().expandedTo(size));
+    FrameMetrics frame = gLastMargins;
+    if (!IsOffscreen()) RequestFrameExtents(dialog, frame);
+    QSize outer(size.width() + frame.left + frame.right, size.height() + frame.top + frame.bottom);
+    QPoint centre = owner ? owner->frameGeometry().center() : room.center();
+    int x = std::clamp(centre.x() - outer.width() / 2, room.left(), std::max(room.left(), room.right() + 1 - outer.width()));
+    int y = std::clamp(centre.y() - outer.height() / 2, room.top(), std::max(room.top(), room.bottom() + 1 - outer.height()));
+    dialog->setGeometry(QRect(QPoint(x + frame.left, y + frame.top), size));
+    return false;
+  }
+};
+
 // ---- the back end -----------------------------------------------------------------------------------------------------
 class QtBackend : public WindowBackend, public QObject {
  public:
   QtBackend() {
     wake_.setSingleShot(true);
+    if (qApp) qApp->installEventFilter(&placement_);
     auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
     if (gui) {
       QObject::connect(gui, &QGuiApplication::commitDataRequest, this, [](QSessionManager& manager) {
@@ -861,6 +920,10 @@ class QtBackend : public WindowBackend, public QObject {
     } else if (w.maximized) {
       top->showMaximized();
     } else {
+      if (top->testAttribute(Qt::WA_ShowWithoutActivating) && !top->isVisible()) {
+        top->giveFocusBack = QApplication::activeWindow();
+        top->giveBackUntil = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+      }
       if (top->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized)) top->showNormal();
       else top->show();
       // The frame is known once the window is on the screen: the client
@@ -1256,6 +1319,7 @@ class QtBackend : public WindowBackend, public QObject {
   }
 
   QTimer wake_;
+  CommonDialogPlacement placement_;
   bool overrideCursor_ = false;
   QTextBrowser* help_ = nullptr;
   bool placeHelp_ = false;

@@ -45,5 +45,7 @@ bool QueryEndSession();
 // for the frame it will put round the window; false when none is known.
 bool WindowManagerRuns();
 bool DescribeToWindowManager(QWidget* top, DWORD style, FrameMetrics& frame);
+// The frame alone, for a window described by Qt (the common dialogs).
+bool RequestFrameExtents(QWidget* top, FrameMetrics& frame);
 
 }  // namespace platform

@@ -130,8 +130,16 @@ bool DescribeToWindowManager(QWidget* top, DWORD style, FrameMetrics& frame) {
     xcb_atom_t motif = Atom(x.connection, "_MOTIF_WM_HINTS");
     xcb_change_property(x.connection, XCB_PROP_MODE_REPLACE, window, motif, motif, 32, 5, hints);
   }
+  return RequestFrameExtents(top, frame);
+}
+
+bool RequestFrameExtents(QWidget* top, FrameMetrics& frame) {
+  X11& x = Display();
+  if (!x.managed || !top) return false;
   // The manager's answer depends on the window's type, decorations and size
   // hints as they now stand.
+  xcb_window_t window = static_cast<xcb_window_t>(top->winId());
+  if (!window) return false;
   xcb_delete_property(x.connection, window, x.extents);
   xcb_client_message_event_t event;
   std::memset(&event, 0, sizeof event);

@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core
   libgtest-dev googletest libbenchmark-dev
   xvfb xauth xclip x11-utils xdotool imagemagick netpbm
+  libxcb1-dev openbox
   cups printer-driver-cups-pdf libcups2-dev poppler-utils
 )
 

@@ -7,8 +7,8 @@
 
 #include <QApplication>
 #include <QFontDialog>
-#include <QLineEdit>
 #include <QListView>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
@@ -21,13 +21,16 @@ using cli_process::Outcome;
 
 namespace {
 
-// Selects the row of a list whose text is `text`, as a click on it does.
+// Clicks the row of a list whose text is `text`.
 bool Pick(QListView* list, const QString& text) {
   QAbstractItemModel* model = list->model();
   for (int row = 0; model && row < model->rowCount(); ++row)
     if (model->index(row, 0).data().toString() == text) {
-      list->setCurrentIndex(model->index(row, 0));
-      return true;
+      QModelIndex at = model->index(row, 0);
+      list->scrollTo(at);
+      QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(at).center());
+      QApplication::processEvents();
+      return list->currentIndex() == at;
     }
   return false;
 }
@@ -101,18 +104,29 @@ TEST_F(FontStyleTest, BoldObliqueChosenInTheDialogIsRenderedAgainFromTheCommandL
 
 TEST_F(FontStyleTest, TypingAFamilyStartsItOnItsRegularStyle) {
   StartDesktop({"", {}, "", 0});
-  QString style;
-  ChooseInDialog([&](QFontDialog& dialog, QList<QListView*>& lists) {
-    QList<QLineEdit*> edits = dialog.findChildren<QLineEdit*>();
-    ASSERT_FALSE(edits.isEmpty());
-    edits[0]->setFocus();
-    edits[0]->selectAll();
-    edits[0]->insert(QStringLiteral("DejaVu Sans Mono"));  // as typed
+  ChooseInDialog([&](QFontDialog&, QList<QListView*>& lists) {
+    ASSERT_TRUE(Pick(lists[0], QStringLiteral("DejaVu Sans Mono")));
+    ASSERT_TRUE(Pick(lists[1], QStringLiteral("Bold Oblique")));
+  });
+  ASSERT_NE(app.listFont.lfItalic, 0);
+  // The dialog opens again on Bold Oblique; the family typed anew starts on
+  // its regular style.
+  QString opened, style;
+  QString family;
+  ChooseInDialog([&](QFontDialog&, QList<QListView*>& lists) {
+    opened = Current(lists[1]);
+    // Typed into the list of families, as a user picks one by its name.
+    lists[0]->setFocus();
+    QTest::keyClicks(lists[0], QStringLiteral("DejaVu Serif"));
     QApplication::processEvents();
     QApplication::processEvents();
+    family = Current(lists[0]);
     style = Current(lists[1]);
   });
+  EXPECT_EQ(family, QStringLiteral("DejaVu Serif"));
+  EXPECT_EQ(opened, QStringLiteral("Bold Oblique"));
   EXPECT_EQ(style, QStringLiteral("Book"));
   EXPECT_EQ(app.listFont.lfItalic, 0);
   EXPECT_EQ(app.listFont.lfWeight, FW_NORMAL);
+  EXPECT_STREQ(app.listFont.lfFaceName, "DejaVu Serif");
 }
