@@ -445,6 +445,15 @@ class OwnerDrawButton : public QAbstractButton {
         }
       }
       p.drawImage(0, 0, image);
+      // The procedure draws no focus (the indicators' does not), yet a
+      // Tab stop must show that it has it: a dotted frame just inside,
+      // dark on a light colour and light on a dark one.
+      if (hasFocus() && width() > 6 && height() > 6) {
+        QColor under = image.pixelColor(width() / 2, height() / 2);
+        QPen pen(under.lightness() > 110 ? Qt::black : Qt::white, 1, Qt::DotLine);
+        p.setPen(pen);
+        p.drawRect(QRect(2, 2, width() - 5, height() - 5));
+      }
     }
     DeleteDC(dc);
     DeleteObject(bitmap);
@@ -557,6 +566,13 @@ class ListBoxView : public QListView {
       p.fillRect(viewport()->rect(), colors.background);
     }
     QListView::paintEvent(e);
+    // With no line to stand on, the focus shows as an empty first row.
+    if (hasFocus() && model() && model()->rowCount() == 0 && delegate) {
+      QPainter p(viewport());
+      QColor ink = colors.set ? colors.text : palette().color(QPalette::Text);
+      p.setPen(QPen(ink, 1, Qt::DotLine));
+      p.drawRect(QRect(0, 0, viewport()->width() - 1, std::max(1, delegate->lineHeight - 1)));
+    }
   }
 };
 
