@@ -276,7 +276,7 @@ std::string CliHelpText(const std::string& programName) {
          "\n"
          "Output:\n"
          "  -o, --output IMAGE     write IMAGE; its type follows its extension\n"
-         "                         (.bmp, .dib, .pcx)\n"
+         "                         (.bmp, .dib, .pcx, .png)\n"
          "  --info                 print the figures as one JSON object on standard output\n"
          "\n"
          "Settings (each option below overrides the settings file; the file is never\n"

@@ -32,7 +32,7 @@ void OnSave(HWND window) {
 
   // The type follows the name's extension; a name outside the save list is
   // erased by FileTypeOf.
-  int16_t type = FileTypeOf(app.saveDialog, app.saveFileBuffer, kSaveFileTypes, 3);
+  int16_t type = FileTypeOf(app.saveDialog, app.saveFileBuffer, kSaveFileTypes, kSaveFileTypeCount);
   if (!(type > 0)) {
     CheckAndReport(0, window, 10, TITLE_FILESYSTEM, MB_ICONEXCLAMATION);
     DeleteObject(bitmap);
@@ -41,7 +41,7 @@ void OnSave(HWND window) {
   }
 
   HGLOBAL image = PackImage(static_cast<WORD>(type), bitmap, layout.PageHeight, app.txtColor,
-                            app.bkgColor, app.bitsPerPixel);
+                            app.bkgColor, app.bitsPerPixel, app.xSaveRes, app.ySaveRes);
   if (!image) {
     CheckAndReport(0, window, 4, TITLE_MEMORY, MB_ICONEXCLAMATION);
     DeleteObject(bitmap);

@@ -1,7 +1,7 @@
 // scribeplot-render: the road of Save without a window, for scripts, batch
 // jobs and checks.
 //
-//   scribeplot-render [OPTIONS] TEXTFILE -o IMAGE   write IMAGE (.bmp, .dib, .pcx)
+//   scribeplot-render [OPTIONS] TEXTFILE -o IMAGE   write IMAGE (.bmp, .dib, .pcx, .png)
 //   scribeplot-render [OPTIONS] TEXTFILE --info     print the figures as JSON
 //
 // Every step is the program's own: the settings are read by LoadSettings, the
@@ -297,14 +297,15 @@ void SaveImage(const std::string& imagePath) {
     CheckAndReport(0, kNoWindow, kMsgNoMemory, TITLE_MEMORY, MB_ICONEXCLAMATION);
     return;
   }
-  int16_t type = FileTypeOf(app.saveDialog, name.data(), kSaveFileTypes, 3);
+  int16_t type = FileTypeOf(app.saveDialog, name.data(), kSaveFileTypes, kSaveFileTypeCount);
   if (type <= 0) {
     CheckAndReport(0, kNoWindow, kMsgBadFileType, TITLE_FILESYSTEM, MB_ICONEXCLAMATION);
     DeleteObject(bitmap);
     return;
   }
   HANDLE image = PackImage(static_cast<WORD>(type), bitmap, app.layoutResult.PageHeight,
-                           app.txtColor, app.bkgColor, app.bitsPerPixel);
+                           app.txtColor, app.bkgColor, app.bitsPerPixel, app.xSaveRes,
+                           app.ySaveRes);
   if (!image) {
     CheckAndReport(0, kNoWindow, kMsgNoMemory, TITLE_MEMORY, MB_ICONEXCLAMATION);
     DeleteObject(bitmap);

@@ -170,19 +170,23 @@ void PackAndWrite(benchmark::State& state, WORD type, bool write, bool render) {
     state.SkipWithError("rendering failed");
     return;
   }
-  const std::string path = Scene::Get().Path(type == OUTPUT_PCX ? ".pcx" : ".bmp");
+  const std::string path = Scene::Get().Path(type == OUTPUT_PCX ? ".pcx" : type == OUTPUT_PNG ? ".png" : ".bmp");
   int64_t bytes = 0;
   for (auto _ : state) {
     if (render) {
       DeleteObject(bm);
       bm = RenderSelection(app.sourceText, app.layoutResult);
     }
-    HGLOBAL image = PackImage(type, bm, app.layoutResult.PageHeight, RGB(20, 20, 120), RGB(255, 255, 240), depth);
+    HGLOBAL image = PackImage(type, bm, app.layoutResult.PageHeight, RGB(20, 20, 120), RGB(255, 255, 240), depth,
+                              app.xSaveRes, app.ySaveRes);
     if (!image) {
       state.SkipWithError("packing failed");
       break;
     }
-    bytes += GlobalSize(image);
+    // A PNG is counted by the pixel rows it holds (as a DIB would), not by
+    // its compressed size, so that the rates compare.
+    bytes += type == OUTPUT_PNG ? DibImageBytes(app.layoutResult.PageWidth, app.layoutResult.PageHeight, depth)
+                                : GlobalSize(image);
     if (write && WriteImageFile(type, image, path.c_str()) != kResultOk) {
       state.SkipWithError("writing failed");
       GlobalFree(image);
@@ -202,6 +206,8 @@ void BM_PackWriteBmp(benchmark::State& state) { PackAndWrite(state, OUTPUT_BMP, 
 void BM_PackWritePcx(benchmark::State& state) { PackAndWrite(state, OUTPUT_PCX, true, false); }
 void BM_SaveBmp(benchmark::State& state) { PackAndWrite(state, OUTPUT_BMP, true, true); }
 void BM_SavePcx(benchmark::State& state) { PackAndWrite(state, OUTPUT_PCX, true, true); }
+void BM_PackPng(benchmark::State& state) { PackAndWrite(state, OUTPUT_PNG, false, false); }
+void BM_SavePng(benchmark::State& state) { PackAndWrite(state, OUTPUT_PNG, true, true); }
 
 // memcpy of as many bytes as the DIB of the workload at that depth holds.
 void BM_MemcpyOfTheDib(benchmark::State& state) {
@@ -234,4 +240,6 @@ BENCHMARK(BM_PackWriteBmp)->Apply(Args);
 BENCHMARK(BM_PackWritePcx)->Apply(Args);
 BENCHMARK(BM_SaveBmp)->Apply(Args);
 BENCHMARK(BM_SavePcx)->Apply(Args);
+BENCHMARK(BM_PackPng)->Apply(Args);
+BENCHMARK(BM_SavePng)->Apply(Args);
 BENCHMARK(BM_MemcpyOfTheDib)->Apply(Args);

@@ -6,6 +6,7 @@
 #include "state/ids.h"
 #include "output/image_file_out.h"
 #include "output/image_packing.h"
+#include "output/png_files.h"
 
 namespace {
 
@@ -77,6 +78,10 @@ DWORD EncodeLine(const BYTE* line, DWORD bytes, BYTE* out) {
 
 }  // namespace
 
+DWORD WriteImageBytes(const char* path, const BYTE* bytes, DWORD count) {
+  return WriteFileParts(path, nullptr, 0, nullptr, 0, bytes, count);
+}
+
 DWORD WriteImageFile(WORD fileType, HGLOBAL image, const char* path) {
   switch (fileType) {
     case OUTPUT_BMP:
@@ -84,6 +89,8 @@ DWORD WriteImageFile(WORD fileType, HGLOBAL image, const char* path) {
       return WriteBmpFile(image, path);
     case OUTPUT_PCX:
       return WritePcxFile(image, path);
+    case OUTPUT_PNG:
+      return WritePngFile(image, path);
     default:
       return kCannotCreate;
   }

@@ -1,4 +1,4 @@
-// BMP/DIB and PCX files, and the PCX image block.
+// BMP/DIB, PCX and PNG files, and the PCX image block.
 //
 // The writers return a ResultPair: RESULT_OK in the low word on success;
 // (title 11, message 16) when the file cannot be created; (title 11, message
@@ -11,8 +11,11 @@
 #include "platform/platform.h"
 
 // fileType 1 or 2: a .bmp/.dib file from a packed DIB; 3: a .pcx file from a
-// PCX block. Any other type writes nothing and gives (11, 16).
+// PCX block; 4: a .png file from a PNG block. Any other type writes nothing
+// and gives (11, 16).
 DWORD WriteImageFile(WORD fileType, HGLOBAL image, const char* path);
+// `count` bytes as a new file, with the outcomes above.
+DWORD WriteImageBytes(const char* path, const BYTE* bytes, DWORD count);
 // A 14-byte file header, then the DIB block's header, colour table and rows.
 DWORD WriteBmpFile(HGLOBAL dib, const char* path);
 

@@ -6,6 +6,7 @@
 
 #include "state/ids.h"
 #include "output/image_files.h"
+#include "output/png_files.h"
 
 namespace {
 
@@ -166,7 +167,8 @@ HGLOBAL PackDib(HBITMAP bitmap, int16_t rows, COLORREF textColor, COLORREF backg
 }
 
 HANDLE PackImage(WORD outputType, HBITMAP bitmap, int16_t rows, COLORREF textColor,
-                 COLORREF backgroundColor, uint16_t depth) {
+                 COLORREF backgroundColor, uint16_t depth, uint16_t xResolution,
+                 uint16_t yResolution) {
   switch (outputType) {
     case OUTPUT_DISPLAY: {
       HDC display = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
@@ -198,6 +200,8 @@ HANDLE PackImage(WORD outputType, HBITMAP bitmap, int16_t rows, COLORREF textCol
       return PackDib(bitmap, rows, textColor, backgroundColor, depth);
     case OUTPUT_PCX:
       return PackPcx(bitmap, rows, textColor, backgroundColor, depth);
+    case OUTPUT_PNG:
+      return PackPng(bitmap, rows, textColor, backgroundColor, depth, xResolution, yResolution);
     default:
       return 0;
   }

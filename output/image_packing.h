@@ -9,10 +9,13 @@
 
 // outputType 0: a display bitmap made from the DIB (the rendered bitmap is
 // deleted, whether this succeeds or not); 1 and 2: the packed DIB block; 3:
-// the PCX block. Any other type gives 0. The result is the caller's, 0 when
-// memory ran short. For types 1 to 3 the rendered bitmap stays the caller's.
+// the PCX block; 4: the PNG file's block, which records xResolution and
+// yResolution (dots per inch; the other types record none). Any other type
+// gives 0. The result is the caller's, 0 when memory ran short. For types 1
+// to 4 the rendered bitmap stays the caller's.
 HANDLE PackImage(WORD outputType, HBITMAP bitmap, int16_t rows, COLORREF textColor,
-                 COLORREF backgroundColor, uint16_t depth);
+                 COLORREF backgroundColor, uint16_t depth, uint16_t xResolution = 0,
+                 uint16_t yResolution = 0);
 // The packed DIB (information header, colour table, rows bottom-up) in one
 // unlocked block, or 0. The bitmap stays the caller's.
 HGLOBAL PackDib(HBITMAP bitmap, int16_t rows, COLORREF textColor, COLORREF backgroundColor,

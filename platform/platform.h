@@ -205,3 +205,23 @@ BOOL GetOpenFileName(OPENFILENAME* record);
 BOOL GetSaveFileName(OPENFILENAME* record);
 BOOL ChooseFont(CHOOSEFONT* record);
 BOOL ChooseColor(CHOOSECOLOR* record);
+
+// ============================ PNG (an addition, on libpng) ====================
+// What one PNG image is: a palette image of 1, 4 or 8 bits per pixel (the
+// palette's entries are COLORREFs), or an RGB image of 24. Resolutions in
+// pixels per metre go into the file's pHYs chunk; 0 leaves it out.
+struct PNGINFO {
+  int32_t width = 0, height = 0;
+  uint16_t bitsPerPixel = 0;      // 1, 4, 8 (palette) or 24 (RGB)
+  const COLORREF* palette = nullptr;
+  uint16_t paletteEntries = 0;    // at most 2^bitsPerPixel
+  uint32_t xPixelsPerMeter = 0, yPixelsPerMeter = 0;
+};
+// Fills the image's row number `row` (0 the top) at `out`, in PNG's own
+// layout: (width x bitsPerPixel + 7) / 8 bytes, the leftmost pixel in the
+// highest bits; at 24 bits red, green, blue. FALSE stops the encoding.
+using PNGROWPROC = BOOL (*)(void* context, int32_t row, BYTE* out);
+// Encodes the image, row by row through rows(), into a new unlocked block
+// holding the whole file and nothing after it. 0 when the description is not
+// one PNG can hold, memory runs short, or rows() gives up.
+HGLOBAL CreatePngImage(const PNGINFO* info, PNGROWPROC rows, void* context);

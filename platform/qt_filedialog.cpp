@@ -4,8 +4,9 @@
 // several patterns separated by ';'; "*.*" matches every file, as it did on
 // the old platform), the filter index read from nFilterIndex (1 for the
 // first pair) and written back, the initial name from lpstrFile, the initial
-// directory, the title, the default extension added to a name typed without
-// one, OFN_PATHMUSTEXIST (the chosen folder must exist), OFN_FILEMUSTEXIST
+// directory, the title, the extension added to a name typed without one when
+// saving (the chosen filter's when it names one, else the default one),
+// OFN_PATHMUSTEXIST (the chosen folder must exist), OFN_FILEMUSTEXIST
 // (opening: only existing files), OFN_OVERWRITEPROMPT (saving: confirmation
 // before replacing). The chosen path is written to lpstrFile with
 // nFileOffset and nFileExtension; a path that does not fit nMaxFile is
@@ -23,9 +24,11 @@
 #include <QStringList>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "platform/file_dialog_rules.h"
 #include "platform/platform.h"
 #include "platform/qt_internal.h"
 
@@ -83,7 +86,11 @@ class FileDialog : public QFileDialog {
   FileDialog(QWidget* parent, bool pathMustExist)
       : QFileDialog(parent), pathMustExist_(pathMustExist) {}
 
+  // Runs first when the user accepts, before the chosen name is read.
+  std::function<void()> beforeAccept;
+
   void accept() override {
+    if (beforeAccept) beforeAccept();
     QStringList files = selectedFiles();
     if (pathMustExist_ && !files.isEmpty()) {
       QFileInfo info(files.first());
@@ -122,18 +129,37 @@ BOOL QtFileDialog(OPENFILENAME* record, bool save) {
     dialog.setWindowTitle(QString::fromLocal8Bit(record->lpstrTitle));
   else
     dialog.setWindowTitle(save ? QObject::tr("Save As") : QObject::tr("Open"));
-  // A name typed without an extension gets the default one when saving. An
-  // existing file chosen for opening is taken as it is, extension or not.
-  if (save && record->lpstrDefExt && *record->lpstrDefExt)
-    dialog.setDefaultSuffix(QString::fromLocal8Bit(record->lpstrDefExt));
-
   QStringList names;
   for (const FilterPair& f : filters) names << f.qtFilter;
+  // With the patterns hidden, Qt may answer a filter as it is shown.
+  auto indexOf = [&names, &filters](const QString& selected) {
+    int picked = names.indexOf(selected);
+    for (size_t k = 0; picked < 0 && k < filters.size(); ++k)
+      if (filters[k].description == selected) picked = static_cast<int>(k);
+    return picked;
+  };
+  // A name typed without an extension gets, when saving, the one of the
+  // filter chosen at that moment (or the default one). An existing file
+  // chosen for opening is taken as it is, extension or not.
+  auto suffixFor = [record](int picked) {
+    OPENFILENAME chosen = *record;
+    chosen.nFilterIndex = static_cast<DWORD>(picked + 1);
+    return QString::fromLocal8Bit(platform::SaveNameExtension(chosen).c_str());
+  };
   if (!names.isEmpty()) {
     dialog.setNameFilters(names);
     DWORD index = record->nFilterIndex;
     if (index < 1 || index > names.size()) index = 1;
     dialog.selectNameFilter(names[static_cast<int>(index - 1)]);
+    if (save) {
+      dialog.setDefaultSuffix(suffixFor(static_cast<int>(index - 1)));
+      dialog.beforeAccept = [&dialog, &indexOf, &suffixFor] {
+        int picked = indexOf(dialog.selectedNameFilter());
+        if (picked >= 0) dialog.setDefaultSuffix(suffixFor(picked));
+      };
+    }
+  } else if (save && record->lpstrDefExt && *record->lpstrDefExt) {
+    dialog.setDefaultSuffix(QString::fromLocal8Bit(record->lpstrDefExt));
   }
 
   dialog.setDirectory(record->lpstrInitialDir && *record->lpstrInitialDir
@@ -152,11 +178,7 @@ BOOL QtFileDialog(OPENFILENAME* record, bool save) {
   QStringList chosen = dialog.selectedFiles();
   if (chosen.isEmpty()) return FALSE;
 
-  // With the patterns hidden, Qt may answer the filter as it is shown.
-  QString selected = dialog.selectedNameFilter();
-  int picked = names.indexOf(selected);
-  for (size_t k = 0; picked < 0 && k < filters.size(); ++k)
-    if (filters[k].description == selected) picked = static_cast<int>(k);
+  int picked = indexOf(dialog.selectedNameFilter());
   if (picked >= 0) record->nFilterIndex = static_cast<DWORD>(picked + 1);
 
   QByteArray path = QFile::encodeName(QDir::cleanPath(chosen.first()));

@@ -2,11 +2,13 @@
 // widgets, the screens, and the common dialogs on Qt's dialogs.
 //
 // Supports: X11 and Wayland through Qt's platform plugins, and Qt's
-// offscreen platform for tests. The QApplication is made once per process
+// offscreen platform for tests; the installed icon ("scribeplot" in the
+// icon theme) on every window. The QApplication is made once per process
 // and kept for later starts (Qt does not like a second one).
 // Linked into the desktop program and the tests, it registers itself with
 // the core while the program starts.
 #include <QApplication>
+#include <QIcon>
 #include <clocale>
 
 #include "platform/desktop_backend.h"
@@ -24,6 +26,11 @@ class QtDesktop final : public DesktopBackend {
       keptArgc = argc;
       new QApplication(keptArgc, argv);  // lives as long as the process
       argc = keptArgc;
+      // The desktop matches the windows with the installed desktop entry
+      // (Wayland asks for its name) and shows the installed icon; where none
+      // is installed, the windows keep Qt's default.
+      QGuiApplication::setDesktopFileName(QStringLiteral("scribeplot"));
+      QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("scribeplot")));
       // Qt takes the user's locale for everything; numbers the program
       // formats and reads (figures, settings) keep a point as decimal mark.
       std::setlocale(LC_NUMERIC, "C");

@@ -1,5 +1,6 @@
 // Fault switches, the message-box recorder and the dialog answer hooks.
 #include "platform/test_hooks.h"
+#include "platform/file_dialog_rules.h"
 
 #include <array>
 #include <cstring>
@@ -79,9 +80,10 @@ void FillFileDialogResult(OPENFILENAME& record, const std::string& chosen) {
   size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
   size_t dot = path.find_last_of('.');
   bool hasExtension = dot != std::string::npos && dot > nameStart;
-  if (!hasExtension && record.lpstrDefExt && *record.lpstrDefExt) {
+  const std::string extension = SaveNameExtension(record);
+  if (!hasExtension && !extension.empty()) {
     path += ".";
-    path += record.lpstrDefExt;
+    path += extension;
     dot = path.find_last_of('.');
     hasExtension = true;
   }

@@ -79,7 +79,8 @@ const FontDialogHook& GetFontDialogHook();
 const ColorDialogHook& GetColorDialogHook();
 
 // Helper for file dialog hooks: store a chosen path into the record as the
-// dialog does (offsets, the default extension added when the name has none).
+// dialog does (offsets; a name without an extension gets the chosen filter's,
+// or the default one: SaveNameExtension).
 void FillFileDialogResult(OPENFILENAME& record, const std::string& path);
 
 }  // namespace platform

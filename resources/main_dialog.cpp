@@ -281,7 +281,7 @@ const char kHelpText[] = R"HTML(<html><head><title>Scribeplot Help</title></head
 <p>Scribeplot turns lines of a plain text file into a raster image. You choose the lines,
 the font, the colours, the colour depth and the resolution; Scribeplot shows how large the
 image will be and how well the text will come out, and then saves the image as a
-<b>.bmp</b>, <b>.dib</b> or <b>.pcx</b> file, copies it to the clipboard, previews it or
+<b>.bmp</b>, <b>.dib</b>, <b>.pcx</b> or <b>.png</b> file, copies it to the clipboard, previews it or
 prints it.</p>
 <ul>
 <li><a href="#open">Opening a text file</a></li>
@@ -325,8 +325,9 @@ resolution.</p>
 <h2><a name="output"></a>Saving, copying, previewing and printing</h2>
 <p>Select some lines first; without a selection these commands only remind you to.</p>
 <ul>
-<li><b>Save</b> asks for a file name; the ending of the name (.bmp, .dib or .pcx) decides
-the file type.</li>
+<li><b>Save</b> asks for a file name; the ending of the name (.bmp, .dib, .pcx or .png)
+decides the file type. A name typed without an ending gets the one of the file type chosen
+in the dialog. A .png file keeps the colour depth and records the save resolution.</li>
 <li><b>Copy</b> asks for a format (bmp, dib or pcx) and puts the image on the
 clipboard.</li>
 <li><b>Preview</b> puts the image on the clipboard and starts a clipboard viewer.</li>

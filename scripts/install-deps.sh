@@ -5,11 +5,12 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config python3 clang libclang-rt-14-dev
-  qt6-base-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core
+  qt6-base-dev libfreetype-dev libfontconfig-dev libpng-dev fonts-dejavu-core
   libgtest-dev googletest libbenchmark-dev
   xvfb xauth xclip x11-utils xdotool imagemagick netpbm
   libxcb1-dev openbox
   cups printer-driver-cups-pdf libcups2-dev poppler-utils
+  dpkg-dev desktop-file-utils groff-base bsdextrautils librsvg2-bin
 )
 
 missing=()

@@ -68,6 +68,7 @@ constexpr WORD OUTPUT_DISPLAY = 0;
 constexpr WORD OUTPUT_BMP = 1;
 constexpr WORD OUTPUT_DIB = 2;
 constexpr WORD OUTPUT_PCX = 3;
+constexpr WORD OUTPUT_PNG = 4;  // an addition: a PNG file (saving only)
 
 // String-table ids of the titles.
 constexpr WORD STR_PROGRAM = 1;

@@ -8,10 +8,15 @@
 
 #include <cstring>
 
-const char kSaveFilters[] = "Bitmap Files (*.bmp)\0*.bmp\0Dib Files (*.dib)\0*.dib\0PCX Files (*.pcx)\0*.pcx\0";
+// PNG comes after the three older types, so a stored filter index keeps its
+// meaning for them.
+const char kSaveFilters[] =
+    "Bitmap Files (*.bmp)\0*.bmp\0Dib Files (*.dib)\0*.dib\0PCX Files (*.pcx)\0*.pcx\0"
+    "PNG Files (*.png)\0*.png\0";
 const char kOpenFilters[] =
     "Text Files (*.txt)\0*.txt\0Doc Files (*.doc)\0*.doc\0Readme Files (*.me)\0*.me\0All Files (*.*)\0*.*\0";
-const int16_t kSaveFileTypes[4] = {0, OUTPUT_BMP, OUTPUT_DIB, OUTPUT_PCX};
+const int16_t kSaveFileTypes[kSaveFileTypeCount + 1] = {0, OUTPUT_BMP, OUTPUT_DIB, OUTPUT_PCX,
+                                                        OUTPUT_PNG};
 
 namespace {
 

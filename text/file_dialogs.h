@@ -6,7 +6,10 @@
 
 extern const char kSaveFilters[];  // pairs of 0-terminated strings, then an empty one
 extern const char kOpenFilters[];
-extern const int16_t kSaveFileTypes[4];  // 0, 1, 2, 3
+// The save list's types: 0, then the OutputType of each pair (.bmp 1, .dib 2,
+// .pcx 3, .png 4). Save passes kSaveFileTypeCount to FileTypeOf.
+constexpr int16_t kSaveFileTypeCount = 4;
+extern const int16_t kSaveFileTypes[kSaveFileTypeCount + 1];
 
 void SetupFileDialog(HWND owner, OPENFILENAME& record, const char* filters, const char* defExt);
 BOOL ChooseOpenFile(HWND owner, OPENFILENAME& record, char* buffer);

@@ -101,10 +101,45 @@ TEST_F(CliProcess, PcxFilesFollowTheExtension) {
   EXPECT_EQ(Get16(file, 10) - Get16(file, 6) + 1, v["saved"]["height"].number);
 }
 
+TEST_F(CliProcess, PngFilesFollowTheExtensionAndRecordTheResolution) {
+  auto be32 = [](const std::string& f, size_t at) {
+    return (uint32_t{static_cast<uint8_t>(f[at])} << 24) | (uint32_t{static_cast<uint8_t>(f[at + 1])} << 16) |
+           (uint32_t{static_cast<uint8_t>(f[at + 2])} << 8) | static_cast<uint8_t>(f[at + 3]);
+  };
+  struct Row {
+    const char* depth;
+    int bitDepth, colourType;
+  } rows[] = {{"1", 1, 3}, {"4", 4, 3}, {"8", 8, 3}, {"24", 8, 2}};
+  for (const Row& r : rows) {
+    std::string png = dir_ + "/out" + r.depth + ".PNG";
+    std::vector<std::string> common = {"--no-settings", "--depth", r.depth, "--dpi", "200"};
+    std::vector<std::string> args = {text_, "-o", png};
+    args.insert(args.end(), common.begin(), common.end());
+    Outcome o = Run(args);
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.out + o.err, "");
+    const Value v = Info(common);
+    std::string file = ReadFile(png);
+    ASSERT_GE(file.size(), 33u + 21u);
+    EXPECT_EQ(file.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+    EXPECT_EQ(file.substr(12, 4), "IHDR");
+    EXPECT_EQ(be32(file, 16), v["saved"]["width"].number);
+    EXPECT_EQ(be32(file, 20), v["saved"]["height"].number);
+    EXPECT_EQ(static_cast<uint8_t>(file[24]), r.bitDepth) << r.depth;
+    EXPECT_EQ(static_cast<uint8_t>(file[25]), r.colourType) << r.depth;
+    // 200 dots per inch are 7874 pixels per metre, in both directions.
+    size_t phys = file.find("pHYs");
+    ASSERT_NE(phys, std::string::npos);
+    EXPECT_EQ(be32(file, phys + 4), 7874u);
+    EXPECT_EQ(be32(file, phys + 8), 7874u);
+    EXPECT_EQ(static_cast<uint8_t>(file[phys + 12]), 1);
+  }
+}
+
 TEST_F(CliProcess, ImageMagickReadsTheImages) {
   if (!std::filesystem::exists("/usr/bin/identify")) GTEST_SKIP() << "no /usr/bin/identify";
   const json_reader::Value v = Info({"--no-settings", "--depth", "24", "--dpi", "150"});
-  for (const char* name : {"a.bmp", "a.pcx"}) {
+  for (const char* name : {"a.bmp", "a.pcx", "a.png"}) {
     std::string path = dir_ + "/" + name;
     Outcome o = Run({text_, "-o", path, "--no-settings", "--depth", "24", "--dpi", "150"});
     ASSERT_EQ(o.status, 0) << o.err;

@@ -26,6 +26,7 @@ const Case kCases[] = {
     {"FirstRunBmp", {"", {}, "", 0}, {}, "bmp"},
     {"FirstRunDib", {"", {}, "", 0}, {}, "dib"},
     {"FirstRunPcx", {"", {}, "", 0}, {}, "pcx"},
+    {"FirstRunPng", {"", {}, "", 0}, {}, "png"},
     {"PageSizingOffFourBitsColoursBmp",
      {"[PageSizeDlg]\nSizeIgnore=TRUE\n[SaveResDlg]\nxSaveRes=300\nySaveRes=300\n"
       "[ColorDlg]\nBitsPerPixel=4\nTxtColor=200, 10, 10\nBkgColor=240, 240, 200\n",
@@ -38,6 +39,12 @@ const Case kCases[] = {
       {2, 3, 4}, "", 0},
      {"--lines", "2-4"},
      "pcx"},
+    {"PageSizingOffFourBitsColoursPng",
+     {"[PageSizeDlg]\nSizeIgnore=TRUE\n[SaveResDlg]\nxSaveRes=300\nySaveRes=300\n"
+      "[ColorDlg]\nBitsPerPixel=4\nTxtColor=200, 10, 10\nBkgColor=240, 240, 200\n",
+      {2, 3, 4}, "", 0},
+     {"--lines", "2-4"},
+     "png"},
     {"StretchedTwentyFourBitsBmp",
      {"[PageSizeDlg]\nSizeEnlarge=ScaleUp\nSizeReduce=ScaleDown\nCompromizeQuality=TRUE\n"
       "MaxFontExtentError=0.01\nPagewidth=6\nLeftmargin=0.5\nRightmargin=0.75\n"
@@ -54,6 +61,14 @@ const Case kCases[] = {
       {1, 2, 5, 6}, "DejaVu Sans Mono", 11},
      {"--lines", "1-2,5-6", "--font", "DejaVu Sans Mono", "--font-size", "11"},
      "pcx"},
+    {"StretchedTwentyFourBitsPng",
+     {"[PageSizeDlg]\nSizeEnlarge=ScaleUp\nSizeReduce=ScaleDown\nCompromizeQuality=TRUE\n"
+      "MaxFontExtentError=0.01\nPagewidth=6\nLeftmargin=0.5\nRightmargin=0.75\n"
+      "[SaveResDlg]\nxSaveRes=200\nySaveRes=150\n"
+      "[ColorDlg]\nBitsPerPixel=24\nTxtColor=0, 0, 128\nBkgColor=255, 255, 0\n",
+      {1, 2, 5, 6}, "DejaVu Sans Mono", 11},
+     {"--lines", "1-2,5-6", "--font", "DejaVu Sans Mono", "--font-size", "11"},
+     "png"},
     {"CutAtTheMarginEightBitsDib",
      {"[PageSizeDlg]\nPagewidth=1.5\nLeftmargin=0.25\nRightmargin=0.25\n"
       "[SaveResDlg]\nxSaveRes=240\nySaveRes=120\n[ColorDlg]\nBitsPerPixel=8\n",
@@ -66,6 +81,12 @@ const Case kCases[] = {
       {}, "DejaVu Sans Mono", 14},
      {"--font", "DejaVu Sans Mono", "--font-size", "14"},
      "pcx"},
+    {"CutAtTheMarginEightBitsPng",
+     {"[PageSizeDlg]\nPagewidth=1.5\nLeftmargin=0.25\nRightmargin=0.25\n"
+      "[SaveResDlg]\nxSaveRes=240\nySaveRes=120\n[ColorDlg]\nBitsPerPixel=8\n",
+      {}, "DejaVu Sans Mono", 14},
+     {"--font", "DejaVu Sans Mono", "--font-size", "14"},
+     "png"},
 };
 
 class RenderAgainstSave : public CliAndDesktop, public ::testing::WithParamInterface<Case> {};

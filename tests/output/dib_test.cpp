@@ -236,7 +236,7 @@ TEST_F(DibTest, NothingIsBuiltFromAnEmptyOrUnreadableBitmap) {
   HBITMAP narrow = CreateBitmap(0, 10, 1, 1, nullptr);
   HBITMAP good = MakeBitmap(10, 4, Pattern);
   ASSERT_NE(empty, 0);
-  for (WORD type : {OUTPUT_BMP, OUTPUT_DIB, OUTPUT_PCX}) {
+  for (WORD type : {OUTPUT_BMP, OUTPUT_DIB, OUTPUT_PCX, OUTPUT_PNG}) {
     EXPECT_EQ(PackImage(type, empty, 0, 0, 0xFFFFFF, 8), 0) << type;
     EXPECT_EQ(PackImage(type, narrow, 10, 0, 0xFFFFFF, 8), 0) << type;
     EXPECT_EQ(PackImage(type, 0x1234, 10, 0, 0xFFFFFF, 8), 0) << type;  // no such bitmap
@@ -246,7 +246,7 @@ TEST_F(DibTest, NothingIsBuiltFromAnEmptyOrUnreadableBitmap) {
   EXPECT_EQ(PackImage(OUTPUT_DISPLAY, empty, 0, 0, 0xFFFFFF, 8), 0);
   EXPECT_EQ(platform::BitmapOf(empty), nullptr) << "type 0 deletes the bitmap also when it fails";
   DeleteObject(narrow);
-  EXPECT_EQ(PackImage(4, good, 4, 0, 0xFFFFFF, 8), 0);
+  EXPECT_EQ(PackImage(5, good, 4, 0, 0xFFFFFF, 8), 0);  // 4 is PNG
   EXPECT_EQ(PackImage(0xFFFF, good, 4, 0, 0xFFFFFF, 8), 0);
   EXPECT_NE(platform::BitmapOf(good), nullptr);
   DeleteObject(good);
@@ -259,7 +259,7 @@ TEST_F(DibTest, EachFailureOnTheWayGivesZeroAndFreesWhatWasMade) {
   const platform::Fault faults[] = {platform::Fault::GlobalAlloc, platform::Fault::GlobalReAlloc,
                                     platform::Fault::GetBitmapBits, platform::Fault::CreateDIBitmap};
   for (platform::Fault fault : faults) {
-    for (WORD type : {OUTPUT_DISPLAY, OUTPUT_BMP, OUTPUT_DIB, OUTPUT_PCX}) {
+    for (WORD type : {OUTPUT_DISPLAY, OUTPUT_BMP, OUTPUT_DIB, OUTPUT_PCX, OUTPUT_PNG}) {
       for (uint16_t depth : {1, 4, 8, 24}) {
         int failures = 0;
         for (int pass = 0;; ++pass) {
@@ -287,7 +287,7 @@ TEST_F(DibTest, EachFailureOnTheWayGivesZeroAndFreesWhatWasMade) {
         // Each switch meets at least one call on the way, except those of
         // calls the type does not make.
         bool meets = fault == platform::Fault::GlobalAlloc || fault == platform::Fault::GetBitmapBits ||
-                     (fault == platform::Fault::GlobalReAlloc && type == OUTPUT_PCX) ||
+                     (fault == platform::Fault::GlobalReAlloc && (type == OUTPUT_PCX || type == OUTPUT_PNG)) ||
                      (fault == platform::Fault::CreateDIBitmap && type == OUTPUT_DISPLAY);
         EXPECT_EQ(failures > 0, meets) << "fault " << static_cast<int>(fault) << " type " << type;
       }

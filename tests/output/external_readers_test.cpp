@@ -1,6 +1,6 @@
 // The saved files opened by real programs: ImageMagick's identify and
 // convert (the ones in /usr/bin, not a stand-in earlier on the PATH) and
-// netpbm's bmptopnm and pcxtoppm. Each test skips when its program is not
+// netpbm's bmptopnm, pcxtoppm and pngtopnm. Each test skips when its program is not
 // installed (scripts/install-deps.sh installs them).
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -21,6 +21,7 @@ constexpr const char* kIdentify = "/usr/bin/identify";
 constexpr const char* kConvert = "/usr/bin/convert";
 constexpr const char* kBmpToPnm = "/usr/bin/bmptopnm";
 constexpr const char* kPcxToPpm = "/usr/bin/pcxtoppm";
+constexpr const char* kPngToPnm = "/usr/bin/pngtopnm";
 
 bool Installed(const char* program) { return ::access(program, X_OK) == 0; }
 
@@ -33,13 +34,15 @@ struct Saved {
 
 // Saves the pattern at one depth and width; at depth 1 the colours are black
 // and white, as the colour dialog makes them.
-Saved SaveFile(const std::string& dir, WORD type, int16_t width, uint16_t depth) {
+// A PNG records the resolution given.
+Saved SaveFile(const std::string& dir, WORD type, int16_t width, uint16_t depth,
+               uint16_t xDpi = 300, uint16_t yDpi = 300) {
   Saved s{dir + "/w" + std::to_string(width) + "d" + std::to_string(depth) +
-              (type == OUTPUT_PCX ? ".pcx" : ".bmp"),
+              (type == OUTPUT_PCX ? ".pcx" : type == OUTPUT_PNG ? ".png" : ".bmp"),
           width, 7, depth, depth == 1 ? RGB(0, 0, 0) : RGB(190, 20, 40),
           depth == 1 ? RGB(255, 255, 255) : RGB(240, 230, 140)};
   HBITMAP bm = MakeBitmap(width, s.height, Pattern);
-  HGLOBAL image = PackImage(type, bm, s.height, s.text, s.background, depth);
+  HGLOBAL image = PackImage(type, bm, s.height, s.text, s.background, depth, xDpi, yDpi);
   DeleteObject(bm);
   EXPECT_NE(image, 0);
   EXPECT_EQ(WriteImageFile(type, image, s.path.c_str()), kResultOk);
@@ -135,6 +138,54 @@ TEST_F(ExternalReaders, AWide24BitImageReadsBackWhole) {
     std::string why;
     ASSERT_TRUE(DecodePnm(pnm, &img, &why)) << why;
     ExpectPixels(img, s, tool);
+  }
+}
+
+// PNG against BMP: netpbm and ImageMagick read the same pixels from the PNG
+// as from the BMP of the same image, at every depth.
+TEST_F(ExternalReaders, PngGivesTheBmpsPixelsToNetpbmAndImageMagick) {
+  if (!Installed(kBmpToPnm) || !Installed(kPngToPnm) || !Installed(kConvert))
+    GTEST_SKIP() << "netpbm or ImageMagick is not installed";
+  for (uint16_t depth : {1, 4, 8, 24}) {
+    for (int16_t width : {1, 13, 45}) {
+      Saved bmp = SaveFile(dir_, OUTPUT_BMP, width, depth);
+      Saved png = SaveFile(dir_, OUTPUT_PNG, width, depth);
+      int status = 0;
+      Image fromBmp, fromPng, fromConvert;
+      std::string why;
+      ASSERT_TRUE(DecodePnm(readers::Run(std::string(kBmpToPnm) + " '" + bmp.path + "' 2>/dev/null", &status),
+                            &fromBmp, &why)) << why;
+      ASSERT_EQ(status, 0);
+      ASSERT_TRUE(DecodePnm(readers::Run(std::string(kPngToPnm) + " '" + png.path + "' 2>/dev/null", &status),
+                            &fromPng, &why)) << why << " " << png.path;
+      ASSERT_EQ(status, 0) << png.path;
+      ASSERT_TRUE(DecodePnm(readers::Run(std::string(kConvert) + " '" + png.path + "' -depth 8 ppm:- 2>/dev/null",
+                                         &status),
+                            &fromConvert, &why)) << why << " " << png.path;
+      ASSERT_EQ(status, 0) << png.path;
+      ExpectPixels(fromPng, png, "pngtopnm");
+      ExpectPixels(fromConvert, png, "convert");
+      EXPECT_EQ(fromPng.pixels, fromBmp.pixels) << png.path;
+    }
+  }
+}
+
+// identify: the type, the size, the depth of the palette or the channels,
+// and the save resolution in dots per inch.
+TEST_F(ExternalReaders, IdentifyReadsThePngsDepthAndResolution) {
+  if (!Installed(kIdentify)) GTEST_SKIP() << kIdentify << " is not installed";
+  for (uint16_t depth : {1, 4, 8, 24}) {
+    Saved s = SaveFile(dir_, OUTPUT_PNG, 21, depth, 300, 150);
+    int status = 0;
+    std::string out = readers::Run(std::string(kIdentify) +
+                                       " -units PixelsPerInch -format '%m %w %h %[png:IHDR.bit_depth] "
+                                       "%[png:IHDR.color_type] %[fx:round(resolution.x)] %[fx:round(resolution.y)]' '" + s.path + "' 2>&1",
+                                   &status);
+    ASSERT_EQ(status, 0) << out;
+    std::ostringstream want;
+    want << "PNG 21 7 " << (depth == 24 ? 8 : depth) << " " << (depth == 24 ? "2 (Truecolor)" : "3 (Indexed)")
+         << " 300 150";
+    EXPECT_EQ(out, want.str()) << s.path;
   }
 }
 

@@ -1,4 +1,4 @@
-// The .bmp/.dib and .pcx writers: the bytes on disk, and every failure.
+// The .bmp/.dib, .pcx and .png writers: the bytes on disk, and every failure.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -103,7 +103,7 @@ TEST_F(FileWriterTest, AWideImageAt24BitsIsWrittenWhole) {
 
 TEST_F(FileWriterTest, AFileThatCannotBeCreatedGives16AndNoFile) {
   HBITMAP bm = MakeBitmap(10, 10, Pattern);
-  for (WORD type : {OUTPUT_BMP, OUTPUT_DIB, OUTPUT_PCX}) {
+  for (WORD type : {OUTPUT_BMP, OUTPUT_DIB, OUTPUT_PCX, OUTPUT_PNG}) {
     HGLOBAL image = PackImage(type, bm, 10, 0, 0xFFFFFF, 8);
     ASSERT_NE(image, 0);
     const std::string path = Path("nocreate" + std::to_string(type));
@@ -142,7 +142,7 @@ TEST_F(FileWriterTest, AShortWriteAtEachStepGives17AndLeavesNoFile) {
     uint16_t depth;
     int writes;  // the writer's writes: file header, info header and table, rows
   } cases[] = {{OUTPUT_BMP, 1, 3}, {OUTPUT_DIB, 24, 3}, {OUTPUT_BMP, 8, 3}, {OUTPUT_PCX, 8, 2},
-               {OUTPUT_PCX, 24, 2}};
+               {OUTPUT_PCX, 24, 2}, {OUTPUT_PNG, 1, 1}, {OUTPUT_PNG, 24, 1}};
   for (const Case& c : cases) {
     HBITMAP bm = MakeBitmap(40, 30, Pattern);
     HGLOBAL image = PackImage(c.type, bm, 30, kBlue, kCream, c.depth);
@@ -170,9 +170,11 @@ TEST_F(FileWriterTest, AShortWriteAtEachStepGives17AndLeavesNoFile) {
 TEST_F(FileWriterTest, AFullDeviceGives17) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   HBITMAP bm = MakeBitmap(10, 10, Pattern);
-  HGLOBAL image = PackImage(OUTPUT_PCX, bm, 10, 0, 0xFFFFFF, 1);
-  EXPECT_EQ(WriteImageFile(OUTPUT_PCX, image, "/dev/full"), ResultPair(TITLE_FILESYSTEM, 17));
-  GlobalFree(image);
+  for (WORD type : {OUTPUT_PCX, OUTPUT_PNG}) {
+    HGLOBAL image = PackImage(type, bm, 10, 0, 0xFFFFFF, 1);
+    EXPECT_EQ(WriteImageFile(type, image, "/dev/full"), ResultPair(TITLE_FILESYSTEM, 17));
+    GlobalFree(image);
+  }
   DeleteObject(bm);
 }
 
@@ -182,6 +184,7 @@ TEST_F(FileWriterTest, AnUnknownFileTypeWritesNothing) {
   const std::string path = Path("unknown");
   EXPECT_EQ(WriteImageFile(0, image, path.c_str()), ResultPair(TITLE_FILESYSTEM, 16));
   EXPECT_EQ(WriteImageFile(4, image, path.c_str()), ResultPair(TITLE_FILESYSTEM, 16));
+  EXPECT_EQ(WriteImageFile(5, image, path.c_str()), ResultPair(TITLE_FILESYSTEM, 16));
   EXPECT_FALSE(std::filesystem::exists(path));
   GlobalFree(image);
   DeleteObject(bm);

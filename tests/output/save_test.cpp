@@ -18,7 +18,9 @@
 #include "platform/window_test_hooks.h"
 #include "output/image_packing.h"
 #include "render/renderer.h"
+#include "output/png_files.h"
 #include "tests/output/image_readers.h"
+#include "tests/output/png_reader.h"
 #include "tests/support/app_fixture.h"
 #include "tests/support/test_support.h"
 #include "text/source_text.h"
@@ -170,6 +172,10 @@ TEST_F(SaveTest, EveryTypeAndDepthIsWrittenAsTheImageOfTheSelection) {
       {"f.pcx", 4, RGB(200, 0, 0), RGB(255, 255, 200)},
       {"g.pcx", 8, RGB(0, 0, 128), RGB(230, 230, 230)},
       {"h.pcx", 24, RGB(10, 120, 30), RGB(250, 240, 250)},
+      {"i.png", 1, RGB(0, 0, 0), RGB(255, 255, 255)},
+      {"j.png", 4, RGB(200, 0, 0), RGB(255, 255, 200)},
+      {"k.png", 8, RGB(0, 0, 128), RGB(230, 230, 230)},
+      {"l.png", 24, RGB(10, 120, 30), RGB(250, 240, 250)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -184,7 +190,19 @@ TEST_F(SaveTest, EveryTypeAndDepthIsWrittenAsTheImageOfTheSelection) {
     Image img;
     std::string why;
     bool pcx = std::string(c.name).ends_with(".pcx");
-    ASSERT_TRUE(pcx ? DecodePcx(f, &img, &why) : DecodeBmp(f, &img, &why)) << why;
+    bool png = std::string(c.name).ends_with(".png");
+    PngFile pngFile;
+    ASSERT_TRUE(png   ? DecodePng(f, &pngFile, &why)
+                : pcx ? DecodePcx(f, &img, &why)
+                      : DecodeBmp(f, &img, &why))
+        << why;
+    if (png) {
+      img = pngFile.image;
+      EXPECT_EQ(pngFile.bitDepth, c.depth == 24 ? 8 : c.depth);
+      ASSERT_TRUE(pngFile.hasPhys);
+      EXPECT_EQ(pngFile.xPixelsPerUnit, PixelsPerMeter(app.xSaveRes));
+      EXPECT_EQ(pngFile.yPixelsPerUnit, PixelsPerMeter(app.ySaveRes));
+    }
     ExpectImage(img);
   }
 }
@@ -215,6 +233,39 @@ TEST_F(SaveTest, ANameWithoutExtensionBecomesABitmapFile) {
   std::string why;
   ASSERT_TRUE(DecodeBmp(f, &img, &why)) << why;
   ExpectImage(img);
+}
+
+// A name typed without an extension takes that of the filter chosen in the
+// dialog, and the type follows it.
+TEST_F(SaveTest, ANameWithoutExtensionTakesTheChosenFiltersExtension) {
+  Select({0, 1});
+  app.ySaveRes = 150;
+  RecomputeLayout(window_, REASON_SAVERES, app.sourceText, app.layoutResult);
+  struct Case {
+    DWORD filterIndex;
+    const char* written;
+  } cases[] = {{2, "plain.dib"}, {3, "plain.pcx"}, {4, "plain.png"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.written);
+    app.saveDialog.nFilterIndex = c.filterIndex;
+    Answer(dir_ + "/plain");
+    EXPECT_TRUE(Save().empty());
+    std::string f = ReadFile(dir_ + "/" + c.written);
+    Image img;
+    PngFile png;
+    std::string why;
+    switch (c.filterIndex) {
+      case 2: ASSERT_TRUE(DecodeBmp(f, &img, &why)) << why; break;
+      case 3: ASSERT_TRUE(DecodePcx(f, &img, &why)) << why; break;
+      case 4:
+        ASSERT_TRUE(DecodePng(f, &png, &why)) << why;
+        img = png.image;
+        EXPECT_EQ(png.xPixelsPerUnit, PixelsPerMeter(app.xSaveRes));
+        EXPECT_EQ(png.yPixelsPerUnit, PixelsPerMeter(150));
+        break;
+    }
+    ExpectImage(img);
+  }
 }
 
 TEST_F(SaveTest, NoMemoryShowsMessage4) {
@@ -249,7 +300,7 @@ TEST_F(SaveTest, ALayoutTooLargeFor16BitsIsRefusedWithMessage4) {
 
 TEST_F(SaveTest, AFileThatCannotBeCreatedShowsMessage16) {
   Select({0, 1});
-  for (const char* name : {"nope.bmp", "nope.pcx"}) {
+  for (const char* name : {"nope.bmp", "nope.pcx", "nope.png"}) {
     const std::string path = dir_ + "/" + name;
     Answer(path);
     platform::SetFault(platform::Fault::FileCreate, 1);
@@ -262,19 +313,21 @@ TEST_F(SaveTest, AFileThatCannotBeCreatedShowsMessage16) {
 TEST_F(SaveTest, ADiskThatFillsShowsMessage17AndKeepsTheOldFile) {
   Select({0, 1, 2, 3});
   app.bitsPerPixel = 24;
-  for (const char* name : {"full.bmp", "full.pcx"}) {
+  for (const char* name : {"full.bmp", "full.pcx", "full.png"}) {
     const std::string path = dir_ + "/" + name;
     testing_support::WriteFile(path, "an image saved earlier");
     Answer(path);
-    // The header goes out whole; the pixel data comes up short.
-    platform::SetFaultAfter(platform::Fault::FileWriteShort, std::string(name).ends_with(".bmp") ? 2 : 1, 1);
+    // The header goes out whole; the pixel data comes up short. A PNG file
+    // goes out in one write, which comes up short.
+    const std::string n = name;
+    platform::SetFaultAfter(platform::Fault::FileWriteShort, n.ends_with(".bmp") ? 2 : n.ends_with(".pcx") ? 1 : 0, 1);
     ExpectBox(Save(), 17, "File System", MB_ICONEXCLAMATION);
     EXPECT_EQ(app.lastResult, ResultPair(TITLE_FILESYSTEM, 17));
     EXPECT_EQ(testing_support::ReadFile(path), "an image saved earlier");
   }
   for (const auto& e : std::filesystem::directory_iterator(dir_)) {
     const std::string left = e.path().filename().string();
-    EXPECT_TRUE(left == "source.txt" || left == "full.bmp" || left == "full.pcx")
+    EXPECT_TRUE(left == "source.txt" || left == "full.bmp" || left == "full.pcx" || left == "full.png")
         << "nothing beside the old files: " << left;
   }
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "state/app_state.h"
+#include "platform/file_dialog_rules.h"
 #include "platform/test_hooks.h"
 #include "text/file_dialogs.h"
 #include "text/source_text.h"
@@ -22,13 +23,15 @@ std::vector<std::string> Strings(const char* list) {
 TEST(FilterLists, AreThePairsAndDefaultsOfTheTwoDialogs) {
   EXPECT_EQ(Strings(kSaveFilters),
             (std::vector<std::string>{"Bitmap Files (*.bmp)", "*.bmp", "Dib Files (*.dib)", "*.dib",
-                                      "PCX Files (*.pcx)", "*.pcx"}));
+                                      "PCX Files (*.pcx)", "*.pcx", "PNG Files (*.png)", "*.png"}));
   EXPECT_EQ(Strings(kOpenFilters),
             (std::vector<std::string>{"Text Files (*.txt)", "*.txt", "Doc Files (*.doc)", "*.doc",
                                       "Readme Files (*.me)", "*.me", "All Files (*.*)", "*.*"}));
   EXPECT_EQ(kSaveFileTypes[1], OUTPUT_BMP);
   EXPECT_EQ(kSaveFileTypes[2], OUTPUT_DIB);
   EXPECT_EQ(kSaveFileTypes[3], OUTPUT_PCX);
+  EXPECT_EQ(kSaveFileTypes[4], OUTPUT_PNG);
+  EXPECT_EQ(kSaveFileTypeCount, 4);
 }
 
 TEST(SetupFileDialog, FillsTheRecordButKeepsTheFilterIndex) {
@@ -127,8 +130,18 @@ TEST(FileTypeOf, FollowsTheExtensionNotTheFilter) {
       {"/home/u/out.TXT", 1, -1, ""},
       {"/home/u/out.txt", 1, -1, ""},
       {"/home/u/out.pcxx", 3, -1, ""},
-      {"/home/u.pcx/out", 3, OUTPUT_BMP, "/home/u.pcx/out.bmp"},  // default extension
+      {"/home/u/out.png", 1, OUTPUT_PNG, "/home/u/out.png"},
+      {"/home/u/OUT.Png", 2, OUTPUT_PNG, "/home/u/OUT.Png"},
+      {"/home/u/out.bmp", 4, OUTPUT_BMP, "/home/u/out.bmp"},
+      // A name without an extension takes the chosen filter's; a dot in a
+      // folder's name is no extension.
+      {"/home/u.pcx/out", 3, OUTPUT_PCX, "/home/u.pcx/out.pcx"},
+      {"/home/u.bmp/out", 4, OUTPUT_PNG, "/home/u.bmp/out.png"},
       {"/home/u/Out", 1, OUTPUT_BMP, "/home/u/Out.bmp"},
+      {"/home/u/Out", 2, OUTPUT_DIB, "/home/u/Out.dib"},
+      // An index the list does not have: the default extension.
+      {"/home/u/Out", 0, OUTPUT_BMP, "/home/u/Out.bmp"},
+      {"/home/u/Out", 9, OUTPUT_BMP, "/home/u/Out.bmp"},
   };
   for (const TypeCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -138,8 +151,28 @@ TEST(FileTypeOf, FollowsTheExtensionNotTheFilter) {
     save.lpstrFile = buffer.data();
     save.nFilterIndex = c.filterIndex;
     platform::FillFileDialogResult(save, c.name);
-    EXPECT_EQ(FileTypeOf(save, buffer.data(), kSaveFileTypes, 3), c.type);
+    EXPECT_EQ(FileTypeOf(save, buffer.data(), kSaveFileTypes, kSaveFileTypeCount), c.type);
     EXPECT_STREQ(buffer.data(), c.keptName);
+  }
+}
+
+TEST(SaveNameExtension, IsTheChosenFiltersOrTheDefault) {
+  const char kFilters[] = "One (*.one)\0*.one\0Any (*.*)\0*.*\0Two (*.a;*.b)\0*.a;*.b\0Bare\0*\0";
+  struct Case {
+    DWORD filterIndex;
+    const char* defExt;
+    const char* extension;
+  } cases[] = {
+      {1, "bmp", "one"}, {2, "bmp", "bmp"}, {3, "bmp", "bmp"}, {4, "bmp", "bmp"},
+      {0, "bmp", "bmp"}, {5, "bmp", "bmp"},
+      // No default extension: none is ever added.
+      {1, nullptr, ""}, {1, "", ""},
+  };
+  for (const Case& c : cases) {
+    OPENFILENAME record;
+    SetupFileDialog(1, record, kFilters, c.defExt);
+    record.nFilterIndex = c.filterIndex;
+    EXPECT_EQ(platform::SaveNameExtension(record), c.extension) << "filter " << c.filterIndex;
   }
 }
 

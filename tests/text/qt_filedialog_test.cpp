@@ -149,7 +149,7 @@ class QtFileDialog : public ::testing::Test {
   std::vector<char> buffer_;
 };
 
-TEST_F(QtFileDialog, SaveShowsTheFiltersAndAddsTheDefaultExtension) {
+TEST_F(QtFileDialog, SaveShowsTheFiltersAndAddsTheChosenFiltersExtension) {
   OPENFILENAME save;
   save.nFilterIndex = 3;
   SetupFileDialog(0, save, kSaveFilters, "bmp");
@@ -158,14 +158,45 @@ TEST_F(QtFileDialog, SaveShowsTheFiltersAndAddsTheDefaultExtension) {
   Driver driver({LookAtFilters(&shown, &current), TypeAndAccept(dir_ + "/picture", 1)});
   ASSERT_TRUE(ChooseSaveFile(0, save, buffer_.data()));
   EXPECT_TRUE(driver.Finished());
-  EXPECT_EQ(shown, (std::vector<std::string>{"Bitmap Files (*.bmp)", "Dib Files (*.dib)", "PCX Files (*.pcx)"}));
+  EXPECT_EQ(shown, (std::vector<std::string>{"Bitmap Files (*.bmp)", "Dib Files (*.dib)", "PCX Files (*.pcx)",
+                                             "PNG Files (*.png)"}));
   EXPECT_EQ(current, "PCX Files (*.pcx)");  // the index the record came with
-  std::string path = dir_ + "/picture.bmp";
+  std::string path = dir_ + "/picture.dib";   // the filter picked, not the default
   EXPECT_EQ(std::string(buffer_.data()), path);
   EXPECT_EQ(save.nFilterIndex, 2u);  // the filter picked is written back
   EXPECT_EQ(save.nFileOffset, dir_.size() + 1);
   EXPECT_EQ(save.nFileExtension, path.size() - 3);
-  EXPECT_EQ(FileTypeOf(save, buffer_.data(), kSaveFileTypes, 3), OUTPUT_BMP);
+  EXPECT_EQ(FileTypeOf(save, buffer_.data(), kSaveFileTypes, kSaveFileTypeCount), OUTPUT_DIB);
+}
+
+// The filter the dialog opens on gives its extension too; one the user
+// picks gives its own; a name typed with an extension keeps it.
+TEST_F(QtFileDialog, ANameWithoutExtensionTakesTheFilterShownWhenAccepted) {
+  struct Case {
+    DWORD startIndex;
+    int pickedRow;  // -1: the user leaves the filter alone
+    const char* typed;
+    const char* written;
+    int16_t type;
+  } cases[] = {
+      {4, -1, "plain", "plain.png", OUTPUT_PNG},
+      {3, -1, "plain", "plain.pcx", OUTPUT_PCX},
+      {1, 3, "plain", "plain.png", OUTPUT_PNG},
+      {4, 0, "plain", "plain.bmp", OUTPUT_BMP},
+      {4, -1, "kept.pcx", "kept.pcx", OUTPUT_PCX},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.written);
+    OPENFILENAME save;
+    save.nFilterIndex = c.startIndex;
+    SetupFileDialog(0, save, kSaveFilters, "bmp");
+    buffer_.assign(PATH_BUFFER, 0);
+    Driver driver({TypeAndAccept(dir_ + "/" + c.typed, c.pickedRow)});
+    ASSERT_TRUE(ChooseSaveFile(0, save, buffer_.data()));
+    EXPECT_TRUE(driver.Finished());
+    EXPECT_EQ(std::string(buffer_.data()), dir_ + "/" + c.written);
+    EXPECT_EQ(FileTypeOf(save, buffer_.data(), kSaveFileTypes, kSaveFileTypeCount), c.type);
+  }
 }
 
 TEST_F(QtFileDialog, SaveAsksBeforeReplacingAFile) {

@@ -1,0 +1,31 @@
+# Installing Scribeplot as any Linux program is installed (cmake --install,
+# default prefix /usr/local): the programs, the desktop entry, the icon in the
+# hicolor theme (SVG and PNG sizes), the man pages (compressed, as Debian
+# keeps them).
+include(GNUInstallDirs)
+
+foreach(program scribeplot scribeplot-render scribeplot-clipview)
+  if(TARGET ${program})
+    install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  endif()
+endforeach()
+
+install(FILES ${CMAKE_SOURCE_DIR}/data/scribeplot.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/data/icons/hicolor
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
+
+find_program(GZIP_PROGRAM gzip REQUIRED)
+set(SCRIBEPLOT_MAN_PAGES scribeplot.1 scribeplot-render.1)
+set(compressed_pages)
+foreach(page ${SCRIBEPLOT_MAN_PAGES})
+  set(out ${CMAKE_BINARY_DIR}/man/${page}.gz)
+  # -n: no name or time in the header, so that the same page gives the same bytes.
+  add_custom_command(OUTPUT ${out}
+                     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
+                     COMMAND ${GZIP_PROGRAM} -9nc ${CMAKE_SOURCE_DIR}/data/man/${page} > ${out}
+                     DEPENDS ${CMAKE_SOURCE_DIR}/data/man/${page} VERBATIM)
+  list(APPEND compressed_pages ${out})
+endforeach()
+add_custom_target(man_pages ALL DEPENDS ${compressed_pages})
+install(FILES ${compressed_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)

@@ -1,0 +1,21 @@
+// PNG files: the rendered bitmap as a PNG image, and its writer.
+//
+// Lossless at the chosen depth: at 1, 4 and 8 bits a palette image whose
+// palette is the BMP's colour table (entry 0 the text colour, entry 1 the
+// background, every other entry black), at 24 bits an RGB image. The save
+// resolution is recorded in the file (pHYs, in pixels per metre).
+#pragma once
+
+#include "platform/platform.h"
+
+// The whole PNG file in one unlocked block, or 0 when memory ran short or the
+// bitmap cannot be read. xResolution and yResolution are dots per inch; 0
+// leaves the resolution out. The bitmap stays the caller's.
+HGLOBAL PackPng(HBITMAP bitmap, int16_t rows, COLORREF textColor, COLORREF backgroundColor,
+                uint16_t depth, uint16_t xResolution, uint16_t yResolution);
+// Dots per inch as PNG's pixels per metre, rounded to the nearest.
+uint32_t PixelsPerMeter(uint16_t dotsPerInch);
+// Writes the block's bytes as the file. The outcomes are WriteBmpFile's: (11,
+// 16) when the file cannot be created or the block holds no PNG file, (11, 17)
+// when it is written incompletely.
+DWORD WritePngFile(HGLOBAL png, const char* path);

@@ -1,0 +1,17 @@
+// Rules the file dialogs share, whoever answers them (Qt's dialog or a test's
+// hook). No Qt here.
+#pragma once
+
+#include <string>
+
+#include "platform/win_types.h"
+
+namespace platform {
+
+// The extension a save dialog adds to a name typed without one: that of the
+// filter at nFilterIndex when its pattern names one ("*.pcx" gives "pcx"),
+// otherwise the record's default extension. None at all ("") when the record
+// has no default extension, as the old dialogs did.
+std::string SaveNameExtension(const OPENFILENAME& record);
+
+}  // namespace platform
