@@ -264,6 +264,68 @@ TEST_F(WindowManagerTest, ViewLeavesTheFocusInTheMainWindow) {
   EXPECT_TRUE(Framed(app.savedSizeWindow));
 }
 
+// At start the size windows open at the last exit open again, and the
+// focus stays in the main window all the same.
+TEST_F(WindowManagerTest, ReopenedSizeWindowsLeaveTheFocusInTheMainWindow) {
+  std::filesystem::create_directories(std::filesystem::path(SettingsPath()).parent_path());
+  WriteFile(SettingsPath(), "[Window]\nPrtSize=ON\nSavSize=ON\nPgeSize=ON\n");
+  HWND main = StartFramed();
+  QWidget* top = TopOf(main);
+  ASSERT_TRUE(WaitFor([] { return app.pageSizeWindow != 0 && Framed(app.pageSizeWindow); }));
+  Settle(500);
+  EXPECT_TRUE(Framed(app.printedSizeWindow));
+  EXPECT_EQ(QApplication::activeWindow(), top);
+}
+
+// A window minimised through the manager when the program ends is stored
+// with its normal rectangle, and comes back at it.
+TEST_F(WindowManagerTest, AWindowMinimisedAtExitStoresItsNormalRectangle) {
+  HWND main = StartFramed();
+  Command(CMD_SAVEDSIZE);
+  HWND saved = app.savedSizeWindow;
+  ASSERT_TRUE(WaitFor([saved] { return Framed(saved); }));
+  Settle(200);
+  std::string savedNormal = WindowRect(saved), mainNormal = WindowRect(main);
+  for (HWND w : {saved, main}) AskManager(TopOf(w), "WM_CHANGE_STATE", 3 /* iconic */, 0, 0);
+  ASSERT_TRUE(WaitFor([&] { return TopOf(saved)->isMinimized() && TopOf(main)->isMinimized(); }));
+  Settle(200);
+  Command(CMD_EXIT);
+  std::string ini = ReadFile(SettingsPath());
+  EXPECT_NE(ini.find("SavedSize=" + savedNormal + "\n"), std::string::npos) << ini;
+  EXPECT_NE(ini.find("MainWnd=" + mainNormal + "\n"), std::string::npos) << ini;
+}
+
+// Qt's file and font dialogs open centred over the main window, the file
+// dialog large enough for its columns.
+TEST_F(WindowManagerTest, CommonDialogsOpenCentredOverTheirOwner) {
+  HWND main = StartFramed();
+  QRect owner = TopOf(main)->frameGeometry();
+  for (WORD command : {CMD_OPEN, CMD_FONTS}) {
+    SCOPED_TRACE(command);
+    QRect shown;
+    QSize size;
+    QTimer::singleShot(0, [&] {
+      WaitFor([] { return QApplication::activeModalWidget() != nullptr; });
+      QWidget* w = QApplication::activeModalWidget();
+      WaitFor([w] { return w->windowHandle() && !w->windowHandle()->frameMargins().isNull(); });
+      Settle(200);
+      shown = w->frameGeometry();
+      size = w->size();
+      w->close();
+    });
+    Command(command);
+    ASSERT_FALSE(shown.isEmpty());
+    QRect screen = TopOf(main)->screen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(shown));
+    // Centred, unless the screen's edge holds it back.
+    if (shown.left() > screen.left() && shown.right() < screen.right())
+      EXPECT_LE(std::abs(shown.center().x() - owner.center().x()), 2);
+    if (shown.top() > screen.top() && shown.bottom() < screen.bottom())
+      EXPECT_LE(std::abs(shown.center().y() - owner.center().y()), 2);
+    if (command == CMD_OPEN) EXPECT_GE(size.width(), 760);
+  }
+}
+
 // Size windows at their first opening: beside the main window, inside the
 // screen, none over another or over the main window.
 TEST_F(WindowManagerTest, SizeWindowsFirstOpenBesideEachOtherInsideTheScreen) {
