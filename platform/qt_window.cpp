@@ -60,11 +60,9 @@
 #include <QTimer>
 #include <QUrl>
 #include <QWindow>
-#include <QPointer>
 #include <QDialog>
 #include <QFileDialog>
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <map>
 
@@ -276,10 +274,6 @@ class TopWindow : public QWidget {
   bool applying = false;  // the model is being applied: no echo
   FrameMetrics frame;      // the manager's frame, told before mapping
   bool frameKnown = false;
-  // A window shown without taking the focus: where the focus goes back to
-  // if a window manager hands it over all the same, until when.
-  QPointer<QWidget> giveFocusBack;
-  std::chrono::steady_clock::time_point giveBackUntil;
 
  protected:
   void resizeEvent(QResizeEvent* e) override {
@@ -359,15 +353,6 @@ void TopWindow::Report() {
 
 void TopWindow::changeEvent(QEvent* e) {
   QWidget::changeEvent(e);
-  if (e->type() == QEvent::ActivationChange && isActiveWindow() && giveFocusBack &&
-      std::chrono::steady_clock::now() < giveBackUntil) {
-    // The manager focused a window that asked not to be (openbox focuses
-    // a new window over the one it belongs to): the focus goes back.
-    QPointer<QWidget> back = giveFocusBack;
-    giveFocusBack = nullptr;
-    if (back->isVisible()) back->activateWindow();
-    return;
-  }
   if (e->type() != QEvent::WindowStateChange || applying || !IsWindow(hwnd)) return;
   auto* change = static_cast<QWindowStateChangeEvent*>(e);
   Qt::WindowStates now = windowState(), before = change->oldState();
@@ -842,7 +827,10 @@ class QtBackend : public WindowBackend, public QObject {
     bool takesKeys = false;
     for (HWND k : w.children)
       if (Window* kw = WindowOf(k); kw && (kw->style & WS_TABSTOP)) takesKeys = true;
-    if (!w.modal && w.parent && !takesKeys) top.setAttribute(Qt::WA_ShowWithoutActivating);
+    if (!w.modal && w.parent && !takesKeys) {
+      top.setAttribute(Qt::WA_ShowWithoutActivating);
+      if (!IsOffscreen()) RefuseKeyboardFocus(&top);
+    }
   }
 
   void ChildrenCreated(Window& w) override {
@@ -936,10 +924,6 @@ class QtBackend : public WindowBackend, public QObject {
     } else if (w.maximized) {
       top->showMaximized();
     } else {
-      if (top->testAttribute(Qt::WA_ShowWithoutActivating) && !top->isVisible()) {
-        top->giveFocusBack = QApplication::activeWindow();
-        top->giveBackUntil = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-      }
       if (top->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized)) top->showNormal();
       else top->show();
       // The frame is known once the window is on the screen: the client

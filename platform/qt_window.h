@@ -45,6 +45,9 @@ bool QueryEndSession();
 // for the frame it will put round the window; false when none is known.
 bool WindowManagerRuns();
 bool DescribeToWindowManager(QWidget* top, DWORD style, FrameMetrics& frame);
+// A window that takes no keyboard input (the size windows): the manager is
+// told so, and never gives it the focus (not when it maps, not on a click).
+void RefuseKeyboardFocus(QWidget* top);
 // The frame alone, for a window described by Qt (the common dialogs).
 bool RequestFrameExtents(QWidget* top, FrameMetrics& frame);
 

@@ -14,10 +14,12 @@
 #include <QWindow>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include "platform/qt_window.h"
 #include "platform/win_types.h"
@@ -165,6 +167,43 @@ bool RequestFrameExtents(QWidget* top, FrameMetrics& frame) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   } while (std::chrono::steady_clock::now() < deadline);
   return false;
+}
+
+void RefuseKeyboardFocus(QWidget* top) {
+  X11& x = Display();
+  if (!x.connection || !top) return;
+  xcb_window_t window = static_cast<xcb_window_t>(top->winId());
+  if (!window) return;
+  // WM_HINTS: the input field says no (ICCCM's "no input" model); the other
+  // fields stay as Qt set them.
+  uint32_t hints[9] = {};
+  xcb_get_property_reply_t* reply = xcb_get_property_reply(
+      x.connection, xcb_get_property(x.connection, 0, window, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 0, 9), nullptr);
+  if (reply) {
+    int n = std::min(9, xcb_get_property_value_length(reply) / 4);
+    std::memcpy(hints, xcb_get_property_value(reply), static_cast<size_t>(n) * 4);
+    std::free(reply);
+  }
+  hints[0] |= 1;  // InputHint
+  hints[1] = 0;   // no keyboard input
+  xcb_change_property(x.connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32, 9,
+                      hints);
+  // Nor may the manager hand the focus over by WM_TAKE_FOCUS.
+  xcb_atom_t protocols = Atom(x.connection, "WM_PROTOCOLS");
+  xcb_atom_t takeFocus = Atom(x.connection, "WM_TAKE_FOCUS");
+  reply = xcb_get_property_reply(x.connection, xcb_get_property(x.connection, 0, window, protocols, XCB_ATOM_ATOM, 0, 32),
+                                 nullptr);
+  if (reply) {
+    auto* atoms = static_cast<xcb_atom_t*>(xcb_get_property_value(reply));
+    int n = xcb_get_property_value_length(reply) / static_cast<int>(sizeof(xcb_atom_t));
+    std::vector<xcb_atom_t> kept;
+    for (int i = 0; i < n; ++i)
+      if (atoms[i] != takeFocus) kept.push_back(atoms[i]);
+    std::free(reply);
+    xcb_change_property(x.connection, XCB_PROP_MODE_REPLACE, window, protocols, XCB_ATOM_ATOM, 32,
+                        static_cast<uint32_t>(kept.size()), kept.data());
+  }
+  xcb_flush(x.connection);
 }
 
 }  // namespace platform

@@ -274,7 +274,8 @@ TEST_F(WindowManagerTest, ReopenedSizeWindowsLeaveTheFocusInTheMainWindow) {
   ASSERT_TRUE(WaitFor([] { return app.pageSizeWindow != 0 && Framed(app.pageSizeWindow); }));
   Settle(500);
   EXPECT_TRUE(Framed(app.printedSizeWindow));
-  EXPECT_EQ(QApplication::activeWindow(), top);
+  QWidget* active = QApplication::activeWindow();
+  EXPECT_EQ(active, top) << (active ? active->windowTitle().toStdString() : "none");
 }
 
 // A window minimised through the manager when the program ends is stored
