@@ -590,9 +590,16 @@ Rec* RecOf(HWND h) {
 class CommonDialogPlacement : public QObject {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() != QEvent::Show) return false;
+    if (event->type() != QEvent::Show && event->type() != QEvent::WindowStateChange) return false;
     auto* dialog = qobject_cast<QDialog*>(watched);
     if (!dialog || !dialog->isWindow() || dialog->property(kHwndProperty).isValid()) return false;
+    if (event->type() == QEvent::WindowStateChange) {
+      // A modal dialog the manager minimised (openbox offers the button)
+      // would leave the program waiting for a window nobody sees.
+      if (dialog->isModal() && (dialog->windowState() & Qt::WindowMinimized))
+        QTimer::singleShot(0, dialog, [dialog] { dialog->showNormal(); });
+      return false;
+    }
     QWidget* owner = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
     if (!owner || !owner->isVisible()) owner = QApplication::activeWindow();
     if (owner == dialog || (owner && !owner->isVisible())) owner = nullptr;

@@ -378,7 +378,7 @@ TEST_F(WindowManagerTest, MessageBoxesAreCentredOverTheirOwnerAndFixed) {
   HWND main = StartFramed();
   platform::RecordMessageBoxes(false);
   QRect owner = TopOf(main)->frameGeometry(), box;
-  bool fixed = false;
+  bool fixed = false, restored = false;
   QTimer::singleShot(0, [&] {
     WaitFor([] { return QApplication::activeModalWidget() != nullptr; });
     QWidget* w = QApplication::activeModalWidget();
@@ -386,11 +386,16 @@ TEST_F(WindowManagerTest, MessageBoxesAreCentredOverTheirOwnerAndFixed) {
     Settle(200);
     box = w->frameGeometry();
     fixed = w->minimumSize() == w->maximumSize();
+    // Minimised through the manager, it comes straight back.
+    AskManager(w, "WM_CHANGE_STATE", 3 /* iconic */, 0, 0);
+    Settle(600);
+    restored = w->isVisible() && !w->isMinimized() && w->windowHandle()->isExposed();
     w->close();
   });
   Command(CMD_ABOUT);
   ASSERT_FALSE(box.isEmpty());
   EXPECT_TRUE(fixed);
+  EXPECT_TRUE(restored);
   EXPECT_LE(std::abs(box.center().x() - owner.center().x()), 2);
   EXPECT_LE(std::abs(box.center().y() - owner.center().y()), 2);
 }
