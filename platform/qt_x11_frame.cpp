@@ -1,14 +1,19 @@
-// The window manager's frame of a window before it is mapped (X11).
+// What the X11 window manager is told of a window, and what it tells back.
 //
 // Supports: a window manager that follows the EWMH (openbox, xfwm4, KWin,
-// Mutter and most others): the window is described to it with
-// _NET_REQUEST_FRAME_EXTENTS, and it answers with the frame it will put
-// round the window (_NET_FRAME_EXTENTS: left, right, top, bottom), so the
-// window's outer rectangle is known while it is created, as the program's
-// procedures expect.
+// Mutter and most others): the frame it will put round a window before the
+// window is mapped (_NET_REQUEST_FRAME_EXTENTS, answered in
+// _NET_FRAME_EXTENTS: left, right, top, bottom), so the window's outer
+// rectangle is known while it is created, as the program's procedures
+// expect; the window's buttons and resizing by its style (the Motif hints,
+// which Qt leaves out for a window without any button); a window that takes
+// no keyboard input (WM_HINTS input false, no WM_TAKE_FOCUS).
 // Does not support: Wayland and the other Qt platforms (no frame is known
 // before the window is shown there; the caller measures it once shown), a
-// window manager without the request (the same).
+// window manager without the request (the same). openbox draws its
+// minimise and maximise buttons whatever the Motif hints say; it refuses to
+// resize or maximise a window of fixed size, and qt_window.cpp undoes a
+// minimise the style does not allow.
 #include <QGuiApplication>
 #include <QWidget>
 #include <QWindow>
@@ -38,7 +43,8 @@ xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
   return atom;
 }
 
-// The root window's property as a list of 32-bit values (empty when unset).
+// A window's property as `count` 32-bit values; false when it is unset or
+// shorter.
 bool ReadCardinals(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property, xcb_atom_t type, uint32_t* out,
                    uint32_t count) {
   xcb_get_property_reply_t* reply =
