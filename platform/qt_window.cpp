@@ -4,8 +4,16 @@
 // Supports: a widget for every window of the model, kept in step with it:
 //  - top-level windows: a frame widget with a QMenuBar (menus from their
 //    template, a check mark on checked items only) above a client area;
-//    owned windows stay with their owner; modal dialogs are
-//    application-modal;
+//    owned windows stay with their owner; modal dialogs are modal over
+//    their owner; decorations from the style (close box with a system
+//    menu, minimise and maximise boxes when asked for, a fixed size without
+//    a sizing frame, never smaller than the template with one); the window
+//    manager's frame known before mapping (qt_x11_frame.cpp), so that a
+//    window's rectangle is its outer edges, frame included, from the start;
+//    owned windows without a tab stop (the size windows) never take the
+//    focus;
+//  - Qt's own dialogs and message boxes centred over their owner, the file
+//    dialog large enough for its columns, none of them left minimised;
 //  - push buttons (the default one marked), check boxes, radio buttons,
 //    group boxes, owner-drawn buttons painted from WM_DRAWITEM on a colour
 //    surface, statics and list boxes coloured through WM_CTLCOLOR, edits,
@@ -19,6 +27,7 @@
 //  - dialog units from the template font's average character width and
 //    height; the tab order of the template; a focus moved by the dialog
 //    manager shown with the style's focus frame, an edit's text selected;
+//    the focus on an owner-drawn button and on an empty list drawn by us;
 //  - the user's actions as messages: clicks (BN_CLICKED), list selection,
 //    double clicks and focus (LBN_*), moves and resizes (WM_MOVE/WM_SIZE),
 //    the close box (WM_SYSCOMMAND SC_CLOSE, then WM_CLOSE by default),
