@@ -854,6 +854,15 @@ class QtBackend : public WindowBackend, public QObject {
       int16_t bw = 0, bh = 0;
       DialogBaseUnits(t->fontName, t->pointSize, bw, bh);
       top.setMinimumSize(DialogUnitsToPixelsX(t->cx, bw), DialogUnitsToPixelsY(t->cy, bh) + top.MenuHeight());
+      // A smaller rectangle the program asked for meanwhile grows to it, and
+      // the window hears of it as of any other change of size.
+      RECT asked = w.rect;
+      ApplyGeometry(w);
+      RECT now = w.rect;
+      if (now.right != asked.right || now.bottom != asked.bottom) {
+        w.rect = asked;
+        UserMovedWindow(w.hwnd, now);
+      }
     }
     bool takesKeys = false;
     for (HWND k : w.children)

@@ -217,6 +217,20 @@ TEST_F(WindowManagerTest, TheMainWindowIsNeverSmallerThanItsTemplate) {
   EXPECT_EQ(WindowRect(main), Text(t));
 }
 
+// A stored rectangle smaller than the template (an older version's, or
+// edited) gives a window of the template's size at the stored place.
+TEST_F(WindowManagerTest, AStoredRectangleSmallerThanTheTemplateGrowsToIt) {
+  std::filesystem::create_directories(std::filesystem::path(SettingsPath()).parent_path());
+  WriteFile(SettingsPath(), "[Window]\nMainWnd=100, 90, 300, 250\n");
+  HWND main = StartFramed();
+  RECT t = app.templateRect;
+  char expected[64];
+  std::snprintf(expected, sizeof expected, "100, 90, %d, %d", 100 + t.right - t.left, 90 + t.bottom - t.top);
+  EXPECT_EQ(WindowRect(main), expected);
+  EXPECT_EQ(ScreenRect(main), expected);
+  EXPECT_EQ(Text(app.mainWindowRect), expected);
+}
+
 // Dialogs keep their size: the manager's resize is refused.
 TEST_F(WindowManagerTest, DialogsCannotBeResizedOrMinimised) {
   StartFramed();
