@@ -164,6 +164,20 @@ void DragAcceptFiles(HWND window, BOOL accept);
 UINT DragQueryFile(HDROP drop, UINT index, char* buffer, UINT bufferSize);
 void DragFinish(HDROP drop);
 
+// The clipboard. One window at a time holds it open; what it sets there
+// belongs to the clipboard from then on. Changes reach the system clipboard
+// together, at CloseClipboard: the emptying and every format set since the
+// open. A session in which a set failed changes nothing (the clipboard
+// keeps what it held; the caller still owns the handle that was refused).
+// CloseClipboard fails when the system clipboard did not take the data:
+// nothing changed, and the handles set in that session are the caller's.
+// CF_BITMAP takes a bitmap; CF_DIB and CF_DSPBITMAP take a memory block.
+BOOL OpenClipboard(HWND owner);                // FALSE while it is open already
+BOOL EmptyClipboard();
+HANDLE SetClipboardData(UINT format, HANDLE data);  // the handle, or 0 on failure
+HANDLE GetClipboardData(UINT format);          // 0 when the format is not there
+BOOL CloseClipboard();                         // FALSE: not open, or not taken
+
 // Help.
 BOOL WinHelp(HWND window, const char* helpFile, UINT command, DWORD data);
 

@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/clipboard_backend.h"
 #include "platform/desktop_backend.h"
 #include "platform/gdi_internal.h"
 #include "platform/printers.h"
@@ -34,6 +35,7 @@ struct StartState {
   Mode mode = Mode::Headless;
   int lockFd = -1;
   std::unique_ptr<WindowBackend> backend;
+  std::unique_ptr<ClipboardBackend> clipboard;
 };
 
 StartState& St() {
@@ -72,9 +74,12 @@ void Start(Mode mode, int& argc, char** argv, const ScreenInfo& screen) {
   if (mode == Mode::Desktop) {
     s.backend.reset(desktop->Start(argc, argv));
     SetWindowBackend(s.backend.get());
+    if (ClipboardBackendMaker make = ClipboardMaker()) s.clipboard.reset(make());
+    SetClipboardBackend(s.clipboard.get());
     desktop->UpdateScreen();
   } else {
     SetWindowBackend(nullptr);
+    SetClipboardBackend(nullptr);
     SetHeadlessScreen(screen);
   }
   s.started = true;
@@ -83,7 +88,10 @@ void Start(Mode mode, int& argc, char** argv, const ScreenInfo& screen) {
 void Stop() {
   StartState& s = St();
   ResetWindows();
+  ResetClipboard();
   ResetGdi();
+  SetClipboardBackend(nullptr);
+  s.clipboard.reset();
   UnloadAllDrivers();
   SetWindowBackend(nullptr);
   s.backend.reset();

@@ -36,6 +36,7 @@ enum class Fault {
   GetBitmapBits,      // GetBitmapBits returns 0
   CreateFont,         // CreateFontIndirect returns 0
   OpenClipboard,      // the clipboard is held by someone else
+  SetClipboardData,   // SetClipboardData returns 0 (the data were not accepted)
   ProfileWrite,       // the INI store's write of the temporary file fails
   WinExec,            // WinExec returns 2 (file not found)
   GetProcAddress,     // a printer driver lacks the export asked for
@@ -53,6 +54,9 @@ bool FaultHit(Fault fault);
 // (empty: every class).
 void SetFaultClassName(const std::string& className);
 const std::string& FaultClassName();
+
+// The process the last successful WinExec started (0: none yet).
+int LastWinExecProcess();
 
 // Message boxes. With a recorder installed, MessageBox records the box and
 // returns the recorder's answer without showing anything.

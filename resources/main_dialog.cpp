@@ -337,12 +337,22 @@ resolution.</p>
 <li><b>Save</b> asks for a file name; the ending of the name (.bmp, .dib, .pcx or .png)
 decides the file type. A name typed without an ending gets the one of the file type chosen
 in the dialog. A .png file keeps the colour depth and records the save resolution.</li>
-<li><b>Copy</b> asks for a format (bmp, dib or pcx) and puts the image on the
-clipboard.</li>
-<li><b>Preview</b> puts the image on the clipboard and starts a clipboard viewer.</li>
+<li><b>Copy</b> asks for a format on a small bar of three buttons and puts the image on
+the clipboard: <b>bmp</b> as a picture that image editors, office programs and browsers
+paste, <b>dib</b> as the bytes of a .bmp file, <b>pcx</b> as the bytes of a .pcx file.
+Enter takes the highlighted button, Escape takes dib. The clipboard holds one image at a
+time.</li>
+<li><b>Preview</b> puts the image on the clipboard as a DIB and opens the Scribeplot
+Clipboard Viewer, which shows the clipboard's image at its real size and follows the
+clipboard as it changes. Pressing Preview again brings the open viewer to the front;
+Escape closes it.</li>
 <li><b>Print</b> prints the image on the chosen printer.</li>
 </ul>
-<p>In this version Copy, Preview and Print are not ready yet and do nothing. The save and
+<p>What Scribeplot copies stays on the clipboard only while Scribeplot runs: unless your
+desktop keeps a clipboard manager, the image leaves the clipboard when you leave the
+program. If the clipboard cannot take the image, Copy says so and the clipboard keeps what
+it held.</p>
+<p>In this version Print is not ready yet and does nothing. The save and
 print resolutions are kept in <code>scrplot.ini</code> (sections <code>SaveResDlg</code> and
 <code>PrintResDlg</code>); <code>scribeplot-render --dpi</code> renders at any
 resolution.</p>
