@@ -13,6 +13,7 @@
 #include "output/clipboard.h"
 #include "output/format_bar.h"
 #include "output/image_files.h"
+#include "layout/image_checks.h"
 #include "output/image_packing.h"
 #include "render/renderer.h"
 #include "text/file_dialogs.h"
@@ -22,6 +23,8 @@ void OnSave(HWND window) {
   LayoutResult& layout = app.layoutResult;
 
   if (!CheckAndReport(source.selectedCount, window, 7, TITLE_NOTICE, MB_ICONINFORMATION)) return;
+  // An image that cannot be made is refused before a name is asked for.
+  if (CheckAndReportImage(app, window) != kResultOk) return;
   if (!CheckAndReport(ChooseSaveFile(window, app.saveDialog, app.saveFileBuffer), window, 9,
                       TITLE_NOTICE, MB_ICONINFORMATION))
     return;
@@ -74,6 +77,15 @@ void OnCopy(HWND window, LPARAM lParam) {
   if (!CheckAndReport(source.selectedCount, window, 7, TITLE_NOTICE, MB_ICONINFORMATION)) return;
 
   HCURSOR previous = SetCursor(LoadCursor(0, IDC_WAIT));
+
+  // An image that cannot be made is refused where the rendering would fail;
+  // Print and Preview read the refusal back from lastResult.
+  const DWORD refusal = CheckAndReportImage(app, window);
+  if (refusal != kResultOk) {
+    app.lastResult = refusal;
+    SetCursor(previous);
+    return;
+  }
 
   HBITMAP bitmap = RenderSelection(source, layout);
   if (!bitmap) {

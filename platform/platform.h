@@ -67,6 +67,14 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
                                const char* fileName);
 int16_t GetProfileString(const char* section, const char* key, const char* defaultText,
                          char* buffer, int16_t bufferSize);
+// The full path the profile calls use for a file name; its length.
+int16_t GetPrivateProfilePath(const char* fileName, char* buffer, int16_t bufferSize);
+
+// Why the last failing profile write failed: a system error number (0 when
+// none is known). FormatErrorText gives the system's wording of one.
+DWORD GetLastError();
+void SetLastError(DWORD error);
+int16_t FormatErrorText(DWORD error, char* buffer, int16_t bufferSize);
 
 // Printer drivers. The system's printers are the print system's queues:
 // GetProfileString answers [windows] device (the default queue as
@@ -213,6 +221,8 @@ int16_t SelectClipRgn(HDC dc, HRGN region);
 HFONT CreateFontIndirect(const LOGFONT* font);
 BOOL GetTextMetrics(HDC dc, TEXTMETRIC* metrics);
 DWORD GetTextExtent(HDC dc, const char* text, int16_t count);  // width low, height high
+// The same extent in 32 bits: a width past 65535 pixels is told as it is.
+BOOL GetTextExtentPoint32(HDC dc, const char* text, int16_t count, SIZE* size);
 BOOL TextOut(HDC dc, int16_t x, int16_t y, const char* text, int16_t count);
 COLORREF SetBkColor(HDC dc, COLORREF color);
 COLORREF SetTextColor(HDC dc, COLORREF color);

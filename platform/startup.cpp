@@ -22,6 +22,7 @@
 
 #include "platform/clipboard_backend.h"
 #include "platform/desktop_backend.h"
+#include "platform/file_handover.h"
 #include "platform/gdi_internal.h"
 #include "platform/printers.h"
 #include "platform/test_hooks.h"
@@ -48,7 +49,10 @@ DesktopBackend*& RegisteredDesktop() {
   return desktop;
 }
 
-std::string LockDirectory() {
+}  // namespace
+
+// The folder of the instance lock (and of the hand-over socket beside it).
+std::string InstanceFolder() {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   if (runtime && *runtime) {
     struct stat st;
@@ -58,8 +62,6 @@ std::string LockDirectory() {
   ::mkdir(dir.c_str(), 0700);
   return dir;
 }
-
-}  // namespace
 
 void Start(Mode mode, int& argc, char** argv, const ScreenInfo& screen) {
   StartState& s = St();
@@ -95,6 +97,7 @@ void Stop() {
   UnloadAllDrivers();
   SetWindowBackend(nullptr);
   s.backend.reset();
+  StopListening();  // the hand-over socket goes with the lock
   if (s.lockFd >= 0) {
     ::close(s.lockFd);  // closing the file releases the lock
     s.lockFd = -1;
@@ -123,7 +126,7 @@ HINSTANCE AcquireInstanceLock() {
   StartState& s = St();
   if (FaultHit(Fault::PreviousInstance)) return 1;
   if (s.lockFd >= 0) return 0;  // this process holds it already
-  std::string path = LockDirectory() + "/scribeplot.lock";
+  std::string path = InstanceFolder() + "/scribeplot.lock";
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) return 0;  // no lock to be had: let this copy run
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {

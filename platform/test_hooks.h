@@ -70,6 +70,10 @@ void RecordMessageBoxes(bool on, int16_t answer = IDOK);
 std::vector<MessageBoxRecord>& RecordedMessageBoxes();
 bool RecordingMessageBoxes();
 int16_t RecordedMessageBoxAnswer();
+// Called with each box as it is recorded (nullptr: none), for a test log
+// written while the program runs.
+void SetMessageBoxObserver(void (*observer)(const MessageBoxRecord& box));
+void ObserveMessageBox(const MessageBoxRecord& box);
 
 // Modal common dialogs answered by a test. Each hook gets the record and
 // returns what the dialog would return; it fills the record as the dialog

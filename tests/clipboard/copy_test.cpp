@@ -8,6 +8,9 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "layout/recompute.h"
+#include "state/catalogue.h"
+#include <functional>
 #include "app/output_commands.h"
 #include "platform/qt_window.h"
 #include "platform/window_core.h"
@@ -350,6 +353,62 @@ TEST_F(CopyTest, PreviewStopsAfterAFailedCopyAndReportsItTwice) {
   ASSERT_EQ(boxes.size(), 2u);
   ExpectBox(boxes[1], 4, "Memory Shortage", MB_ICONEXCLAMATION);
   EXPECT_EQ(platform::LastWinExecProcess(), started);
+}
+
+// An image that cannot be made is refused in Copy's rendering step, before
+// the format bar, with lastResult set to the refusal; Preview then stops
+// and reports it once more. The clipboard keeps what it held.
+TEST_F(CopyTest, ImagesThatCannotBeMadeAreRefusedAndPreviewStops) {
+  struct Case {
+    const char* name;
+    std::function<void()> set;
+    WORD message;
+    WORD title;
+    const char* caption;
+  } cases[] = {
+      {"too large", [] { app.SizeIgnore = 0; app.xSaveRes = app.ySaveRes = 6000; },
+       MSG_IMAGETOOLARGE, TITLE_TOOLARGE, "Image Too Large"},
+      {"no room", [] { app.SizeIgnore = 0; app.Pagewidth = 4.0f; app.Leftmargin = app.Rightmargin = 2.0f; },
+       MSG_NOROOM, TITLE_PAGESETUP, "Page Setup"},
+      {"blank", [] { app.txtColor = app.bkgColor = RGB(255, 255, 255); }, MSG_BLANKIMAGE,
+       TITLE_BLANKIMAGE, "Blank Image"},
+  };
+  const int started = platform::LastWinExecProcess();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const AppState before = app;
+    c.set();
+    RecomputeLayout(MainWindow(), REASON_NEWTEXT, app.sourceText, app.layoutResult);
+    Select({0, 1});
+    QGuiApplication::clipboard()->setText(QStringLiteral("held before"));
+    const int blocks = platform::LiveGlobalBlocks();
+    const int objects = LiveGdiObjects();
+    auto boxes = CopyAs(2);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, c.caption);
+    EXPECT_EQ(boxes[0].text, ExpandCatalogueText(LoadCatalogueText(app.instance, c.message)));
+    EXPECT_EQ(boxes[0].style & MB_ICONMASK, MB_ICONSTOP);
+    EXPECT_EQ(barRuns_, 0) << "no format is asked for";
+    EXPECT_EQ(app.lastResult, ResultPair(c.title, c.message));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("held before"));
+    EXPECT_EQ(platform::LiveGlobalBlocks(), blocks);
+    EXPECT_EQ(LiveGdiObjects(), objects);
+
+    boxes = Run(CMD_PREVIEW, MAKELPARAM(Control(CMD_PREVIEW), BN_CLICKED));
+    ASSERT_EQ(boxes.size(), 2u) << "the refusal, then Preview's report of it";
+    EXPECT_EQ(boxes[1].caption, c.caption);
+    EXPECT_EQ(platform::LastWinExecProcess(), started) << "no viewer started";
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("held before"));
+
+    app.SizeIgnore = before.SizeIgnore;
+    app.xSaveRes = before.xSaveRes;
+    app.ySaveRes = before.ySaveRes;
+    app.Pagewidth = before.Pagewidth;
+    app.Leftmargin = before.Leftmargin;
+    app.Rightmargin = before.Rightmargin;
+    app.txtColor = before.txtColor;
+    app.bkgColor = before.bkgColor;
+  }
 }
 
 // Watches the cursor while the renderer reads the line list.
