@@ -118,6 +118,13 @@ BitmapObject* TargetOf(const DeviceContext& dc);
 struct ScreenCaps {
   uint16_t logicalDpiX = 96, logicalDpiY = 96;
   uint16_t pixelsX = 1024, pixelsY = 768;
+  // Every monitor's rectangle and work area, the primary first; with none
+  // listed, one monitor of pixelsX x pixelsY at the origin.
+  struct Monitor {
+    RECT area;
+    RECT work;
+  };
+  std::vector<Monitor> monitors;
 };
 ScreenCaps& Screen();
 

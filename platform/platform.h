@@ -200,6 +200,21 @@ HDC CreateCompatibleDC(HDC dc);
 HDC CreateDC(const char* driver, const char* device, const char* output, const void* init);
 BOOL DeleteDC(HDC dc);
 int16_t GetDeviceCaps(HDC dc, int16_t index);
+// Monitors, as later versions of the old API gave them: the monitor a
+// rectangle lies on most (0 with MONITOR_DEFAULTTONULL when it lies on
+// none), and a monitor's rectangle and work area in screen coordinates.
+constexpr DWORD MONITOR_DEFAULTTONULL = 0;
+constexpr DWORD MONITOR_DEFAULTTOPRIMARY = 1;
+constexpr DWORD MONITOR_DEFAULTTONEAREST = 2;
+struct MONITORINFO {
+  DWORD cbSize = sizeof(MONITORINFO);
+  RECT rcMonitor;
+  RECT rcWork;
+  DWORD dwFlags = 0;  // MONITORINFOF_PRIMARY
+};
+constexpr DWORD MONITORINFOF_PRIMARY = 1;
+HMONITOR MonitorFromRect(const RECT* rect, DWORD flags);
+BOOL GetMonitorInfo(HMONITOR monitor, MONITORINFO* info);
 int16_t SetMapMode(HDC dc, int16_t mode);
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
 BOOL DeleteObject(HGDIOBJ object);

@@ -44,6 +44,7 @@ using HBRUSH = uint16_t;
 using HRGN = uint16_t;
 using HGDIOBJ = uint16_t;
 using HMENU = uint16_t;
+using HMONITOR = uint16_t;  // 1 + the monitor's index, the primary first
 using HCURSOR = uint16_t;
 using HICON = uint16_t;
 using HDROP = uint16_t;
