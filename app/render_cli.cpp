@@ -227,9 +227,10 @@ unsigned ListFontPoints() {
   return static_cast<uint16_t>(PointsOf(font));
 }
 
-// The list font: that of a new start. With --font or --font-size it is the
-// font the font dialog hands back when that family and size are picked in
-// it: a character height of -MulDiv(points, yLogicalRes, 72), normal weight,
+// The list font: that of a new start. With --font, --font-size, --weight or
+// --italic it is the font the font dialog hands back when that family, size
+// and style are picked in it: a character height of -MulDiv(points,
+// yLogicalRes, 72), the weight given (normal without one), italic or
 // upright, the ANSI character set and the family's own pitch. A size not
 // given stays the one the dialog opens on, a family not given stays the
 // list's.
@@ -240,12 +241,13 @@ void SetListFont(const CliOptions& o) {
   lstrcpy(app.listFont.lfFaceName, "FixedSys");
   app.listFontHandle = CreateFontIndirect(&app.listFont);
 
-  if (o.fontFamily || o.fontPoints) {
+  if (o.fontFamily || o.fontPoints || o.fontWeight || o.italic) {
     int16_t points = o.fontPoints ? *o.fontPoints : PointsOf(app.listFontHandle);
     LOGFONT chosen;
     chosen.lfHeight =
         static_cast<int16_t>(-MulDiv(points, static_cast<int16_t>(app.yLogicalRes), 72));
-    chosen.lfWeight = FW_NORMAL;
+    chosen.lfWeight = o.fontWeight ? *o.fontWeight : FW_NORMAL;
+    chosen.lfItalic = o.italic ? 1 : 0;
     chosen.lfCharSet = ANSI_CHARSET;
     if (o.fontFamily)
       std::strncpy(chosen.lfFaceName, o.fontFamily->c_str(), LF_FACESIZE - 1);

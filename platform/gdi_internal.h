@@ -123,8 +123,9 @@ struct DeviceContext {
   int16_t bkMode = OPAQUE;
   int16_t mapMode = MM_TEXT;
   int16_t stretchMode = BLACKONWHITE;
-  // A context made for a printer (CreateDC with a driver other than
-  // "DISPLAY"): the queue and the resolution it reports.
+  // A context made for a printer: by CreateDC with a driver other than
+  // "DISPLAY" (the queue and the resolution it reports), or by PrintDlg
+  // (printing.cpp keeps its job and answers for it).
   bool printer = false;
   std::string queue;
   uint16_t printerDpiX = 0, printerDpiY = 0;
@@ -151,10 +152,30 @@ BitmapObject* TargetOf(const DeviceContext& dc);
 struct ScreenCaps {
   uint16_t logicalDpiX = 96, logicalDpiY = 96;
   uint16_t pixelsX = 1024, pixelsY = 768;
+  // Every monitor's rectangle and work area, the primary first; with none
+  // listed, one monitor of pixelsX x pixelsY at the origin.
+  struct Monitor {
+    RECT area;
+    RECT work;
+  };
+  std::vector<Monitor> monitors;
 };
 ScreenCaps& Screen();
 
 // Drops every GDI object and context (platform shutdown).
 void ResetGdi();
+
+// Printer contexts (printing.cpp). GetDeviceCaps of a printer's context;
+// false when the index is not one a printer answers.
+bool PrinterDeviceCaps(HDC printer, int16_t index, int16_t* value);
+// StretchBlt onto a printer's context: the source's rectangle, unscaled, at
+// x, y of the current page.
+BOOL PrintBitmapRect(HDC printer, int16_t x, int16_t y, int16_t width, int16_t height,
+                     const BitmapObject& source, int16_t fromX,
+                     int16_t fromY, int16_t fromWidth, int16_t fromHeight);
+// DeleteDC of a printer's context: an open document is thrown away.
+void ReleasePrinter(HDC printer);
+// Drops every printer's job (platform shutdown).
+void ResetPrinting();
 
 }  // namespace platform

@@ -585,6 +585,12 @@ BOOL StretchBlt(HDC to, int16_t x, int16_t y, int16_t width, int16_t height, HDC
   DeviceContext* dst = platform::DeviceContextOf(to);
   DeviceContext* src = platform::DeviceContextOf(from);
   if (!dst || !src || rop != SRCCOPY) return FALSE;
+  if (dst->printer) {
+    BitmapObject* in = platform::TargetOf(*src);
+    if (!in) return FALSE;
+    return platform::PrintBitmapRect(to, x, y, width, height, *in, fromX, fromY, fromWidth,
+                                     fromHeight);
+  }
   if (width < 0 || height < 0 || fromWidth < 0 || fromHeight < 0) return FALSE;
   if (width == 0 || height == 0 || fromWidth == 0 || fromHeight == 0) return TRUE;
   BitmapObject* out = platform::TargetOf(*dst);
@@ -648,6 +654,32 @@ BOOL StretchBlt(HDC to, int16_t x, int16_t y, int16_t width, int16_t height, HDC
     }
   }
   return TRUE;
+}
+
+BOOL BitBlt(HDC to, int16_t x, int16_t y, int16_t width, int16_t height, HDC from, int16_t fromX,
+            int16_t fromY, DWORD rop) {
+  return StretchBlt(to, x, y, width, height, from, fromX, fromY, width, height, rop);
+}
+
+HBITMAP CreateBitmapIndirect(const BITMAP* description) {
+  if (!description) return 0;
+  if (description->bmBitsPixel == 1 && description->bmPlanes == 1)
+    return CreateBitmap(description->bmWidth, description->bmHeight, 1, 1, nullptr);
+  if (platform::FaultHit(platform::Fault::CreateBitmap)) return 0;
+  const int32_t width = description->bmWidth, height = description->bmHeight;
+  if (width < 0 || height < 0) return 0;
+  if (!FitsInMemory(static_cast<uint64_t>(width) * height * sizeof(COLORREF))) return 0;
+  BitmapObject bm;
+  bm.width = static_cast<int16_t>(width);
+  bm.height = static_cast<int16_t>(height);
+  bm.widthBytes = static_cast<int16_t>(std::min<int32_t>(width * 4, 0x7FFE));
+  bm.mono = false;
+  try {
+    bm.pixels.assign(static_cast<size_t>(width) * height, 0x00FFFFFF);
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+  return platform::NewGdiObject(std::move(bm));
 }
 
 HBITMAP CreateDIBitmap(HDC, const BITMAPINFOHEADER* header, DWORD init, const void* bits,
