@@ -140,6 +140,33 @@ void StoreBigEndian64(uint8_t* p, uint64_t v) {
   std::memcpy(p, &v, 8);
 }
 
+// Combines source rows [r0, r1) of a two-tone bitmap bytewise into row (AND
+// keeps black, OR keeps white). A row outside the source reads white: under
+// AND it changes nothing once there is a row, under OR it makes all white.
+// False when the range holds no row, row then untouched.
+bool CombineSourceRows(const BitmapObject& source, int32_t r0, int32_t r1, bool keepWhite,
+                       std::vector<uint8_t>& row) {
+  const size_t rowBytes = static_cast<size_t>(source.widthBytes);
+  bool any = false;
+  for (int32_t sy = r0; sy < r1; ++sy) {
+    if (sy < 0 || sy >= source.height) {
+      if (keepWhite || !any) std::fill(row.begin(), row.begin() + static_cast<long>(rowBytes), 0xFF);
+      any = true;
+      continue;
+    }
+    const uint8_t* src = source.bits.data() + static_cast<size_t>(sy) * rowBytes;
+    if (!any) {
+      std::memcpy(row.data(), src, rowBytes);
+      any = true;
+    } else if (keepWhite) {
+      for (size_t k = 0; k < rowBytes; ++k) row[k] |= src[k];
+    } else {
+      for (size_t k = 0; k < rowBytes; ++k) row[k] &= src[k];
+    }
+  }
+  return any;
+}
+
 // A row of a two-tone bitmap as 64-bit words, bit 63 of a word holding its
 // leftmost column: one spare word of 0 in front (column c is in word
 // 1 + c / 64) and two behind, so that 64 bits may be read from any column
@@ -209,7 +236,6 @@ bool StretchMonoByWords(const BitmapObject& source, BitmapObject& out, const Box
   }
   wordWindows.back() = windows.size();
 
-  const size_t rowBytes = static_cast<size_t>(source.widthBytes);
   std::vector<uint8_t> row(sourceWords * 8 + 8, 0);  // the combined source rows
   BitRow bits(sourceWords + 3, 0), folded(sourceWords + 3, 0);
   std::vector<uint8_t> target((lastWord + 1) * 8, 0);
@@ -226,25 +252,8 @@ bool StretchMonoByWords(const BitmapObject& source, BitmapObject& out, const Box
     if (r0 != lastR0 || r1 != lastR1) {
       lastR0 = r0;
       lastR1 = r1;
-      // The source rows this destination row takes, combined bytewise. A row
-      // outside the source reads white.
-      bool any = false;
-      for (int32_t sy = r0; sy < r1; ++sy) {
-        if (sy < 0 || sy >= source.height) {
-          if (keepWhite || !any) std::fill(row.begin(), row.begin() + static_cast<long>(rowBytes), 0xFF);
-          any = true;
-          continue;
-        }
-        const uint8_t* src = source.bits.data() + static_cast<size_t>(sy) * rowBytes;
-        if (!any) {
-          std::memcpy(row.data(), src, rowBytes);
-          any = true;
-        } else if (keepWhite) {
-          for (size_t k = 0; k < rowBytes; ++k) row[k] |= src[k];
-        } else {
-          for (size_t k = 0; k < rowBytes; ++k) row[k] &= src[k];
-        }
-      }
+      // The source rows this destination row takes, combined bytewise.
+      CombineSourceRows(source, r0, r1, keepWhite, row);
       for (size_t k = 0; k < sourceWords; ++k) bits[1 + k] = LoadBigEndian64(row.data() + 8 * k);
       const uint64_t* from = bits.data();
       if (fold) {
@@ -320,26 +329,7 @@ void StretchMono(const BitmapObject& source, BitmapObject& out, const Box& clip,
     r0 += fromY;
     r1 += fromY;
     if (firstOnly) r1 = r0 + 1;
-    bool any = false;
-    for (int32_t sy = r0; sy < r1; ++sy) {
-      if (sy < 0 || sy >= source.height) {
-        // A row outside the source reads white: under AND it changes
-        // nothing once there is a row, under OR it makes all white.
-        if (keepWhite || !any) std::fill(row.begin(), row.begin() + static_cast<long>(rowBytes), 0xFF);
-        any = true;
-        continue;
-      }
-      const uint8_t* src = source.bits.data() + static_cast<size_t>(sy) * rowBytes;
-      if (!any) {
-        std::memcpy(row.data(), src, rowBytes);
-        any = true;
-      } else if (keepWhite) {
-        for (size_t k = 0; k < rowBytes; ++k) row[k] |= src[k];
-      } else {
-        for (size_t k = 0; k < rowBytes; ++k) row[k] &= src[k];
-      }
-    }
-    if (!any) std::fill(row.begin(), row.end(), 0xFF);
+    if (!CombineSourceRows(source, r0, r1, keepWhite, row)) std::fill(row.begin(), row.end(), 0xFF);
 
     const uint8_t* bits = row.data();
     uint8_t* to = out.bits.data() + static_cast<size_t>(dy) * out.widthBytes;
