@@ -67,6 +67,22 @@ bool IsLight(COLORREF c) {
 
 bool FitsInMemory(uint64_t bytes) { return bytes <= GetFreeSpace(0); }
 
+// Makes bm a colour bitmap of width x height pixels (neither below 0), all
+// of them fill. False when it does not fit in memory.
+bool MakeColourBitmap(int32_t width, int32_t height, COLORREF fill, BitmapObject& bm) {
+  if (!FitsInMemory(static_cast<uint64_t>(width) * height * sizeof(COLORREF))) return false;
+  bm.width = static_cast<int16_t>(width);
+  bm.height = static_cast<int16_t>(height);
+  bm.widthBytes = static_cast<int16_t>(std::min<int32_t>(width * 4, 0x7FFE));
+  bm.mono = false;
+  try {
+    bm.pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), fill);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
 bool MonoBit(const BitmapObject& bm, int32_t x, int32_t y) {
   return (bm.bits[static_cast<size_t>(y) * bm.widthBytes + (x >> 3)] >> (7 - (x & 7))) & 1;
 }
@@ -658,17 +674,8 @@ HBITMAP CreateBitmapIndirect(const BITMAP* description) {
   if (platform::FaultHit(platform::Fault::CreateBitmap)) return 0;
   const int32_t width = description->bmWidth, height = description->bmHeight;
   if (width < 0 || height < 0) return 0;
-  if (!FitsInMemory(static_cast<uint64_t>(width) * height * sizeof(COLORREF))) return 0;
   BitmapObject bm;
-  bm.width = static_cast<int16_t>(width);
-  bm.height = static_cast<int16_t>(height);
-  bm.widthBytes = static_cast<int16_t>(std::min<int32_t>(width * 4, 0x7FFE));
-  bm.mono = false;
-  try {
-    bm.pixels.assign(static_cast<size_t>(width) * height, 0x00FFFFFF);
-  } catch (const std::bad_alloc&) {
-    return 0;
-  }
+  if (!MakeColourBitmap(width, height, 0x00FFFFFF, bm)) return 0;
   return platform::NewGdiObject(std::move(bm));
 }
 
@@ -681,18 +688,8 @@ HBITMAP CreateDIBitmap(HDC, const BITMAPINFOHEADER* header, DWORD init, const vo
   const uint16_t depth = header->biBitCount;
   if (width <= 0 || height <= 0 || width > 32767 || height > 32767) return 0;
   if (depth != 1 && depth != 4 && depth != 8 && depth != 24 && depth != 32) return 0;
-  if (!FitsInMemory(static_cast<uint64_t>(width) * height * sizeof(COLORREF))) return 0;
-
   BitmapObject bm;
-  bm.width = static_cast<int16_t>(width);
-  bm.height = static_cast<int16_t>(height);
-  bm.widthBytes = static_cast<int16_t>(std::min<int64_t>(width * 4, 0x7FFE));
-  bm.mono = false;
-  try {
-    bm.pixels.assign(static_cast<size_t>(width * height), 0);
-  } catch (const std::bad_alloc&) {
-    return 0;
-  }
+  if (!MakeColourBitmap(static_cast<int32_t>(width), static_cast<int32_t>(height), 0, bm)) return 0;
 
   if ((init & CBM_INIT) && bits) {
     // The colour table follows the information header in the info block.
