@@ -135,14 +135,14 @@ const platform::FontFace* FaceFor(const DeviceContext& dc) {
 }
 
 // Source columns (or rows) that destination column i of n takes from a
-// source extent of m: [first, last). Shrinking gives each destination pixel
-// one or more source pixels; enlarging repeats them.
-void SourceRange(int64_t i, int64_t n, int64_t m, int32_t* first, int32_t* last) {
+// source extent of m starting at from: [first, last). Shrinking gives each
+// destination pixel one or more source pixels; enlarging repeats them.
+void SourceRange(int64_t i, int64_t n, int64_t m, int32_t from, int32_t* first, int32_t* last) {
   int64_t a = i * m / n;
   int64_t b = (i + 1) * m / n;
   if (b <= a) b = a + 1;
-  *first = static_cast<int32_t>(a);
-  *last = static_cast<int32_t>(b);
+  *first = static_cast<int32_t>(a) + from;
+  *last = static_cast<int32_t>(b) + from;
 }
 
 uint64_t LoadBigEndian64(const uint8_t* p) {
@@ -261,9 +261,7 @@ bool StretchMonoByWords(const BitmapObject& source, BitmapObject& out, const Box
   int32_t lastR0 = -1, lastR1 = -1;
   for (int32_t dy = clip.top; dy < clip.bottom; ++dy) {
     int32_t r0, r1;
-    SourceRange(dy - y, height, fromHeight, &r0, &r1);
-    r0 += fromY;
-    r1 += fromY;
+    SourceRange(dy - y, height, fromHeight, fromY, &r0, &r1);
     if (firstOnly) r1 = r0 + 1;
     if (r0 != lastR0 || r1 != lastR1) {
       lastR0 = r0;
@@ -341,9 +339,7 @@ void StretchMono(const BitmapObject& source, BitmapObject& out, const Box& clip,
 
   for (int32_t dy = clip.top; dy < clip.bottom; ++dy) {
     int32_t r0, r1;
-    SourceRange(dy - y, height, fromHeight, &r0, &r1);
-    r0 += fromY;
-    r1 += fromY;
+    SourceRange(dy - y, height, fromHeight, fromY, &r0, &r1);
     if (firstOnly) r1 = r0 + 1;
     if (!CombineSourceRows(source, r0, r1, keepWhite, row)) std::fill(row.begin(), row.end(), 0xFF);
 
@@ -631,9 +627,7 @@ BOOL StretchBlt(HDC to, int16_t x, int16_t y, int16_t width, int16_t height, HDC
 
   std::vector<int32_t> colFirst(width), colLast(width);
   for (int32_t i = 0; i < width; ++i) {
-    SourceRange(i, width, fromWidth, &colFirst[i], &colLast[i]);
-    colFirst[i] += fromX;
-    colLast[i] += fromX;
+    SourceRange(i, width, fromWidth, fromX, &colFirst[i], &colLast[i]);
   }
   if (source.mono && out->mono) {
     if (!StretchMonoByWords(source, *out, clip, x, y, height, fromY, fromHeight, mode, colFirst, colLast))
@@ -643,9 +637,7 @@ BOOL StretchBlt(HDC to, int16_t x, int16_t y, int16_t width, int16_t height, HDC
   std::vector<COLORREF> rowValues(static_cast<size_t>(fromWidth));
   for (int32_t dy = clip.top; dy < clip.bottom; ++dy) {
     int32_t r0, r1;
-    SourceRange(dy - y, height, fromHeight, &r0, &r1);
-    r0 += fromY;
-    r1 += fromY;
+    SourceRange(dy - y, height, fromHeight, fromY, &r0, &r1);
     // Combine the source rows this destination row takes.
     for (int32_t sx = 0; sx < fromWidth; ++sx) {
       COLORREF v = sourcePixel(fromX + sx, r0);
