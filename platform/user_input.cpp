@@ -150,12 +150,14 @@ LRESULT UserCloseWindow(HWND window) {
   return SendMessage(window, WM_SYSCOMMAND, SC_CLOSE, 0);
 }
 
-bool UserEndSession() {
+bool QueryEndSession() {
   for (HWND h : AllWindows()) {
     Window* w = WindowOf(h);
     if (w && !w->child && SendMessage(h, WM_QUERYENDSESSION, 0, 0) == 0) return false;
   }
   return true;
 }
+
+bool UserEndSession() { return QueryEndSession(); }
 
 }  // namespace platform
