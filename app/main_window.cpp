@@ -458,6 +458,14 @@ void RegisterWindowClasses(HINSTANCE instance) {
   }
 }
 
+void CreateStartingListFont() {
+  app.listFont = LOGFONT();
+  app.listFont.lfHeight = 12;
+  app.listFont.lfPitchAndFamily = FIXED_PITCH;
+  lstrcpy(app.listFont.lfFaceName, "FixedSys");
+  app.listFontHandle = CreateFontIndirect(&app.listFont);
+}
+
 HWND StartInstance(HINSTANCE instance, HINSTANCE previousInstance) {
   LoadString(instance, STR_PROGRAM, app.programName, sizeof app.programName);
   LoadString(instance, STR_SETTINGSFILE, app.settingsFileName, sizeof app.settingsFileName);
@@ -490,11 +498,7 @@ HWND StartInstance(HINSTANCE instance, HINSTANCE previousInstance) {
     return 0;
   }
 
-  app.listFont = LOGFONT();
-  app.listFont.lfHeight = 12;
-  app.listFont.lfPitchAndFamily = FIXED_PITCH;
-  lstrcpy(app.listFont.lfFaceName, "FixedSys");
-  app.listFontHandle = CreateFontIndirect(&app.listFont);
+  CreateStartingListFont();
   SendMessage(GetDlgItem(window, IDC_LINELIST), WM_SETFONT, app.listFontHandle, 0);
   return window;
 }

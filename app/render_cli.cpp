@@ -235,11 +235,7 @@ unsigned ListFontPoints() {
 // given stays the one the dialog opens on, a family not given stays the
 // list's.
 void SetListFont(const CliOptions& o) {
-  app.listFont = LOGFONT();
-  app.listFont.lfHeight = 12;
-  app.listFont.lfPitchAndFamily = FIXED_PITCH;
-  lstrcpy(app.listFont.lfFaceName, "FixedSys");
-  app.listFontHandle = CreateFontIndirect(&app.listFont);
+  CreateStartingListFont();
 
   if (o.fontFamily || o.fontPoints || o.fontWeight || o.italic) {
     int16_t points = o.fontPoints ? *o.fontPoints : PointsOf(app.listFontHandle);
