@@ -31,6 +31,7 @@
 #include "layout/image_checks.h"
 #include "layout/recompute.h"
 #include "layout/size_windows.h"
+#include "output/colors.h"
 #include "output/image_files.h"
 #include "platform/platform.h"
 #include "platform/startup.h"
@@ -79,17 +80,13 @@ bool PrintFailures() {
 
 COLORREF ColorOf(const CliColor& c) { return RGB(c.red, c.green, c.blue); }
 
-// The colour dialog's rule: at one bit per pixel every colour but black
-// becomes white.
-COLORREF MonochromeRule(COLORREF color) { return color == 0 ? 0 : 0x00FFFFFF; }
-
 // A colour as the colour dialog stores a chosen one: the nearest the screen
-// shows, then the monochrome rule at depth 1.
+// shows, then the dialog's monochrome rule (MonochromeColor) at depth 1.
 COLORREF ChosenColor(const CliColor& chosen) {
   HDC dc = GetDC(app.sourceText.listBox);
   COLORREF color = GetNearestColor(dc, ColorOf(chosen));
   ReleaseDC(app.sourceText.listBox, dc);
-  return app.bitsPerPixel == 1 ? MonochromeRule(color) : color;
+  return app.bitsPerPixel == 1 ? MonochromeColor(color) : color;
 }
 
 int16_t DepthButtonOf(uint16_t depth) {
@@ -185,8 +182,8 @@ void ApplyColorOptions(const CliOptions& o) {
     app.bitsPerPixel = *o.depth;
     app.depthButton = DepthButtonOf(*o.depth);
     if (app.bitsPerPixel == 1) {
-      app.txtColor = MonochromeRule(app.txtColor);
-      app.bkgColor = MonochromeRule(app.bkgColor);
+      app.txtColor = MonochromeColor(app.txtColor);
+      app.bkgColor = MonochromeColor(app.bkgColor);
     }
   }
   if (o.textColor) app.txtColor = ChosenColor(*o.textColor);
