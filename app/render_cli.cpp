@@ -89,15 +89,6 @@ COLORREF ChosenColor(const CliColor& chosen) {
   return app.bitsPerPixel == 1 ? MonochromeColor(color) : color;
 }
 
-int16_t DepthButtonOf(uint16_t depth) {
-  switch (depth) {
-    case 24: return 1032;
-    case 8: return 1031;
-    case 4: return 1030;
-    default: return 1029;
-  }
-}
-
 // A path that names no file, for reading no settings at all: the settings
 // then take the values of a first run.
 std::string PathOfNoFile() {
@@ -180,7 +171,7 @@ void ApplySettingsOptions(const CliOptions& o) {
 void ApplyColorOptions(const CliOptions& o) {
   if (o.depth) {
     app.bitsPerPixel = *o.depth;
-    app.depthButton = DepthButtonOf(*o.depth);
+    app.depthButton = ButtonOfDepth(*o.depth);
     if (app.bitsPerPixel == 1) {
       app.txtColor = MonochromeColor(app.txtColor);
       app.bkgColor = MonochromeColor(app.bkgColor);
