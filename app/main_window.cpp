@@ -140,10 +140,7 @@ void OnCreate(HWND window) {
   app.mainMenu = GetMenu(window);
 
   HDC dc = GetDC(window);
-  app.xLogicalRes = static_cast<uint16_t>(GetDeviceCaps(dc, LOGPIXELSX));
-  app.yLogicalRes = static_cast<uint16_t>(GetDeviceCaps(dc, LOGPIXELSY));
-  app.xScreenPixels = static_cast<uint16_t>(GetDeviceCaps(dc, HORZRES));
-  app.yScreenPixels = static_cast<uint16_t>(GetDeviceCaps(dc, VERTRES));
+  ReadScreenFigures(dc);
   app.xDisplayRes = DisplayResolutionOf(app.xScreenPixels, app.HorzSize);
   app.yDisplayRes = DisplayResolutionOf(app.yScreenPixels, app.VertSize);
   ReleaseDC(window, dc);
@@ -456,6 +453,13 @@ void RegisterWindowClasses(HINSTANCE instance) {
     size.lpszClassName = row.name;
     if (!RegisterClass(&size)) MessageBox(kNoOwner, row.failureMessage, app.programName, MB_ICONSTOP);
   }
+}
+
+void ReadScreenFigures(HDC dc) {
+  app.xLogicalRes = static_cast<uint16_t>(GetDeviceCaps(dc, LOGPIXELSX));
+  app.yLogicalRes = static_cast<uint16_t>(GetDeviceCaps(dc, LOGPIXELSY));
+  app.xScreenPixels = static_cast<uint16_t>(GetDeviceCaps(dc, HORZRES));
+  app.yScreenPixels = static_cast<uint16_t>(GetDeviceCaps(dc, VERTRES));
 }
 
 void CreateStartingListFont() {

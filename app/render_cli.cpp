@@ -184,10 +184,7 @@ void ApplyColorOptions(const CliOptions& o) {
 // The screen as the main window reads it when it is created.
 void ReadScreen() {
   HDC dc = GetDC(app.sourceText.listBox);
-  app.xLogicalRes = static_cast<uint16_t>(GetDeviceCaps(dc, LOGPIXELSX));
-  app.yLogicalRes = static_cast<uint16_t>(GetDeviceCaps(dc, LOGPIXELSY));
-  app.xScreenPixels = static_cast<uint16_t>(GetDeviceCaps(dc, HORZRES));
-  app.yScreenPixels = static_cast<uint16_t>(GetDeviceCaps(dc, VERTRES));
+  ReadScreenFigures(dc);
   ReleaseDC(app.sourceText.listBox, dc);
 }
 
