@@ -16,6 +16,7 @@
 #include "layout/set_dlg_item_float.h"
 #include "layout/size_windows.h"
 #include "output/colors.h"
+#include "print/resolution_dialogs.h"
 #include "settings/settings.h"
 #include "text/file_dialogs.h"
 #include "app/selection.h"
@@ -328,10 +329,20 @@ void OnIndicator(HWND window, LPARAM) {
                  MB_ICONINFORMATION);
 }
 
-// The save and print resolution dialogs come with printing; until then the
-// two commands do nothing.
-void OnSaveResolution(HWND, LPARAM) {}
-void OnPrintResolution(HWND, LPARAM) {}
+void OnSaveResolution(HWND window, LPARAM) {
+  ShowSaveResDialog(window);
+  Recompute(window, REASON_SAVERES);
+}
+
+void OnPrintResolution(HWND window, LPARAM) {
+  ShowPrintResDialog(window);
+  if (app.SaveResChoice == 1027) {  // "Same as Print Resolution"
+    app.xSaveRes = app.xPrintRes;
+    app.ySaveRes = app.yPrintRes;
+    Recompute(window, REASON_SAVERES);
+  }
+  if (app.printedSizeWindow) InvalidateRect(app.printedSizeWindow, nullptr, FALSE);
+}
 
 void OnPageSetup(HWND window, LPARAM) {
   DialogBox(app.instance, 2, window, SIZEDLGPROC);

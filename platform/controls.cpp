@@ -1,7 +1,8 @@
 // The built-in control classes other than the list box (list_box.cpp):
 // "button" (push, default push, check box, radio button, group box,
-// owner-drawn), "static", "edit" and "combobox" (an edit field here: combo
-// box lists are not supported), and the notifications controls send.
+// owner-drawn), "static", "edit" and "combobox" (combo_box.cpp; a
+// drop-down list, or an edit field for the other kinds), and the
+// notifications controls send.
 #include "platform/platform.h"
 #include "platform/window_internal.h"
 
@@ -14,7 +15,7 @@ void EnsureBuiltIns() {
   s.builtInsReady = true;
   struct { const char* name; WNDPROC proc; } builtIns[] = {
       {"button", ButtonProc}, {"static", StaticProc}, {"edit", EditProc},
-      {"listbox", ListBoxProc}, {"combobox", EditProc}};
+      {"listbox", ListBoxProc}, {"combobox", ComboBoxProc}};
   for (auto& b : builtIns) {
     auto c = std::make_unique<WindowClass>();
     c->name = b.name;

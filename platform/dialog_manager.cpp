@@ -1,6 +1,6 @@
 // The dialog manager: dialogs made from templates, modal and modeless.
 //
-// Supports: CreateDialog(ById) and DialogBox from the installed templates,
+// Supports: CreateDialog(ById) and DialogBox(Param) from the installed templates,
 // either of a registered class (its procedure gets WM_CREATE before the
 // controls exist) or with a dialog procedure (WM_INITDIALOG after they
 // exist); dialog units from the template font; modal dialogs with the owner
@@ -196,12 +196,16 @@ HWND CreateDialogById(HINSTANCE, int16_t templateId, HWND parent, DLGPROC proc) 
   return MakeDialog(FindDialogTemplate(templateId), parent, proc, false, 0);
 }
 
-int16_t DialogBox(HINSTANCE, int16_t templateId, HWND parent, DLGPROC proc) {
+int16_t DialogBox(HINSTANCE instance, int16_t templateId, HWND parent, DLGPROC proc) {
+  return DialogBoxParam(instance, templateId, parent, proc, 0);
+}
+
+int16_t DialogBoxParam(HINSTANCE, int16_t templateId, HWND parent, DLGPROC proc, LPARAM param) {
   const DlgTemplate* t = FindDialogTemplate(templateId);
   if (!t) return -1;
   bool ownerWasEnabled = parent && IsWindowEnabled(parent);
   if (ownerWasEnabled) EnableWindow(parent, FALSE);
-  HWND dialog = MakeDialog(t, parent, proc, true, 0);
+  HWND dialog = MakeDialog(t, parent, proc, true, param);
   if (!dialog) {
     if (ownerWasEnabled) EnableWindow(parent, TRUE);
     return -1;

@@ -84,6 +84,11 @@ struct DeviceContext {
   int16_t bkMode = OPAQUE;
   int16_t mapMode = MM_TEXT;
   int16_t stretchMode = BLACKONWHITE;
+  // A context made for a printer (CreateDC with a driver other than
+  // "DISPLAY"): the queue and the resolution it reports.
+  bool printer = false;
+  std::string queue;
+  uint16_t printerDpiX = 0, printerDpiY = 0;
 };
 
 // Handle tables. New* returns 0 when the table is full.

@@ -4,13 +4,20 @@
 // one table; device contexts for windows, memory and the display; stock
 // objects (white, light grey, grey, black and null brushes, the system font);
 // SelectObject, DeleteObject, GetObject; the context's colours and modes;
-// GetDeviceCaps for the screen's logical resolution and size.
+// GetDeviceCaps for the screen's logical resolution and size; CreateDC for
+// the display and for a printer (a queue of the print system), whose context
+// reports the queue's resolution as its LOGPIXELSX and LOGPIXELSY.
+// Fault switch: CreatePrinterDC.
 // Does not support: pens, palettes, non-rectangular regions, mapping modes
 // other than MM_TEXT.
+#include <strings.h>
+
 #include <cstring>
 
 #include "platform/gdi_internal.h"
 #include "platform/platform.h"
+#include "platform/printers.h"
+#include "platform/test_hooks.h"
 
 namespace platform {
 namespace {
@@ -186,8 +193,18 @@ HDC CreateCompatibleDC(HDC) {
   return NewDeviceContext(dc);
 }
 
-HDC CreateDC(const char*, const char*, const char*, const void*) {
+HDC CreateDC(const char* driver, const char* device, const char*, const void*) {
   DeviceContext dc;
+  if (driver && ::strcasecmp(driver, "DISPLAY") != 0) {
+    // A printer: the device names the queue (the driver does too, here).
+    std::string queue = device && *device ? device : driver;
+    PrinterResolution resolution;
+    if (FaultHit(Fault::CreatePrinterDC) || !PrinterDeviceResolution(queue, &resolution)) return 0;
+    dc.printer = true;
+    dc.queue = queue;
+    dc.printerDpiX = resolution.x;
+    dc.printerDpiY = resolution.y;
+  }
   return NewDeviceContext(dc);
 }
 
@@ -197,7 +214,16 @@ BOOL DeleteDC(HDC dc) {
   return TRUE;
 }
 
-int16_t GetDeviceCaps(HDC, int16_t index) {
+int16_t GetDeviceCaps(HDC handle, int16_t index) {
+  const DeviceContext* dc = DeviceContextOf(handle);
+  if (!dc) return 0;
+  if (dc->printer) {
+    switch (index) {
+      case LOGPIXELSX: return static_cast<int16_t>(dc->printerDpiX);
+      case LOGPIXELSY: return static_cast<int16_t>(dc->printerDpiY);
+      default: return 0;
+    }
+  }
   const ScreenCaps& s = Screen();
   switch (index) {
     case LOGPIXELSX: return static_cast<int16_t>(s.logicalDpiX);

@@ -4,7 +4,8 @@
 // no key, the section names with no section), WritePrivateProfileString (set
 // a value, remove a key with no value, remove a section with no key), and
 // GetProfileString on the system profile, which is the file "win.ini" in the
-// configuration folder, read only.
+// configuration folder, read only, except for its printer entries ([windows]
+// device and [devices]), which the print system answers.
 // Lookups ignore ASCII letter case. A file is read afresh on every call, at
 // most 1 MiB of it; every change is written to a temporary file in the same
 // folder, flushed to the disk and renamed over the old file, so the old file
@@ -33,6 +34,7 @@
 
 #include "platform/file_paths.h"
 #include "platform/platform.h"
+#include "platform/printers.h"
 #include "platform/test_hooks.h"
 
 namespace platform::ini {
@@ -400,15 +402,6 @@ void SetBeforeRenameHook(std::function<void(const std::string&)> hook) {
   BeforeRenameHook() = std::move(hook);
 }
 
-}  // namespace platform::ini
-
-// ---- the profile calls ----------------------------------------------------------------
-
-namespace {
-
-using platform::ini::Document;
-using platform::ini::ReadResult;
-
 // Copies a list of names, each ended by a zero byte, with one more zero byte
 // after the last; cut to the buffer as the old call did.
 int16_t CopyNameList(const std::vector<std::string>& names, char* buffer, int16_t size) {
@@ -433,6 +426,24 @@ int16_t CopyNameList(const std::vector<std::string>& names, char* buffer, int16_
   return static_cast<int16_t>(size - 2);
 }
 
+int16_t CopyValue(std::string_view text, char* buffer, int16_t size) {
+  std::size_t n = std::min(text.size(), static_cast<std::size_t>(size - 1));
+  std::memcpy(buffer, text.data(), n);
+  buffer[n] = 0;
+  return static_cast<int16_t>(n);
+}
+
+}  // namespace platform::ini
+
+// ---- the profile calls ----------------------------------------------------------------
+
+namespace {
+
+using platform::ini::CopyNameList;
+using platform::ini::CopyValue;
+using platform::ini::Document;
+using platform::ini::ReadResult;
+
 }  // namespace
 
 int16_t GetPrivateProfileString(const char* section, const char* key, const char* defaultText,
@@ -444,12 +455,9 @@ int16_t GetPrivateProfileString(const char* section, const char* key, const char
   if (!section) return CopyNameList(doc.Sections(), buffer, bufferSize);
   if (!key) return CopyNameList(doc.Keys(section), buffer, bufferSize);
   std::optional<std::string> value = doc.Get(section, key);
-  std::string_view text = value ? std::string_view(*value)
-                                : std::string_view(defaultText ? defaultText : "");
-  std::size_t n = std::min(text.size(), static_cast<std::size_t>(bufferSize - 1));
-  std::memcpy(buffer, text.data(), n);
-  buffer[n] = 0;
-  return static_cast<int16_t>(n);
+  return CopyValue(value ? std::string_view(*value)
+                         : std::string_view(defaultText ? defaultText : ""),
+                   buffer, bufferSize);
 }
 
 BOOL WritePrivateProfileString(const char* section, const char* key, const char* value,
@@ -474,7 +482,14 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
   return platform::ini::WriteFileAtomic(path, text) ? TRUE : FALSE;
 }
 
+// The system profile: its printer entries come from the print system
+// (printer_core.cpp), the rest from win.ini.
 int16_t GetProfileString(const char* section, const char* key, const char* defaultText,
                          char* buffer, int16_t bufferSize) {
+  if (!buffer || bufferSize <= 0) return 0;
+  int16_t length = 0;
+  if (platform::PrinterProfileString(section, key, defaultText, buffer, bufferSize, &length)) {
+    return length;
+  }
   return GetPrivateProfileString(section, key, defaultText, buffer, bufferSize, "win.ini");
 }

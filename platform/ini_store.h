@@ -85,6 +85,13 @@ ReadResult ReadFileCapped(const std::string& path, std::string* bytes);
 // An existing file we may not write is not replaced (false).
 bool WriteFileAtomic(const std::string& path, const std::string& bytes);
 
+// The profile calls' ways of handing over an answer: a list of names, each
+// ended by a zero byte, with one more zero byte after the last; or one value.
+// Both are cut to the buffer (size at least 1) as the old calls did, and
+// return the count of characters copied.
+int16_t CopyNameList(const std::vector<std::string>& names, char* buffer, int16_t size);
+int16_t CopyValue(std::string_view text, char* buffer, int16_t size);
+
 // Tests: called after the temporary file is written and flushed, just before
 // the rename, with the temporary file's path.
 void SetBeforeRenameHook(std::function<void(const std::string& tempPath)> hook);

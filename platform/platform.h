@@ -68,6 +68,17 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
 int16_t GetProfileString(const char* section, const char* key, const char* defaultText,
                          char* buffer, int16_t bufferSize);
 
+// Printer drivers. The system's printers are the print system's queues:
+// GetProfileString answers [windows] device (the default queue as
+// "QUEUE,QUEUE,URI") and [devices] (every queue as a key, its value
+// "QUEUE,URI"), and the driver file QUEUE.DRV names the queue again.
+// LoadLibrary returns a module above 32, or 2 when there is no such driver;
+// GetProcAddress takes an ordinal (MAKEINTRESOURCE) or a name and gives the
+// driver's DeviceCapabilities (91) and ExtDeviceMode (90), or nullptr.
+HINSTANCE LoadLibrary(const char* fileName);
+void FreeLibrary(HINSTANCE module);
+FARPROC GetProcAddress(HINSTANCE module, const char* procName);
+
 // Starting another program. Returns a value above 31 on success.
 UINT WinExec(const char* commandLine, int16_t show);
 
@@ -82,6 +93,9 @@ BOOL RegisterClass(const WNDCLASS* description);
 HWND CreateDialog(HINSTANCE instance, const char* templateName, HWND parent, DLGPROC proc);
 HWND CreateDialogById(HINSTANCE instance, int16_t templateId, HWND parent, DLGPROC proc);
 int16_t DialogBox(HINSTANCE instance, int16_t templateId, HWND parent, DLGPROC proc);
+// DialogBox with a creation parameter: the lParam of WM_INITDIALOG.
+int16_t DialogBoxParam(HINSTANCE instance, int16_t templateId, HWND parent, DLGPROC proc,
+                       LPARAM param);
 BOOL EndDialog(HWND dialog, int16_t result);
 HWND CreateWindow(const char* className, const char* text, DWORD style, int16_t x, int16_t y,
                   int16_t width, int16_t height, HWND parent, HMENU menuOrId, HINSTANCE instance,
@@ -98,6 +112,8 @@ LRESULT DispatchMessage(const MSG* message);
 BOOL IsDialogMessage(HWND dialog, MSG* message);
 
 HWND GetDlgItem(HWND dialog, int16_t id);
+// SendMessage to a dialog's control (0 when there is no such control).
+LRESULT SendDlgItemMessage(HWND dialog, int16_t id, UINT message, WPARAM wParam, LPARAM lParam);
 int16_t GetDlgCtrlID(HWND window);
 HWND GetParent(HWND window);
 void SetWindowText(HWND window, const char* text);
@@ -105,6 +121,10 @@ int16_t GetWindowText(HWND window, char* buffer, int16_t bufferSize);
 void SetDlgItemText(HWND dialog, int16_t id, const char* text);
 int16_t GetDlgItemText(HWND dialog, int16_t id, char* buffer, int16_t bufferSize);
 void SetDlgItemInt(HWND dialog, int16_t id, UINT value, BOOL isSigned);
+// The control's text as a decimal number: blanks around it, a minus sign
+// when signed, digits; anything else, or a number outside 16 bits (signed
+// or unsigned), gives 0 and *translated FALSE.
+UINT GetDlgItemInt(HWND dialog, int16_t id, BOOL* translated, BOOL isSigned);
 BOOL CheckRadioButton(HWND dialog, int16_t first, int16_t last, int16_t check);
 BOOL CheckDlgButton(HWND dialog, int16_t id, UINT check);
 UINT IsDlgButtonChecked(HWND dialog, int16_t id);

@@ -9,7 +9,9 @@
 //  - push buttons (the default one marked), check boxes, radio buttons,
 //    group boxes, owner-drawn buttons painted from WM_DRAWITEM on a colour
 //    surface, statics and list boxes coloured through WM_CTLCOLOR, edits,
-//    combo boxes (as an editable text);
+//    drop-down list combo boxes as a QComboBox over the model (the user's
+//    choice, by mouse or keys, as CBN_SELCHANGE), other combo boxes as an
+//    editable text;
 //  - list boxes as a QListView over the model: extended or multiple
 //    selection, both scroll bars as needed, the horizontal extent as the
 //    scrollable width, the list's font (FontObject to QFont), bytes
@@ -29,7 +31,7 @@
 //    (a QTextBrowser beside its owner, put away by Escape), system colours
 //    from the palette, and the screen the main window is on for
 //    GetDeviceCaps.
-// Does not support: owner-drawn list boxes, combo box lists, partial
+// Does not support: owner-drawn list boxes, editable combo box lists, partial
 // invalidation (a repaint is always of the whole widget), icons of classes.
 #include <QAbstractButton>
 #include <QAbstractListModel>
@@ -506,6 +508,7 @@ struct Rec {
   TopWindow* top = nullptr;
   ListBoxView* list = nullptr;
   ListModel* model = nullptr;
+  QComboBox* combo = nullptr;  // a drop-down list combo box
   bool listDirty = false;
   bool syncPending = false;
   bool syncing = false;
@@ -654,8 +657,20 @@ class QtBackend : public WindowBackend, public QObject {
         widget = l;
         break;
       }
-      case ControlKind::Edit:
-      case ControlKind::ComboBox: {
+      case ControlKind::ComboBox:
+        if (w.list) {
+          auto* c = new QComboBox(host);
+          c->setEditable(false);
+          rec->combo = c;
+          QObject::connect(c, &QComboBox::activated, c, [h](int index) {
+            InHandler in;
+            UserSelectedComboItem(h, static_cast<int16_t>(index));
+          });
+          widget = c;
+          break;
+        }
+        [[fallthrough]];
+      case ControlKind::Edit: {
         auto* e = new QLineEdit(FromWindows1252(w.text), host);
         if ((w.style & 0x3) == ES_RIGHT) e->setAlignment(Qt::AlignRight);
         QObject::connect(e, &QLineEdit::textEdited, e, [h](const QString& t) {
@@ -829,6 +844,10 @@ class QtBackend : public WindowBackend, public QObject {
 
   void ListChanged(Window& w) override {
     Rec* r = static_cast<Rec*>(w.backend);
+    if (r && r->combo) {
+      SyncCombo(w);
+      return;
+    }
     if (!r || !r->list) return;
     r->listDirty = true;
     if (!w.redraw || r->syncPending) return;
@@ -979,6 +998,13 @@ class QtBackend : public WindowBackend, public QObject {
   bool SelectWidgetItems(HWND list, const std::vector<bool>& selected, int16_t caret) override {
     Rec* r = RecOf(list);
     Window* w = WindowOf(list);
+    if (r && r->combo && w) {
+      // As the user's choice in the drop-down list.
+      SyncCombo(*w);
+      r->combo->setCurrentIndex(caret);
+      Q_EMIT r->combo->activated(caret);
+      return true;
+    }
     if (!r || !r->list || !w) return false;
     SyncList(*w);
     QItemSelection selection;
@@ -1113,6 +1139,9 @@ class QtBackend : public WindowBackend, public QObject {
     if (!r || !r->widget) return;
     int width = w.rect.right - w.rect.left, height = w.rect.bottom - w.rect.top;
     if (!r->top) {
+      // A closed drop-down list is as high as its text; the template's
+      // height includes the list that drops down.
+      if (r->combo) height = std::min(height, r->combo->sizeHint().height());
       r->widget->setGeometry(w.rect.left, w.rect.top, std::max(0, width), std::max(0, height));
       return;
     }
@@ -1135,6 +1164,21 @@ class QtBackend : public WindowBackend, public QObject {
     if (f && f->face) lineHeight = f->face->Metrics().tmHeight + f->face->Metrics().tmExternalLeading;
     if (lineHeight <= 0) lineHeight = QFontMetrics(r->list->font()).height();
     r->list->delegate->lineHeight = lineHeight;
+  }
+
+  void SyncCombo(Window& w) {
+    Rec* r = static_cast<Rec*>(w.backend);
+    if (!r || !r->combo || !w.list) return;
+    const ListBoxModel& m = *w.list;
+    QSignalBlocker block(r->combo);
+    if (!r->shownOnce || r->shownVersion != m.version) {
+      r->combo->clear();
+      for (const std::string& item : m.items) r->combo->addItem(FromWindows1252(item));
+      r->shownVersion = m.version;
+      r->shownOnce = true;
+    }
+    auto at = std::find(m.selected.begin(), m.selected.end(), true);
+    r->combo->setCurrentIndex(at == m.selected.end() ? -1 : static_cast<int>(at - m.selected.begin()));
   }
 
   void SyncList(Window& w) {

@@ -22,6 +22,7 @@
 
 #include "platform/desktop_backend.h"
 #include "platform/gdi_internal.h"
+#include "platform/printers.h"
 #include "platform/test_hooks.h"
 #include "platform/window_core.h"
 
@@ -83,6 +84,7 @@ void Stop() {
   StartState& s = St();
   ResetWindows();
   ResetGdi();
+  UnloadAllDrivers();
   SetWindowBackend(nullptr);
   s.backend.reset();
   if (s.lockFd >= 0) {

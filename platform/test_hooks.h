@@ -38,6 +38,8 @@ enum class Fault {
   OpenClipboard,      // the clipboard is held by someone else
   ProfileWrite,       // the INI store's write of the temporary file fails
   WinExec,            // WinExec returns 2 (file not found)
+  GetProcAddress,     // a printer driver lacks the export asked for
+  CreatePrinterDC,    // CreateDC for a printer returns 0
   Count
 };
 void SetFault(Fault fault, int count = -1);

@@ -42,6 +42,15 @@ void UserClickedButton(HWND button) {
   if (Window* again = WindowOf(button)) Notify(*again, BN_CLICKED);
 }
 
+void UserSelectedComboItem(HWND combo, int16_t index) {
+  Window* w = WindowOf(combo);
+  if (!w || !w->list || w->kind != ControlKind::ComboBox || !w->enabled) return;
+  LRESULT before = SendMessage(combo, CB_GETCURSEL, 0, 0);
+  if (index < 0 || index >= static_cast<int16_t>(w->list->items.size()) || index == before) return;
+  SendMessage(combo, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+  if (Window* again = WindowOf(combo)) Notify(*again, CBN_SELCHANGE);
+}
+
 void UserSelectedListItems(HWND list, const std::vector<bool>& selected, int16_t caret) {
   Window* w = WindowOf(list);
   if (!w || !w->list) return;
@@ -96,6 +105,15 @@ void UserSelectListItems(HWND list, const std::vector<int16_t>& indices) {
   int16_t caret = indices.empty() ? w->list->caret : indices.back();
   if (S().backend && S().backend->SelectWidgetItems(list, sel, caret)) return;
   UserSelectedListItems(list, sel, caret);
+}
+
+void UserSelectComboItem(HWND combo, int16_t index) {
+  Window* w = WindowOf(combo);
+  if (!w || !w->list || w->kind != ControlKind::ComboBox) return;
+  std::vector<bool> sel(w->list->items.size(), false);
+  if (index >= 0 && static_cast<size_t>(index) < sel.size()) sel[static_cast<size_t>(index)] = true;
+  if (S().backend && S().backend->SelectWidgetItems(combo, sel, index)) return;
+  UserSelectedComboItem(combo, index);
 }
 
 void UserDoubleClickList(HWND list) { UserDoubleClickedList(list); }

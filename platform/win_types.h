@@ -216,6 +216,47 @@ struct MenuTemplate {
   int16_t itemCount;
 };
 
+// ---- printers ---------------------------------------------------------------------
+// A printer's device mode. Its fields are the old layout's; the platform's
+// printer drivers fill what the program reads (the name, the fields mask,
+// the default resolution).
+constexpr int CCHDEVICENAME = 32;
+struct DEVMODE {
+  char dmDeviceName[CCHDEVICENAME] = {};
+  UINT dmSpecVersion = 0x0300;
+  UINT dmDriverVersion = 0;
+  UINT dmSize = 0;
+  UINT dmDriverExtra = 0;
+  DWORD dmFields = 0;
+  int16_t dmOrientation = 0;
+  int16_t dmPaperSize = 0;
+  int16_t dmPaperLength = 0;
+  int16_t dmPaperWidth = 0;
+  int16_t dmScale = 0;
+  int16_t dmCopies = 0;
+  int16_t dmDefaultSource = 0;
+  int16_t dmPrintQuality = 0;  // x resolution in dpi, or a quality class when negative
+  int16_t dmColor = 0;
+  int16_t dmDuplex = 0;
+  int16_t dmYResolution = 0;
+  int16_t dmTTOption = 0;
+};
+
+// A procedure of a loaded module (GetProcAddress); cast to its own type.
+using FARPROC = void (*)();
+// The exports of a printer driver, asked for by ordinal.
+using DEVICECAPABILITIESPROC = DWORD (*)(const char* device, const char* port, WORD index,
+                                         char* output, const DEVMODE* mode);
+using EXTDEVICEMODEPROC = int16_t (*)(HWND owner, HINSTANCE driver, DEVMODE* output,
+                                      const char* device, const char* port, const DEVMODE* input,
+                                      const char* profile, WORD mode);
+// An ordinal in place of a procedure name (GetProcAddress).
+inline const char* MAKEINTRESOURCE(WORD ordinal) {
+  return reinterpret_cast<const char*>(static_cast<uintptr_t>(ordinal));
+}
+constexpr WORD ORD_EXTDEVICEMODE = 90;
+constexpr WORD ORD_DEVICECAPABILITIES = 91;
+
 // ---- common dialog records ------------------------------------------------------
 // Paths are not limited to 80 characters: the buffers the program hands over
 // hold any path the system accepts.
@@ -344,6 +385,31 @@ constexpr LRESULT LB_OKAY = 0;
 constexpr LRESULT LB_ERR = -1;
 constexpr LRESULT LB_ERRSPACE = -2;
 
+// combo box messages and results
+constexpr UINT CB_ADDSTRING = WM_USER + 3;
+constexpr UINT CB_DELETESTRING = WM_USER + 4;
+constexpr UINT CB_GETCOUNT = WM_USER + 6;
+constexpr UINT CB_GETCURSEL = WM_USER + 7;
+constexpr UINT CB_GETLBTEXT = WM_USER + 8;
+constexpr UINT CB_GETLBTEXTLEN = WM_USER + 9;
+constexpr UINT CB_INSERTSTRING = WM_USER + 10;
+constexpr UINT CB_RESETCONTENT = WM_USER + 11;
+constexpr UINT CB_FINDSTRING = WM_USER + 12;
+constexpr UINT CB_SELECTSTRING = WM_USER + 13;
+constexpr UINT CB_SETCURSEL = WM_USER + 14;
+constexpr UINT CB_GETITEMDATA = WM_USER + 16;
+constexpr UINT CB_SETITEMDATA = WM_USER + 17;
+constexpr LRESULT CB_OKAY = 0;
+constexpr LRESULT CB_ERR = -1;
+constexpr LRESULT CB_ERRSPACE = -2;
+
+// combo box notifications
+constexpr WORD CBN_SELCHANGE = 1;
+constexpr WORD CBN_DBLCLK = 2;
+constexpr WORD CBN_SETFOCUS = 3;
+constexpr WORD CBN_KILLFOCUS = 4;
+constexpr WORD CBN_DROPDOWN = 7;
+
 // list box notifications (high word of WM_COMMAND's lParam)
 constexpr WORD LBN_ERRSPACE = static_cast<WORD>(-2);
 constexpr WORD LBN_SELCHANGE = 1;
@@ -429,6 +495,12 @@ constexpr uint32_t LBS_HASSTRINGS = 0x0040u;
 constexpr uint32_t LBS_NOINTEGRALHEIGHT = 0x0100u;
 constexpr uint32_t LBS_EXTENDEDSEL = 0x0800u;
 
+constexpr uint32_t CBS_SIMPLE = 0x0001u;
+constexpr uint32_t CBS_DROPDOWN = 0x0002u;
+constexpr uint32_t CBS_DROPDOWNLIST = 0x0003u;
+constexpr uint32_t CBS_SORT = 0x0100u;
+constexpr uint32_t CBS_HASSTRINGS = 0x0200u;
+
 constexpr UINT CS_VREDRAW = 0x0001;
 constexpr UINT CS_HREDRAW = 0x0002;
 constexpr int16_t DLGWINDOWEXTRA = 30;
@@ -474,6 +546,11 @@ constexpr int16_t HORZRES = 8;
 constexpr int16_t VERTRES = 10;
 constexpr int16_t LOGPIXELSX = 88;
 constexpr int16_t LOGPIXELSY = 90;
+// DeviceCapabilities and ExtDeviceMode
+constexpr WORD DC_ENUMRESOLUTIONS = 13;
+constexpr WORD DM_OUT_BUFFER = 2;
+constexpr DWORD DM_PRINTQUALITY = 0x00000400u;
+constexpr DWORD DM_YRESOLUTION = 0x00002000u;
 constexpr int16_t MM_TEXT = 1;
 constexpr int16_t BLACKONWHITE = 1;
 constexpr int16_t WHITEONBLACK = 2;

@@ -40,7 +40,8 @@ constexpr LPARAM KEY_SHIFT = 0x01000000;
 enum class ControlKind { None, PushButton, DefPushButton, CheckBox, RadioButton, GroupBox, OwnerDraw,
                          Static, Edit, ListBox, ComboBox };
 
-// The text lines of a list box, its selection and horizontal extent.
+// The text lines of a list box, its selection and horizontal extent; also
+// the entries of a drop-down list combo box (one selected at most).
 struct ListBoxModel {
   std::vector<std::string> items;
   std::vector<bool> selected;
@@ -49,6 +50,7 @@ struct ListBoxModel {
   int16_t top = 0;
   int16_t horizontalExtent = 0;
   uint32_t version = 0;   // counts changes of the lines (not of the selection)
+  std::vector<DWORD> data;  // combo boxes: each entry's item data
 };
 // A list box refuses a line once the text it stores would pass this.
 constexpr size_t kListBoxCapacity = 65535;
@@ -172,6 +174,9 @@ int16_t DialogUnitsToPixelsY(int16_t units, int16_t baseHeight);
 void UserClickedButton(HWND button);
 // The user changed a list box's selection to this set (caret at `caret`).
 void UserSelectedListItems(HWND list, const std::vector<bool>& selected, int16_t caret);
+// The user chose entry `index` of a drop-down list combo box: it is
+// selected, and the parent gets CBN_SELCHANGE when the selection changed.
+void UserSelectedComboItem(HWND combo, int16_t index);
 void UserDoubleClickedList(HWND list);
 void UserFocused(HWND window);   // keyboard focus arrived at this window (0: left the program)
 void UserEditedText(HWND edit, const std::string& text);

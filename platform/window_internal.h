@@ -1,5 +1,6 @@
 // Inside the platform layer: what the files of the window system's model
 // share (window_table.cpp, dialog_manager.cpp, controls.cpp, list_box.cpp,
+// combo_box.cpp,
 // menus.cpp, message_queue.cpp, window_services.cpp, user_input.cpp): the
 // one state record and the helpers more than one of them calls.
 //
@@ -82,6 +83,9 @@ LRESULT ButtonProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT StaticProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT EditProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT ListBoxProc(HWND, UINT, WPARAM, LPARAM);
+// Drop-down list combo boxes keep their entries in the window's list model;
+// the other kinds are edit fields.
+LRESULT ComboBoxProc(HWND, UINT, WPARAM, LPARAM);
 // A control's notification to its parent: WM_COMMAND (id, MAKELPARAM(control, code)).
 void Notify(Window& w, WORD code);
 // Tells the back end that a list box's model changed.

@@ -113,7 +113,9 @@ HWND MakeWindow(const WindowClass* c, WNDPROC proc, const char* text, DWORD styl
   w->enabled = !(style & WS_DISABLED);
   w->visible = false;
   w->menu = menu;
-  if (w->kind == ControlKind::ListBox) w->list = std::make_unique<ListBoxModel>();
+  if (w->kind == ControlKind::ListBox ||
+      (w->kind == ControlKind::ComboBox && (style & CBS_DROPDOWNLIST) == CBS_DROPDOWNLIST))
+    w->list = std::make_unique<ListBoxModel>();
   if (Menu* m = MenuOf(menu)) m->owner = h;
   Window* record = w.get();
   s.windows[h] = std::move(w);

@@ -26,6 +26,9 @@ void ClickButton(HWND button);
 // The user selects exactly these lines of a list box (LBN_SELCHANGE follows
 // when the list notifies and the selection changed).
 void UserSelectListItems(HWND list, const std::vector<int16_t>& indices);
+// The user chooses entry `index` of a drop-down list combo box (CBN_SELCHANGE
+// follows when the selection changed).
+void UserSelectComboItem(HWND combo, int16_t index);
 // A double click in a list box (LBN_DBLCLK).
 void UserDoubleClickList(HWND list);
 // Files dropped on a window that accepts them: WM_DROPFILES is sent and its

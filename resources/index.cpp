@@ -4,7 +4,8 @@ const platform::ResourceSet& ProgramResources() {
   static const DlgTemplate* const dialogs[] = {
       &kMainDialog,        &kPageSetupDialog,   &kCalibrationDialog, &kColorDialog,
       &kDisplaySizeDialog, &kSourceSizeDialog,  &kLogicalSizeDialog, &kSavedSizeDialog,
-      &kPrintedSizeDialog, &kPageSizeDialog,
+      &kPrintedSizeDialog, &kPageSizeDialog,    &kSaveResolutionDialog, &kPrintResolutionDialog,
+      &kSelectPrinterDialog,
   };
   static const MenuTemplate* const menus[] = {&kMainMenu};
   static platform::ResourceSet set = [] {

@@ -317,8 +317,17 @@ shows the text in the chosen colours.</p>
 margins. The text can be enlarged or reduced to fit between the margins, or padded with
 blank space and cut at the right margin instead, and a font scaling limit says how far the
 font may miss the exact size before the image is stretched.</p>
-<p><b>Settings &gt; Save Resolution</b> and <b>Print Resolution</b> set the dots per inch
-of the saved image and of the printer. <b>Settings &gt; Calibrate Display</b> takes the
+<p><b>Settings &gt; Save Resolution</b> sets the dots per inch of the saved image: the
+screen's logical resolution, the display's measured one, the print resolution, 300 by 300,
+or numbers of your own under <b>User defined</b> (a field left empty, or holding anything
+but a positive number, takes the logical resolution). A save resolution chosen as the
+display's or the print resolution follows that one when it changes later.</p>
+<p><b>Settings &gt; Print Resolution</b> sets the dots per inch of the printer in the same
+way. Its <b>User defined</b> opens <b>Select Printer &amp; Resolution</b>, which lists the
+printers of the system and the resolutions the chosen printer offers; <b>Ok</b> takes the
+selected one into the X and Y fields, <b>Cancel</b> (or Enter) leaves them as they were.
+Each dialog ends only through its <b>Ok</b>.</p>
+<p><b>Settings &gt; Calibrate Display</b> takes the
 measured width and height of your screen so that the program knows its true
 resolution.</p>
 
@@ -333,10 +342,10 @@ clipboard.</li>
 <li><b>Preview</b> puts the image on the clipboard and starts a clipboard viewer.</li>
 <li><b>Print</b> prints the image on the chosen printer.</li>
 </ul>
-<p>In this version Copy, Preview and Print, and the Save Resolution and Print Resolution
-dialogs, are not ready yet and do nothing. The save and print resolutions are kept in
-<code>scrplot.ini</code> (sections <code>SaveResDlg</code> and <code>PrintResDlg</code>);
-<code>scribeplot-render --dpi</code> renders at any resolution.</p>
+<p>In this version Copy, Preview and Print are not ready yet and do nothing. The save and
+print resolutions are kept in <code>scrplot.ini</code> (sections <code>SaveResDlg</code> and
+<code>PrintResDlg</code>); <code>scribeplot-render --dpi</code> renders at any
+resolution.</p>
 
 <h2><a name="indicators"></a>The Size and Quality indicators</h2>
 <p>The two small squares below the list rate the image. Green means the settings are met,

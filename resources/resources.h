@@ -9,8 +9,11 @@ const platform::ResourceSet& ProgramResources();
 // The templates, each defined in a file of its own.
 extern const DlgTemplate kMainDialog;        // "Scribeplot"
 extern const DlgTemplate kPageSetupDialog;   // 2
+extern const DlgTemplate kSaveResolutionDialog;  // 3
 extern const DlgTemplate kCalibrationDialog; // 4
+extern const DlgTemplate kPrintResolutionDialog; // 5
 extern const DlgTemplate kColorDialog;       // 6
+extern const DlgTemplate kSelectPrinterDialog;   // 7
 extern const DlgTemplate kDisplaySizeDialog; // "DISPLAYSIZEDLG"
 extern const DlgTemplate kSourceSizeDialog;  // "SOURCESIZEDLG"
 extern const DlgTemplate kLogicalSizeDialog; // "LOGICALSIZEDLG"

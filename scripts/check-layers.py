@@ -5,8 +5,10 @@
    resources, settings, text, layout, render, output, print, app) has no
    circle. Every include of "folder/file.h" from a file in another folder is
    an edge; a circle is reported with the include lines that make it.
-2. The platform layer's headless core (every platform/ file but qt_*) includes
-   no Qt header, so that scribeplot-render runs without Qt.
+2. The platform layer's headless core (every platform/ file but qt_* and
+   cups_*) includes no Qt header and no libcups header, so that
+   scribeplot-render runs without Qt and without the print system; nothing
+   outside platform/ includes either.
 
 Exits 0 when both hold, 1 otherwise (naming every offending include).
 Usage: check-layers.py [SOURCE_DIR]
@@ -19,6 +21,7 @@ FOLDERS = ["platform", "state", "resources", "settings", "text", "layout", "rend
            "print", "app"]
 LOCAL_INCLUDE = re.compile(r'^\s*#\s*include\s+"([A-Za-z0-9_]+)/[^"]+"')
 QT_INCLUDE = re.compile(r'^\s*#\s*include\s+<(Q[A-Za-z]+|Qt[A-Za-z]*/[^>]+)>')
+CUPS_INCLUDE = re.compile(r'^\s*#\s*include\s+<cups/[^>]+>')
 
 
 def sources(top, folder):
@@ -35,14 +38,17 @@ def read_edges(top):
     for folder in FOLDERS:
         for path in sources(top, folder):
             rel = os.path.relpath(path, top)
-            core = folder == "platform" and not os.path.basename(path).startswith("qt_")
+            name = os.path.basename(path)
+            qt_ok = folder == "platform" and name.startswith("qt_")
+            cups_ok = folder == "platform" and name.startswith("cups_")
             with open(path, encoding="utf-8", errors="replace") as f:
                 for number, line in enumerate(f, 1):
                     m = LOCAL_INCLUDE.match(line)
                     if m and m.group(1) in FOLDERS and m.group(1) != folder:
                         edges.setdefault((folder, m.group(1)), []).append(
                             f"{rel}:{number}: {line.strip()}")
-                    if core and QT_INCLUDE.match(line):
+                    if (QT_INCLUDE.match(line) and not qt_ok) or \
+                            (CUPS_INCLUDE.match(line) and not cups_ok):
                         qt_in_core.append(f"{rel}:{number}: {line.strip()}")
     return edges, qt_in_core
 
@@ -87,11 +93,12 @@ def main():
                 print(f"  {a} -> {b}  {where}")
     if qt_in_core:
         failed = True
-        print("Qt header in the platform's headless core (only qt_* files may include Qt):")
+        print("Qt or libcups header outside its back end (only platform/qt_* files may include "
+              "Qt, only platform/cups_* files libcups):")
         for where in qt_in_core:
             print("  " + where)
     if not failed:
-        print(f"layering ok: {len(edges)} folder dependencies, no circle, no Qt in the core")
+        print(f"layering ok: {len(edges)} folder dependencies, no circle, no Qt or libcups in the core")
     return 1 if failed else 0
 
 

@@ -27,6 +27,31 @@ struct LayoutResult {
   int16_t TextHeight = 0;
 };
 
+// ---- printing: the printer query and the two resolution dialogs --------------------
+// Printer and driver names hold any queue name the print system allows (CUPS:
+// up to 127 characters), the port any device URI (CUPS: up to 1024).
+constexpr int kPrinterNameSize = 128;
+constexpr int kDriverFileSize = kPrinterNameSize + 4;  // the name and ".DRV"
+constexpr int kPortSize = 1024;
+
+// The printer whose driver was last looked up, and the resolution chosen at
+// the printer query's last Ok.
+struct PrinterInfoRecord {
+  char DeviceName[kPrinterNameSize] = {};
+  char DriverName[kPrinterNameSize] = {};
+  char DriverFile[kDriverFileSize] = {};
+  char Port[kPortSize] = {};
+  uint16_t xRes = 0, yRes = 0;
+};
+
+// The five rows of a resolution dialog: one x, y pair per row; the fifth is
+// the result slot. Each axis's flag records that the table was filled once.
+struct ResolutionTable {
+  uint16_t x[5] = {};
+  uint16_t y[5] = {};
+  bool xFilled = false, yFilled = false;
+};
+
 struct AppState {
   // start-up and names
   HINSTANCE instance = 0;
@@ -109,6 +134,13 @@ struct AppState {
 
   // output commands
   DWORD lastResult = 0;
+
+  // printing: the printer query and the resolution dialogs
+  PrinterInfoRecord PrinterInfo;
+  HINSTANCE printerDriver = 0;  // above 32: a driver is loaded
+  // Rows 2 to 4 of the print table and row 4 of the save table are constant.
+  ResolutionTable printResTable{{0, 180, 204, 300, 0}, {0, 180, 196, 300, 0}};
+  ResolutionTable saveResTable{{0, 0, 0, 300, 0}, {0, 0, 0, 300, 0}};
 };
 
 // The one state of the run.

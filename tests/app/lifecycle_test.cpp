@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "state/ids.h"
 #include "app/main_window.h"
@@ -133,17 +134,29 @@ TEST_F(LifecycleTest, ColorsMakesTheListBrushAgainFromTheBackgroundColour) {
   if (app.listBrush != old) EXPECT_EQ(platform::BrushOf(old), nullptr);
 }
 
-TEST_F(LifecycleTest, SaveResolutionAndPrintResolutionDoNothingYet) {
-  bool dialog = false;
+// Save Resolution runs dialog 3 and Print Resolution dialog 5 over the main
+// window; what their Ok leaves in the result slot becomes the resolution.
+TEST_F(LifecycleTest, SaveResolutionAndPrintResolutionRunTheirDialogs) {
+  std::vector<std::string> captions;
   platform::SetDialogBoxHook([&](HWND d) {
-    dialog = true;
-    EndDialog(d, 1);
+    char text[64] = {};
+    GetWindowText(d, text, sizeof text);
+    captions.push_back(text);
+    EXPECT_EQ(GetParent(d), MainWindow());
+    EXPECT_FALSE(IsWindowEnabled(MainWindow()));  // modal
+    platform::ClickButton(GetDlgItem(d, 1028));  // "300 x 300  (Lazer Pr)"
+    platform::ClickButton(GetDlgItem(d, 1123));
   });
-  app.SaveResChoice = 1027;
-  app.xPrintRes = 600;
-  for (WORD id : {WORD(CMD_SAVERES), WORD(CMD_PRINTRES)}) Command(id);
-  EXPECT_FALSE(dialog);
-  EXPECT_EQ(app.xSaveRes, 96);
+  app.SaveResChoice = 1029;
+  Command(CMD_SAVERES);
+  EXPECT_EQ(app.xSaveRes, 300);
+  EXPECT_EQ(app.SaveResChoice, 1028);
+  Command(CMD_PRINTRES);
+  EXPECT_EQ(app.xPrintRes, 300);
+  EXPECT_EQ(app.yPrintRes, 300);
+  EXPECT_EQ(app.PrintResChoice, 1028);
+  EXPECT_EQ(captions, (std::vector<std::string>{"SAVE RESOLUTION", "ULTIMATE PRINT RESOLUTION"}));
+  EXPECT_TRUE(IsWindowEnabled(MainWindow()));
   EXPECT_TRUE(Boxes().empty());
 }
 
@@ -261,6 +274,11 @@ TEST_F(FollowUpTest, EachCommandRedoesTheLayoutFromItsOwnStage) {
       // follows only when the save resolution is the display's.
       {"Calibrate, own save resolution", CMD_CALIBRATE, 1029, {true, false, false, false, false}},
       {"Calibrate, display's resolution", CMD_CALIBRATE, 1026, {true, false, false, true, true}},
+      {"Save Resolution", CMD_SAVERES, 1029, kFrom1032},
+      // Print Resolution redoes the layout only when the save resolution
+      // follows the print resolution.
+      {"Print Resolution, own save resolution", CMD_PRINTRES, 1029, {false, false, false, false, false}},
+      {"Print Resolution, print resolution", CMD_PRINTRES, 1027, kFrom1032},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

@@ -246,30 +246,32 @@ TEST_F(IniStoreTest, GetCopiesAtMostBufferSizeLessOneCharacters) {
   EXPECT_EQ(untouched, 'x');
 }
 
+// (The printer entries, [windows] device and [devices], come from the print
+// system: tests/platform/printers_test.cpp.)
 TEST_F(IniStoreTest, ListsOfKeysAndSectionsEndWithTwoZeroBytes) {
   ScopedConfigHome home("ini-lists");
   fs::create_directories(home.dir() + "/scribeplot");
   WriteFile(home.file("win.ini"),
-            "[windows]\ndevice=PDF,cups,CUPS:\n[devices]\nPDF=cups,CUPS:\nLaser=cups,CUPS:\n");
+            "[windows]\nspooler=PDF,cups,CUPS:\n[ports]\nPDF=cups,CUPS:\nLaser=cups,CUPS:\n");
   char list[64];
   std::memset(list, '#', sizeof list);
-  int16_t n = GetProfileString("devices", nullptr, "", list, sizeof list);
+  int16_t n = GetProfileString("ports", nullptr, "", list, sizeof list);
   EXPECT_EQ(n, 10);
   EXPECT_EQ(std::string(list, 12), std::string("PDF\0Laser\0\0", 11) + "#");
   n = GetPrivateProfileString(nullptr, nullptr, "", list, sizeof list, "win.ini");
-  EXPECT_EQ(std::string(list, static_cast<std::size_t>(n) + 1), std::string("windows\0devices\0\0", 17));
+  EXPECT_EQ(std::string(list, static_cast<std::size_t>(n) + 1), std::string("windows\0ports\0\0", 15));
   // Cut to the buffer: still two zero bytes at its end.
   std::memset(list, '#', sizeof list);
-  n = GetProfileString("devices", nullptr, "", list, 7);
+  n = GetProfileString("ports", nullptr, "", list, 7);
   EXPECT_EQ(n, 5);
   EXPECT_EQ(std::string(list, 8), std::string("PDF\0L\0\0#", 8));
   n = GetProfileString("nothing", nullptr, "", list, 7);
   EXPECT_EQ(n, 0);
   EXPECT_EQ(list[0], 0);
   EXPECT_EQ(list[1], 0);
-  char device[80];
-  GetProfileString("windows", "device", ",,,", device, 80);
-  EXPECT_STREQ(device, "PDF,cups,CUPS:");
+  char value[80];
+  GetProfileString("windows", "spooler", ",,,", value, 80);
+  EXPECT_STREQ(value, "PDF,cups,CUPS:");
 }
 
 TEST_F(IniStoreTest, CommentsAndOtherSectionsSurviveWrites) {

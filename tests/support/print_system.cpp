@@ -266,6 +266,13 @@ bool PrintSystem::AddQueue(const std::string& name, const std::string& deviceUri
   return true;
 }
 
+bool PrintSystem::AddQueueWithoutDriver(const std::string& name, const std::string& deviceUri) {
+  std::string output;
+  int status = Run({"lpadmin", "-p", name, "-E", "-v", deviceUri}, &output);
+  if (status != 0) return Fail("lpadmin -p " + name + " failed: " + output);
+  return true;
+}
+
 bool PrintSystem::AddPdfQueue(const std::string& name) {
   if (::access(kCupsPdfPpd, R_OK) != 0) {
     return Fail(std::string(kCupsPdfPpd) + " is missing (printer-driver-cups-pdf)");

@@ -6,7 +6,10 @@
 // classes, lpadmin, lpstat and lp in this process and in the processes it
 // starts all talk to this cupsd; Stop() puts the old value back. Each
 // instance has its own folder and socket, so test processes that run at the
-// same time (ctest -j) never share a print system.
+// same time (ctest -j) never share a print system. libcups keeps the server
+// it found first in a process: code that asks it in-process after a second
+// print system started (several tests in one process) must call
+// cupsSetServer(nullptr) first, as the platform's printer back end does.
 //
 // Where cupsd cannot be started (not installed, or not root), Start() returns
 // false and WhyNot() says why; PrintSystemTest then skips its tests with that
@@ -51,6 +54,8 @@ class PrintSystem {
   // Queues, through lpadmin. Each returns false when lpadmin fails (its
   // output is then in WhyNot()).
   bool AddQueue(const std::string& name, const std::string& deviceUri, const std::string& ppdPath);
+  // A queue with no driver at all: it names no resolution.
+  bool AddQueueWithoutDriver(const std::string& name, const std::string& deviceUri);
   // A cups-pdf queue with cups-pdf's own PPD (resolutions 150 to 2400, 300 by
   // default).
   bool AddPdfQueue(const std::string& name);
