@@ -1,7 +1,8 @@
 // The soak: the desktop program on the offscreen platform through 2,000
 // random operations from a fixed seed: loading texts from a pool of odd
 // files (by the open dialog and by drops), selecting, the font, colours and
-// depth, page setup, the size windows, Save to every file type, Clear.
+// depth, page setup, the save and print resolutions, the size windows, Save
+// to every file type, Clear.
 // After every Save the file is read back by the tests' own decoders and must
 // have the size and depth that scribeplot-render --info gives for the same
 // state (the same text, selection, font and settings); a Save that shows a
@@ -31,6 +32,7 @@
 #include "tests/output/image_readers.h"
 #include "tests/output/png_reader.h"
 #include "tests/support/app_fixture.h"
+#include "tests/support/print_system.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -102,9 +104,21 @@ std::string LineRanges(const std::vector<int16_t>& indices) {
 
 class Soak : public testing_support::AppFixture {
  protected:
+  void SetUp() override {
+    AppFixture::SetUp();
+    // The resolution dialogs ask the print system for the printer's
+    // resolutions: a print system of the test's own with two queues (without
+    // one, libcups waits for printers on the network at every question).
+    if (cups_.Start()) {
+      cups_.AddPdfQueue("PDF");
+      cups_.AddQueue("Draft", "file:///dev/null", cups_.WriteResolutionPpd("Draft", {{75, 75}, {150, 150}, {300, 300}}, 1));
+      cups_.SetDefault("PDF");
+    }
+  }
   void TearDown() override {
     platform::SetDialogBoxHook(nullptr);
     AppFixture::TearDown();
+    cups_.Stop();
   }
 
   int Pick(int n) { return static_cast<int>(random_() % static_cast<unsigned>(n)); }
@@ -201,6 +215,23 @@ class Soak : public testing_support::AppFixture {
       if (IsWindowEnabled(GetDlgItem(dialog, 1032))) Click(dialog, reduce ? 1032 : 1033);
       if (stretch == 0 && IsWindowEnabled(GetDlgItem(dialog, 1037))) Click(dialog, 1037);
       Click(dialog, 1123);
+    });
+  }
+
+  // The save or the print resolution: a fixed row, or numbers of our own.
+  void Resolution() {
+    static const char* kDpi[] = {"96", "150", "300", "72", "600", "1", "45", "200"};
+    const WORD command = Pick(3) == 0 ? CMD_PRINTRES : CMD_SAVERES;
+    const int16_t row = static_cast<int16_t>(1025 + Pick(5));
+    const char* x = kDpi[Pick(8)];
+    const char* y = Pick(2) ? x : kDpi[Pick(8)];
+    WithDialog(command, [&](HWND dialog) {
+      Click(dialog, row);
+      if (row == 1029) {
+        SetDlgItemText(dialog, 1030, x);
+        SetDlgItemText(dialog, 1031, y);
+      }
+      if (IsWindow(dialog)) Click(dialog, 1123);
     });
   }
 
@@ -320,6 +351,10 @@ class Soak : public testing_support::AppFixture {
       ChangeColors();
     } else if (kind < 64) {
       PageSetup();
+    } else if (kind < 66) {
+      // Rarer than the rest: each opening asks the print system, which
+      // takes a few tenths of a second to answer.
+      Resolution();
     } else if (kind < 72) {
       static const WORD kViews[] = {CMD_SAVEDSIZE, CMD_PAGESIZE, CMD_PRINTEDSIZE,
                                     CMD_DISPLAYSIZE, CMD_LOGICALSIZE, CMD_SOURCESIZE};
@@ -334,6 +369,7 @@ class Soak : public testing_support::AppFixture {
     ClearBoxes();
   }
 
+  testing_support::PrintSystem cups_;
   std::string dir_;
   std::vector<PoolFile> pool_;
   const PoolFile* loaded_ = nullptr;
