@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -37,7 +38,7 @@
 
 namespace {
 
-constexpr int kOperations = 2000;
+constexpr int kOperations = 2000;  // SCRIBEPLOT_SOAK_OPERATIONS asks for another count
 constexpr unsigned kSeed = 18;
 
 struct PoolFile {
@@ -387,8 +388,10 @@ TEST_F(Soak, TwoThousandRandomOperations) {
     if (f.exists) testing_support::WriteFile(dir_ + "/" + f.name, f.bytes);
   const platform::HandleCounts baseline = platform::CurrentHandleCounts();
 
+  const char* asked = std::getenv("SCRIBEPLOT_SOAK_OPERATIONS");
+  const int operations = asked && std::atoi(asked) > 0 ? std::atoi(asked) : kOperations;
   long after100 = 0, peak100 = 0;
-  for (int n = 1; n <= kOperations && !HasFatalFailure(); ++n) {
+  for (int n = 1; n <= operations && !HasFatalFailure(); ++n) {
     Operation();
     if (n == 100) {
       after100 = StatusKilobytes("VmRSS:");
@@ -399,7 +402,7 @@ TEST_F(Soak, TwoThousandRandomOperations) {
   std::printf("soak: %d saves (%d refused with a message, %d compared with --info)\n", saves_, failedSaves_,
               comparedSaves_);
   std::printf("soak: memory after 100 operations %ld kB (peak %ld kB), after %d operations %ld kB (peak %ld kB)\n",
-              after100, peak100, kOperations, after2000, peak2000);
+              after100, peak100, operations, after2000, peak2000);
   for (const auto& [text, count] : refusals_) std::printf("soak:   %4d x \"%s...\"\n", count, text.c_str());
   RecordProperty("rss_kb_after_100", static_cast<int>(after100));
   RecordProperty("rss_kb_after_2000", static_cast<int>(after2000));
