@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#include "layout/image_checks.h"
+#include "state/catalogue.h"
+#include "state/ids.h"
+
 namespace {
 
 using Object = JsonValue::Object;
@@ -25,12 +29,33 @@ JsonValue Rgb(COLORREF color) {
                JsonValue(static_cast<unsigned>((color >> 16) & 0xFF))};
 }
 
+// One message as {"title": ..., "text": ...}, its lines joined by newlines.
+JsonValue MessageOf(const AppState& s, DWORD result) {
+  char title[64];
+  LoadString(s.instance, LOWORD(result), title, 63);
+  const char* stored = LoadCatalogueText(s.instance, HIWORD(result));
+  std::string text = stored ? ExpandCatalogueText(stored) : std::string();
+  for (char& c : text)
+    if (c == '\r') c = '\n';
+  return Object{{"title", std::string(title)}, {"text", text}};
+}
+
+// The messages Save would show before it writes anything: the selection
+// check, then every refusal of an image that cannot be made.
+JsonValue Problems(const AppState& s) {
+  Array problems;
+  if (s.sourceText.selectedCount <= 0) problems.push_back(MessageOf(s, ResultPair(TITLE_NOTICE, 7)));
+  for (DWORD result : ImageProblems(s)) problems.push_back(MessageOf(s, result));
+  return problems;
+}
+
 }  // namespace
 
 const char* RatingColorName(const AppState& state, COLORREF color) {
   if (color == state.RatingGreen) return "green";
   if (color == state.RatingDarkGreen) return "dark green";
   if (color == state.RatingYellow) return "yellow";
+  if (color == state.RatingRed) return "red";
   return "off";
 }
 
@@ -109,5 +134,6 @@ JsonValue CollectInfo(const AppState& s, unsigned listFontPoints) {
                                        {"ySaveRes", unsigned{s.ySaveRes}},
                                        {"xPrintRes", unsigned{s.xPrintRes}},
                                        {"yPrintRes", unsigned{s.yPrintRes}}});
+  info.emplace_back("problems", Problems(s));
   return info;
 }

@@ -184,7 +184,11 @@ bool MayEnd(HWND window) {
 
 void OnClose(HWND window) {
   if (!MayEnd(window)) return;
-  SaveSettings(app.settingsFileName);
+  // A save that fails is told once, with the file and the reason; the
+  // program still ends.
+  app.settingsSaveError = SaveSettings(app.settingsFileName);
+  CheckAndReport(app.settingsSaveError == 0, window, MSG_SETTINGSNOTSAVED, TITLE_SETTINGSNOTSAVED,
+                 MB_ICONEXCLAMATION);
   DestroyWindow(window);
 }
 
@@ -324,9 +328,17 @@ void OnExit(HWND window, LPARAM) { PostMessage(window, WM_CLOSE, 0, 0); }
 
 void OnSelectAllCommand(HWND window, LPARAM) { OnSelectAll(window); }
 
-void OnIndicator(HWND window, LPARAM) {
-  CheckAndReport(0, window, static_cast<WORD>(app.ratingMessage), STR_PROGRAM,
-                 MB_ICONINFORMATION);
+// Each indicator explains itself: by its own message when it is red
+// because the image cannot be made, else by the rating message.
+void OnSizeIndicator(HWND window, LPARAM) {
+  WORD message = static_cast<WORD>(app.sizeProblemMessage ? app.sizeProblemMessage : app.ratingMessage);
+  CheckAndReport(0, window, message, STR_PROGRAM, MB_ICONINFORMATION);
+}
+
+void OnQualityIndicator(HWND window, LPARAM) {
+  WORD message =
+      static_cast<WORD>(app.qualityProblemMessage ? app.qualityProblemMessage : app.ratingMessage);
+  CheckAndReport(0, window, message, STR_PROGRAM, MB_ICONINFORMATION);
 }
 
 void OnSaveResolution(HWND window, LPARAM) {
@@ -386,8 +398,8 @@ const CommandEntry kCommands[] = {
     {CMD_SELECTALL, OnSelectAllCommand},
     {CMD_LOGICALSIZE, OnLogicalSize},
     {CMD_SOURCESIZE, OnSourceSize},
-    {CMD_SIZEINDICATOR, OnIndicator},
-    {CMD_QUALITYINDICATOR, OnIndicator},
+    {CMD_SIZEINDICATOR, OnSizeIndicator},
+    {CMD_QUALITYINDICATOR, OnQualityIndicator},
     {CMD_SAVERES, OnSaveResolution},
     {CMD_PAGESETUP, OnPageSetup},
     {CMD_PRINTRES, OnPrintResolution},

@@ -1,13 +1,19 @@
 // The commands that produce output. Save renders the selection, packs it
-// for the file type its name asks for and writes it; every block and bitmap
-// it makes is released on every path, and the wait cursor is shown from the
-// rendering to the end.
+// for the file type its name asks for and writes it; Copy packs it in the
+// form the format bar (or the command it runs for) asks for and puts it on
+// the clipboard; Preview copies a DIB and starts the clipboard viewer.
+// Every block and bitmap a command makes is released on every path unless
+// the clipboard took it, and the wait cursor is shown from the rendering to
+// the end.
 #include "app/output_commands.h"
 
 #include "state/app_state.h"
 #include "state/catalogue.h"
 #include "state/ids.h"
+#include "output/clipboard.h"
+#include "output/format_bar.h"
 #include "output/image_files.h"
+#include "layout/image_checks.h"
 #include "output/image_packing.h"
 #include "render/renderer.h"
 #include "text/file_dialogs.h"
@@ -17,6 +23,8 @@ void OnSave(HWND window) {
   LayoutResult& layout = app.layoutResult;
 
   if (!CheckAndReport(source.selectedCount, window, 7, TITLE_NOTICE, MB_ICONINFORMATION)) return;
+  // An image that cannot be made is refused before a name is asked for.
+  if (CheckAndReportImage(app, window) != kResultOk) return;
   if (!CheckAndReport(ChooseSaveFile(window, app.saveDialog, app.saveFileBuffer), window, 9,
                       TITLE_NOTICE, MB_ICONINFORMATION))
     return;
@@ -59,7 +67,83 @@ void OnSave(HWND window) {
   SetCursor(previous);
 }
 
-// Copy, Print and Preview come with the clipboard and printing.
-void OnCopy(HWND, LPARAM) {}
+// lParam: the sending control in the low word (0 from the menu), and the
+// type asked for in the high word when the sender is not the Copy button.
+void OnCopy(HWND window, LPARAM lParam) {
+  SourceText& source = app.sourceText;
+  LayoutResult& layout = app.layoutResult;
+  const DWORD noMemory = ResultPair(TITLE_MEMORY, 4);
+
+  if (!CheckAndReport(source.selectedCount, window, 7, TITLE_NOTICE, MB_ICONINFORMATION)) return;
+
+  HCURSOR previous = SetCursor(LoadCursor(0, IDC_WAIT));
+
+  // An image that cannot be made is refused where the rendering would fail;
+  // Print and Preview read the refusal back from lastResult.
+  const DWORD refusal = CheckAndReportImage(app, window);
+  if (refusal != kResultOk) {
+    app.lastResult = refusal;
+    SetCursor(previous);
+    return;
+  }
+
+  HBITMAP bitmap = RenderSelection(source, layout);
+  if (!bitmap) {
+    CheckAndReport(0, window, 4, TITLE_MEMORY, MB_ICONEXCLAMATION);
+    app.lastResult = noMemory;
+    SetCursor(previous);
+    return;
+  }
+
+  // The menu and the Copy button ask for the format; Print and Preview name it.
+  const HWND sender = LOWORD(static_cast<DWORD>(lParam));
+  WORD type;
+  if (sender == 0 || sender == GetDlgItem(window, CMD_COPY))
+    type = static_cast<WORD>(DialogBox(app.instance, FORMAT_BAR_DIALOG, window, BUTTONBARDLGPROC));
+  else
+    type = HIWORD(static_cast<DWORD>(lParam));
+  if (type == OUTPUT_BMP) type = OUTPUT_DISPLAY;  // "bmp" copies the display bitmap
+
+  // For type 0 PackImage deletes the rendered bitmap itself.
+  HANDLE image = PackImage(type, bitmap, layout.PageHeight, app.txtColor, app.bkgColor,
+                           app.bitsPerPixel);
+  if (!image) {
+    CheckAndReport(0, window, 4, TITLE_MEMORY, MB_ICONEXCLAMATION);
+    app.lastResult = noMemory;
+    if (type != OUTPUT_DISPLAY) DeleteObject(bitmap);
+    SetCursor(previous);
+    return;
+  }
+
+  app.lastResult = PutOnClipboard(window, type, image);
+  CheckAndReport(LOWORD(app.lastResult) == RESULT_OK, window, HIWORD(app.lastResult),
+                 LOWORD(app.lastResult), MB_ICONEXCLAMATION);
+
+  if (LOWORD(app.lastResult) == RESULT_OK) {
+    if (type != OUTPUT_DISPLAY) DeleteObject(bitmap);  // the image is the clipboard's
+  } else if (type == OUTPUT_DISPLAY) {
+    DeleteObject(image);
+  } else {
+    GlobalFree(image);
+    DeleteObject(bitmap);
+  }
+  SetCursor(previous);
+}
+
+BOOL CopyForCommand(HWND window, int16_t buttonId, WORD outputType) {
+  SendMessage(window, WM_COMMAND, CMD_COPY, MAKELPARAM(GetDlgItem(window, buttonId), outputType));
+  return CheckAndReport(LOWORD(app.lastResult) == RESULT_OK, window, HIWORD(app.lastResult),
+                        LOWORD(app.lastResult), MB_ICONEXCLAMATION);
+}
+
+// Print comes with the print job.
 void OnPrint(HWND) {}
-void OnPreview(HWND) {}
+
+void OnPreview(HWND window) {
+  if (!CheckAndReport(app.sourceText.selectedCount, window, 7, TITLE_NOTICE, MB_ICONINFORMATION))
+    return;
+  if (!CopyForCommand(window, CMD_PREVIEW, OUTPUT_DIB)) return;
+  // The viewer shows the clipboard on its own; nothing waits for it.
+  const UINT started = WinExec(app.clipboardViewerName, SW_SHOW);
+  CheckAndReport(started > 31, window, 22, STR_CLIPBOARDVIEWER, MB_ICONEXCLAMATION);
+}

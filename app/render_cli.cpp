@@ -28,6 +28,7 @@
 #include "app/cli_report.h"
 #include "state/ids.h"
 #include "app/main_window.h"
+#include "layout/image_checks.h"
 #include "layout/recompute.h"
 #include "layout/size_windows.h"
 #include "output/image_files.h"
@@ -40,12 +41,13 @@
 #include "settings/settings.h"
 #include "text/file_dialogs.h"
 #include "app/selection.h"
+#include "app/version.h"
 #include "text/source_text.h"
 
 namespace {
 
 constexpr const char* kProgram = "scribeplot-render";
-constexpr const char* kVersion = "3.0";
+constexpr const char* kVersion = kScribeplotVersion;
 constexpr HINSTANCE kInstance = 1;
 constexpr HWND kNoWindow = 0;  // the road runs without a main window
 
@@ -111,6 +113,23 @@ std::string PathOfNoFile() {
   }
 }
 
+// True when the whole file can be read (as far as the settings store reads).
+bool ReadableFile(const std::string& path) {
+  HFILE file = _lopen(path.c_str(), OF_READ);
+  if (file == HFILE_ERROR) return false;
+  constexpr LONG kMostRead = 1 << 20;
+  std::vector<char> buffer(64 * 1024);
+  bool readable = true;
+  for (LONG total = 0; total < kMostRead;) {
+    LONG n = _hread(file, buffer.data(), static_cast<LONG>(buffer.size()));
+    if (n < 0) readable = false;
+    if (n <= 0) break;
+    total += n;
+  }
+  _lclose(file);
+  return readable;
+}
+
 // The settings file to read: --no-settings, --settings FILE, or the user's
 // own. Empty (with a usage error printed) when FILE is not a readable file.
 std::string SettingsPath(const CliOptions& o, int& status) {
@@ -121,6 +140,11 @@ std::string SettingsPath(const CliOptions& o, int& status) {
   std::filesystem::path path = std::filesystem::absolute(*o.settingsFile, error);
   if (error || !std::filesystem::is_regular_file(path, error)) {
     status = UsageError("no settings file '" + *o.settingsFile + "'");
+    return "";
+  }
+  // A file that cannot be read would silently give the values of a first run.
+  if (!ReadableFile(path.string())) {
+    status = UsageError("the settings file '" + *o.settingsFile + "' cannot be read");
     return "";
   }
   // With a directory in it the profile calls take the name as it stands.
@@ -273,6 +297,7 @@ void SaveImage(const std::string& imagePath) {
   if (!CheckAndReport(app.sourceText.selectedCount, kNoWindow, kMsgNoSelection, TITLE_NOTICE,
                       MB_ICONINFORMATION))
     return;
+  if (CheckAndReportImage(app, kNoWindow) != kResultOk) return;
 
   // The name as the save dialog hands it over (its offsets set), but without
   // the default extension: the type must follow the name as given.

@@ -1,5 +1,7 @@
 // Loading and measuring a text of the largest size accepted (65499 bytes of
-// 80-character lines) into a free line list, in the default list font.
+// 80-character lines) into a free line list, in the default list font: an
+// ASCII text with CR LF line ends, and a UTF-8 text (Greek letters and box
+// drawing, two and three bytes a character) with LF line ends.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -15,17 +17,24 @@
 
 namespace {
 
-std::string WriteText() {
+std::string WriteText(bool utf8) {
+  static const char* const kWide[] = {"\xCE\xB1", "\xCE\xB2", "\xCE\xA9", "\xE2\x94\x80", "\xE2\x94\x82", "a"};
   std::string text;
   int n = 0;
-  while (text.size() + 82 <= 65499) {
-    std::string line(80, ' ');
-    for (int k = 0; k < 80; ++k) line[k] = static_cast<char>('!' + (n + k) % 94);
-    text += line + "\r\n";
+  while (text.size() + (utf8 ? 82 * 3 : 82) <= 65499) {
+    std::string line;
+    for (int k = 0; k < 80; ++k) {
+      if (utf8)
+        line += kWide[(n + k) % 6];
+      else
+        line += static_cast<char>('!' + (n + k) % 94);
+    }
+    text += line + (utf8 ? "\n" : "\r\n");
     ++n;
   }
   text.append(65499 - text.size(), 'x');
-  auto path = std::filesystem::temp_directory_path() / ("scribeplot-bench-" + std::to_string(::getpid()) + ".txt");
+  auto path = std::filesystem::temp_directory_path() /
+              ("scribeplot-bench-" + std::to_string(::getpid()) + (utf8 ? "-utf8" : "") + ".txt");
   std::ofstream(path, std::ios::binary).write(text.data(), static_cast<std::streamsize>(text.size()));
   return path.string();
 }
@@ -35,7 +44,7 @@ void LoadAndMeasure(benchmark::State& state) {
   static char name[] = "text_bench";
   static char* argv[] = {name, nullptr};
   platform::Start(platform::Mode::Headless, argc, argv);
-  std::string path = WriteText();
+  std::string path = WriteText(state.range(0) != 0);
 
   LOGFONT lf{};
   lf.lfHeight = -13;
@@ -65,6 +74,6 @@ void LoadAndMeasure(benchmark::State& state) {
   std::filesystem::remove(path);
   platform::Stop();
 }
-BENCHMARK(LoadAndMeasure)->Unit(benchmark::kMillisecond);
+BENCHMARK(LoadAndMeasure)->Arg(0)->Arg(1)->ArgName("utf8")->Unit(benchmark::kMillisecond);
 
 }  // namespace

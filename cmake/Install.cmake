@@ -17,6 +17,9 @@ install(DIRECTORY ${CMAKE_SOURCE_DIR}/data/icons/hicolor
 
 find_program(GZIP_PROGRAM gzip REQUIRED)
 set(SCRIBEPLOT_MAN_PAGES scribeplot.1 scribeplot-render.1)
+if(TARGET scribeplot-clipview)
+  list(APPEND SCRIBEPLOT_MAN_PAGES scribeplot-clipview.1)
+endif()
 set(compressed_pages)
 foreach(page ${SCRIBEPLOT_MAN_PAGES})
   set(out ${CMAKE_BINARY_DIR}/man/${page}.gz)

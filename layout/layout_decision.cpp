@@ -25,6 +25,9 @@ namespace {
 // A 32-bit figure held in the 16-bit range.
 int16_t Held(int32_t value, bool& tooLarge) { return TruncPixels(static_cast<double>(value), tooLarge); }
 
+// A pixel figure without the 16-bit limit: truncated toward zero.
+double Real(double value) { return std::isnan(value) ? 0.0 : std::trunc(value); }
+
 }  // namespace
 
 PageSettings PageSettingsOf(const AppState& s) {
@@ -50,6 +53,9 @@ LayoutGeometry ComputeGeometry(const PageSettings& page, uint16_t xSaveRes, floa
   g.rightMargin = TruncPixels(res * page.rightmargin, g.tooLarge);
   g.pageWidth = TruncPixels(res * page.pagewidth, g.tooLarge);
   g.textAreaWidth = Held(int32_t{g.pageWidth} - g.leftMargin - g.rightMargin, g.tooLarge);
+  g.realPageWidth = Real(res * page.pagewidth);
+  g.realTextAreaWidth =
+      g.realPageWidth - Real(res * page.leftmargin) - Real(res * page.rightmargin);
 
   // A fitting scale only when there is text and room between the margins:
   // with margins as wide as the page nothing could fit, and the text is
@@ -67,6 +73,8 @@ LayoutGeometry ComputeGeometry(const PageSettings& page, uint16_t xSaveRes, floa
 
 RenderSize RenderFontSize(const TEXTMETRIC& tm, float fontScale, float xSaveRatio, float ySaveRatio) {
   RenderSize r;
+  r.realHeight = Real(static_cast<double>(tm.tmHeight) * fontScale * ySaveRatio);
+  r.realWidth = Real(static_cast<double>(tm.tmAveCharWidth) * fontScale * xSaveRatio);
   int16_t height = TruncPixels(static_cast<double>(tm.tmHeight) * fontScale * ySaveRatio, r.tooLarge);
   int16_t width = TruncPixels(static_cast<double>(tm.tmAveCharWidth) * fontScale * xSaveRatio, r.tooLarge);
   // 0 would ask for the default size and a negative height for a character
@@ -93,6 +101,9 @@ LayoutDecision DecideLayout(const LayoutInputs& in) {
 
   const LayoutGeometry& g = in.geometry;
   const int16_t measured = in.measuredWidth;
+  const double realMeasuredWidth = in.realMeasuredWidth != 0.0 ? in.realMeasuredWidth : measured;
+  const double realMeasuredHeight =
+      in.realMeasuredHeight != 0.0 ? in.realMeasuredHeight : in.measuredHeight;
   const bool compromize = in.compromizeQuality != 0;
   // The reference is the exact width unless a fitting scale was wanted.
   const bool byArea = g.fontScale != 1.0f;
@@ -110,17 +121,25 @@ LayoutDecision DecideLayout(const LayoutInputs& in) {
   const float exactScale =
       canStretch ? static_cast<float>(reference / measured) : g.fontScale;
 
-  auto stretch = [&](int16_t width) {
+  auto stretch = [&](int16_t width, double realWidth) {
     d.stretchText = 1;
     d.scaleNotApplied = 0;
     d.textClipped = 0;
     d.drawWidth = width;
     d.drawHeight = TruncPixels(static_cast<double>(in.measuredHeight) * d.fontScale, d.tooLarge);
+    d.realDrawWidth = realWidth;
+    // Held figures give a scale of their own; the real ones ask for this one.
+    const bool held = in.tooLarge || g.tooLarge;
+    const double realScale =
+        held && realMeasuredWidth > 0.0 ? realWidth / realMeasuredWidth : d.fontScale;
+    d.realDrawHeight = Real(realMeasuredHeight * realScale);
   };
   auto natural = [&] {
     d.stretchText = 0;
     d.drawWidth = measured;
     d.drawHeight = in.measuredHeight;
+    d.realDrawWidth = realMeasuredWidth;
+    d.realDrawHeight = realMeasuredHeight;
   };
   auto rate = [&](int16_t message, Rating size, Rating quality) {
     d.ratingMessage = message;
@@ -132,7 +151,7 @@ LayoutDecision DecideLayout(const LayoutInputs& in) {
     if (above) {
       d.fontScale = exactScale;
       if (compromize && canStretch) {
-        stretch(TruncPixels(in.saveTextWidth, d.tooLarge));
+        stretch(TruncPixels(in.saveTextWidth, d.tooLarge), Real(in.saveTextWidth));
         rate(49, Rating::Green, Rating::Yellow);
       } else {
         natural();
@@ -159,7 +178,7 @@ LayoutDecision DecideLayout(const LayoutInputs& in) {
       d.fontScale = exactScale;
       if (area > measured) {
         if (compromize && canStretch) {
-          stretch(area);
+          stretch(area, g.realTextAreaWidth);
           rate(56, Rating::Green, Rating::Yellow);
         } else {
           natural();
@@ -167,7 +186,7 @@ LayoutDecision DecideLayout(const LayoutInputs& in) {
           rate(58, Rating::Yellow, Rating::Green);
         }
       } else if (compromize) {
-        stretch(area);
+        stretch(area, g.realTextAreaWidth);
         rate(59, Rating::Green, Rating::Yellow);
       } else {
         natural();
@@ -178,7 +197,7 @@ LayoutDecision DecideLayout(const LayoutInputs& in) {
     } else if (area < measured) {
       d.fontScale = exactScale;
       if (compromize) {
-        stretch(area);
+        stretch(area, g.realTextAreaWidth);
         rate(61, Rating::Green, Rating::DarkGreen);
       } else {
         natural();
@@ -208,5 +227,10 @@ LayoutDecision DecideLayout(const LayoutInputs& in) {
   r.PageHeight = r.TextHeight = d.drawHeight;
   d.clippedWidth =
       r.TextAreaWidth < d.drawWidth ? Held(int32_t{d.drawWidth} - r.TextAreaWidth, d.tooLarge) : 0;
+
+  d.realPageWidth = g.pageSizing ? g.realPageWidth : d.realDrawWidth;
+  d.realPageHeight = d.realDrawHeight;
+  const double realArea = g.pageSizing ? g.realTextAreaWidth : d.realDrawWidth;
+  d.realClippedWidth = realArea < d.realDrawWidth ? d.realDrawWidth - realArea : 0.0;
   return d;
 }

@@ -37,6 +37,8 @@ struct LayoutGeometry {
   int16_t pageWidth = 0, leftMargin = 0, rightMargin = 0, textAreaWidth = 0;
   float fontScale = 1.0f;  // the wanted scale
   bool tooLarge = false;
+  // The page width and the width between the margins without the 16-bit limit.
+  double realPageWidth = 0.0, realTextAreaWidth = 0.0;
 };
 LayoutGeometry ComputeGeometry(const PageSettings& page, uint16_t xSaveRes, float saveTextWidth);
 
@@ -45,6 +47,7 @@ LayoutGeometry ComputeGeometry(const PageSettings& page, uint16_t xSaveRes, floa
 struct RenderSize {
   int16_t height = 1, width = 1;
   bool tooLarge = false;
+  double realHeight = 1.0, realWidth = 1.0;  // asked for, without the limit
 };
 RenderSize RenderFontSize(const TEXTMETRIC& listMetrics, float fontScale, float xSaveRatio,
                           float ySaveRatio);
@@ -59,6 +62,8 @@ struct LayoutInputs {
   int16_t sizeReduce = Truncate;
   float maxFontExtentError = 0.0f;
   bool tooLarge = false;  // the render font or the measurement did not fit 16 bits
+  // The measured size without the 16-bit limit; 0 means "as measured".
+  double realMeasuredWidth = 0.0, realMeasuredHeight = 0.0;
 };
 
 struct LayoutDecision {
@@ -71,6 +76,10 @@ struct LayoutDecision {
   int16_t ratingMessage = 48;
   Rating size = Rating::Off, quality = Rating::Off;
   bool tooLarge = false;
+  // The figures without the 16-bit limit (equal to the held ones when
+  // nothing is held).
+  double realDrawWidth = 0.0, realDrawHeight = 0.0;
+  double realPageWidth = 0.0, realPageHeight = 0.0, realClippedWidth = 0.0;
 };
 LayoutDecision DecideLayout(const LayoutInputs& in);
 

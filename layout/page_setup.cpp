@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "state/catalogue.h"
 #include "state/ids.h"
 #include "layout/set_dlg_item_float.h"
 #include "layout/size_windows.h"
@@ -78,12 +79,33 @@ void OnInitDialog(HWND dialog) {
   EnablePageControls(dialog);
 }
 
+// The field that leaves no room for the text, or 0 when the page has room:
+// a page width of 0 or less, or margins that meet or cross.
+int16_t FieldWithoutRoom(float page, float left, float right) {
+  if (!(page > 0.0f)) return kPageWidth;
+  if (!(static_cast<double>(page) - left - right > 0.0)) return kLeftMargin;
+  return 0;
+}
+
 void OnOk(HWND dialog) {
+  const float page = FieldOr(dialog, kPageWidth, 8.25f);
+  const float left = FieldOr(dialog, kLeftMargin, 0.25f);
+  const float right = FieldOr(dialog, kRightMargin, 0.25f);
+  // With page sizing on, a page without room for the text is refused and
+  // the dialog stays open on the field to mend (with it off the fields are
+  // greyed and play no part).
+  if (app.SizeIgnore != SIZE_IGNORE) {
+    if (int16_t field = FieldWithoutRoom(page, left, right)) {
+      CheckAndReport(0, dialog, MSG_PAGEFIELDS, TITLE_PAGESETUP, MB_ICONSTOP);
+      SetFocus(GetDlgItem(dialog, field));
+      return;
+    }
+  }
   // The limit is typed in percent and kept as a fraction.
   app.MaxFontExtentError = IsEmptyField(dialog, kLimitPercent) ? 0.08f : LimitFraction(dialog);
-  app.Pagewidth = FieldOr(dialog, kPageWidth, 8.25f);
-  app.Leftmargin = FieldOr(dialog, kLeftMargin, 0.25f);
-  app.Rightmargin = FieldOr(dialog, kRightMargin, 0.25f);
+  app.Pagewidth = page;
+  app.Leftmargin = left;
+  app.Rightmargin = right;
   EndDialog(dialog, 1);
 }
 

@@ -5,8 +5,10 @@
 #include <cstring>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "state/ids.h"
+#include "layout/image_checks.h"
 #include "layout/layout_decision.h"
 #include "text/source_text.h"
 
@@ -98,6 +100,20 @@ void StageSaveResolution(const SourceText& source) {
   app.saveTextWidth = static_cast<float>(static_cast<double>(source.widestLine) * app.xSaveRatio);
 }
 
+// The widest line of the list in 32 bits, with the font of dc.
+double WidestLine(HDC dc, const SourceText& source) {
+  LONG widest = 0;
+  char line[256];
+  for (uint16_t i = 0; i < source.lineCount; ++i) {
+    line[0] = 0;
+    if (SendMessage(source.listBox, LB_GETTEXT, i, static_cast<LPARAM>(reinterpret_cast<intptr_t>(line))) < 0) continue;
+    line[255] = 0;
+    SIZE extent;
+    if (GetTextExtentPoint32(dc, line, lstrlen(line), &extent) && extent.cx > widest) widest = extent.cx;
+  }
+  return widest;
+}
+
 void ApplyDecision(const LayoutDecision& d, LayoutResult& layout) {
   int16_t textHeight = layout.TextHeight;
   layout = d.result;
@@ -114,6 +130,24 @@ void ApplyDecision(const LayoutDecision& d, LayoutResult& layout) {
   app.sizeColor = ColorOf(d.size);
   app.qualityColor = ColorOf(d.quality);
   app.layoutTooLarge = d.tooLarge ? 1 : 0;
+  app.realPageWidth = d.realPageWidth;
+  app.realPageHeight = d.realPageHeight;
+  app.realDrawWidth = d.realDrawWidth;
+  app.realClippedWidth = d.realClippedWidth;
+}
+
+// An image that cannot be made turns its indicator red, with an explanation
+// of its own: the size for no room or too large, the quality for a blank
+// image.
+void RateProblems() {
+  app.sizeProblemMessage = app.qualityProblemMessage = 0;
+  if (ImageHasNoRoom(app))
+    app.sizeProblemMessage = MSG_NOROOM;
+  else if (ImageIsTooLarge(app))
+    app.sizeProblemMessage = MSG_IMAGETOOLARGE;
+  if (ImageIsBlank(app)) app.qualityProblemMessage = MSG_QUALITYBLANK;
+  if (app.sizeProblemMessage) app.sizeColor = app.RatingRed;
+  if (app.qualityProblemMessage) app.qualityColor = app.RatingRed;
 }
 
 void StagePageSetup(HWND mainWindow, const SourceText& source, LayoutResult& layout) {
@@ -152,6 +186,11 @@ void StagePageSetup(HWND mainWindow, const SourceText& source, LayoutResult& lay
     in.measuredWidth = TruncPixels(LOWORD(extent), tooLarge);
     in.measuredHeight = TruncPixels(height, tooLarge);
     in.tooLarge = tooLarge;
+    // Past the limit the real size is measured in 32 bits, and a font held
+    // at its largest size is scaled up to the one asked for.
+    double realWidth = LOWORD(extent) > 32767 ? WidestLine(dc, source) : LOWORD(extent);
+    in.realMeasuredWidth = size.tooLarge ? realWidth * (size.realWidth / size.width) : realWidth;
+    in.realMeasuredHeight = size.tooLarge ? height * (size.realHeight / size.height) : height;
     SelectObject(dc, listFont);
     if (previous) SelectObject(dc, previous);
     if (scaled) DeleteObject(scaled);
@@ -165,6 +204,7 @@ void StagePageSetup(HWND mainWindow, const SourceText& source, LayoutResult& lay
   }
 
   ApplyDecision(DecideLayout(in), layout);
+  RateProblems();
 
   Repaint(app.savedSizeWindow);
   Repaint(app.pageSizeWindow);
@@ -179,12 +219,16 @@ DWORD MeasureScaledText(HDC dc, const SourceText& source, TEXTMETRIC& metrics) {
   metrics = TEXTMETRIC();
   GetTextMetrics(dc, &metrics);
   WORD widest = 0;
-  char line[256];
+  std::vector<char> line(kLineBuffer);
   for (uint16_t i = 0; i < source.lineCount; ++i) {
+    // Lines are UTF-8: the buffer takes the line's bytes, however many.
+    LRESULT length = SendMessage(source.listBox, LB_GETTEXTLEN, i, 0);
+    if (length < 0) continue;
+    if (static_cast<size_t>(length) + 1 > line.size()) line.resize(static_cast<size_t>(length) + 1);
     line[0] = 0;
-    if (SendMessage(source.listBox, LB_GETTEXT, i, static_cast<LPARAM>(reinterpret_cast<intptr_t>(line))) < 0) continue;
-    line[255] = 0;
-    WORD width = LOWORD(GetTextExtent(dc, line, lstrlen(line)));
+    if (SendMessage(source.listBox, LB_GETTEXT, i, static_cast<LPARAM>(reinterpret_cast<intptr_t>(line.data()))) < 0)
+      continue;
+    WORD width = LOWORD(GetTextExtent(dc, line.data(), lstrlen(line.data())));
     if (width > widest) widest = width;
   }
   int32_t height = (int32_t{metrics.tmHeight} + metrics.tmExternalLeading) * source.selectedCount;

@@ -26,6 +26,39 @@ void Float(HWND w, int16_t id, const char* format, double value) {
   SetDlgItemFloat(w, id, format, &v);
 }
 
+// How a figure held at the 16-bit limit is marked: '>' when the real one
+// is larger, '<' when it is smaller, 0 when it is not held.
+char HeldMark(double shown, double real) {
+  if (real > 32767.0 && real > shown) return '>';
+  if (real < -32768.0 && real < shown) return '<';
+  return 0;
+}
+
+// The control's text after the mark, without the blanks a format put in
+// front: ">32767", ">341.32\"  ".
+void Mark(HWND w, int16_t id, char mark) {
+  if (!mark) return;
+  char text[24];
+  GetDlgItemText(w, id, text, sizeof text);
+  const char* p = text;
+  while (*p == ' ') ++p;
+  char marked[26] = {mark};
+  lstrcpy(marked + 1, p);
+  SetDlgItemText(w, id, marked);
+}
+
+// A signed pixel figure; a held one shows the limit marked as too large.
+void Pixels(HWND w, int16_t id, int16_t value, double real) {
+  SetDlgItemInt(w, id, static_cast<UINT>(static_cast<int>(value)), TRUE);
+  Mark(w, id, HeldMark(value, real));
+}
+
+// A figure of a held one (inches, bytes), marked as the held one is.
+void FloatOf(HWND w, int16_t id, const char* format, double value, char mark) {
+  Float(w, id, format, value);
+  Mark(w, id, mark);
+}
+
 void PaintDisplaySize(HWND w) {
   Int(w, 1084, app.xScreenPixels);
   Int(w, 1085, app.yScreenPixels);
@@ -43,41 +76,53 @@ void PaintSourceSize(HWND w) {
 void PaintLogicalSize(HWND w) {
   const SourceText& s = app.sourceText;
   uint16_t height = static_cast<uint16_t>(s.selectionHeight);  // taken as unsigned
+  // The selection's height is held at 32767 when the lines would reach past it.
+  const char held = HeldMark(height, static_cast<double>(s.lineHeight) * s.selectedCount);
   Int(w, 1049, s.widestLine);
   Float(w, 1052, kInches, app.xTextInches);
   Int(w, 1050, height);
-  Float(w, 1053, kInches, app.yTextInches);
-  Float(w, 1051, "%8.0f",
-        static_cast<double>(s.widestLine) * height * app.bitsPerPixel / 8.0);
+  Mark(w, 1050, held);
+  FloatOf(w, 1053, kInches, app.yTextInches, held);
+  FloatOf(w, 1051, "%8.0f", static_cast<double>(s.widestLine) * height * app.bitsPerPixel / 8.0,
+          held);
   Int(w, 1054, app.xLogicalRes);
   Int(w, 1056, app.yLogicalRes);
 }
 
 void PaintSavedSize(HWND w) {
   const LayoutResult& r = app.layoutResult;
-  Int(w, 1059, static_cast<uint16_t>(r.PageWidth));
-  Int(w, 1060, static_cast<uint16_t>(r.PageHeight));
-  Float(w, 1061, "%8.0f",
-        static_cast<double>(r.PageWidth) * r.PageHeight * app.bitsPerPixel / 8.0);
+  const char wide = HeldMark(r.PageWidth, app.realPageWidth);
+  const char tall = HeldMark(r.PageHeight, app.realPageHeight);
+  Pixels(w, 1059, r.PageWidth, app.realPageWidth);
+  Pixels(w, 1060, r.PageHeight, app.realPageHeight);
+  FloatOf(w, 1061, "%8.0f",
+          static_cast<double>(r.PageWidth) * r.PageHeight * app.bitsPerPixel / 8.0,
+          wide ? wide : tall);
   Int(w, 1062, app.xSaveRes);
   Int(w, 1063, app.ySaveRes);
 }
 
 void PaintPrintedSize(HWND w) {
   const LayoutResult& r = app.layoutResult;
-  Float(w, 1079, kInches, static_cast<double>(r.PageWidth) / app.xPrintRes);
-  Float(w, 1080, kInches, static_cast<double>(r.PageHeight) / app.yPrintRes);
+  FloatOf(w, 1079, kInches, static_cast<double>(r.PageWidth) / app.xPrintRes,
+          HeldMark(r.PageWidth, app.realPageWidth));
+  FloatOf(w, 1080, kInches, static_cast<double>(r.PageHeight) / app.yPrintRes,
+          HeldMark(r.PageHeight, app.realPageHeight));
   Int(w, 1081, app.xPrintRes);
   Int(w, 1082, app.yPrintRes);
 }
 
 void PaintPageSize(HWND w) {
   const LayoutResult& r = app.layoutResult;
-  Float(w, 1069, kInches, static_cast<double>(r.PageWidth) / app.xSaveRes);
-  Float(w, 1070, kInches, static_cast<double>(app.drawWidth) / app.xSaveRes);
-  Float(w, 1071, kInches, static_cast<double>(r.PageHeight) / app.ySaveRes);
+  FloatOf(w, 1069, kInches, static_cast<double>(r.PageWidth) / app.xSaveRes,
+          HeldMark(r.PageWidth, app.realPageWidth));
+  FloatOf(w, 1070, kInches, static_cast<double>(app.drawWidth) / app.xSaveRes,
+          HeldMark(app.drawWidth, app.realDrawWidth));
+  FloatOf(w, 1071, kInches, static_cast<double>(r.PageHeight) / app.ySaveRes,
+          HeldMark(r.PageHeight, app.realPageHeight));
   Float(w, 1072, "%.2fx  ", app.fontScale);
-  Float(w, 1073, kInches, static_cast<double>(app.clippedWidth) / app.xSaveRes);
+  FloatOf(w, 1073, kInches, static_cast<double>(app.clippedWidth) / app.xSaveRes,
+          HeldMark(app.clippedWidth, app.realClippedWidth));
 }
 
 const SizeWindow kDisplaySize = {&AppState::displaySizeWindow, &AppState::displaySizeRect, 102,
@@ -132,15 +177,18 @@ void OnDestroy(const SizeWindow& s, HWND window) {
 }
 
 // The figures of the Page Size window that the layout could not honour are
-// shown in red.
+// shown in red; everything else in the window's own colours, as in the
+// other size windows (the image's colours could make them unreadable).
 LRESULT OnPageSizeCtlColor(WPARAM wParam, LPARAM lParam) {
   if (HIWORD(static_cast<DWORD>(lParam)) != CTLCOLOR_STATIC) return 0;
   HDC dc = static_cast<HDC>(wParam);
   int16_t id = GetDlgCtrlID(static_cast<HWND>(LOWORD(static_cast<DWORD>(lParam))));
   bool red = (id == 1072 && app.scaleNotApplied == 1) || (id == 1073 && app.textClipped == 1);
   SetTextColor(dc, red ? app.RatingRed : GetSysColor(COLOR_WINDOWTEXT));
-  SetBkColor(dc, app.bkgColor);
-  return app.listBrush;
+  // The face colour the windows are drawn in, as the main window's statics
+  // have it.
+  SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
+  return app.staticBrush;
 }
 
 LRESULT SizeWindowProc(const SizeWindow& s, HWND window, UINT message, WPARAM wParam,

@@ -129,7 +129,13 @@ HWND MakeDialog(const DlgTemplate* t, HWND parent, DLGPROC proc, bool modal, LPA
   if (proc) setFocus = static_cast<BOOL>(SendMessage(h, WM_INITDIALOG, firstTab, param));
   if (!IsWindow(h)) return 0;
   if (((t->style & WS_VISIBLE) || modal) && !WindowOf(h)->dialogEnded) ShowWindow(h, SW_SHOW);
-  if (setFocus && firstTab && IsWindow(firstTab)) MoveFocus(firstTab, false, true);
+  if (setFocus && firstTab && IsWindow(firstTab)) {
+    MoveFocus(firstTab, false, true);
+  } else if (!setFocus && S().backend && GetFocus() && IsAncestor(h, GetFocus())) {
+    // The procedure placed the first focus itself: it is shown as the
+    // dialog manager shows a first focus, so the keyboard user sees it.
+    S().backend->FocusChanged(GetFocus(), true);
+  }
   return h;
 }
 

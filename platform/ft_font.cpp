@@ -13,12 +13,15 @@
 //  - Glyphs are rendered two-tone (no antialiasing) with whole-pixel
 //    advances; the advance table is built when the face is opened, glyph
 //    bitmaps on first use. Faces are shared between equal LOGFONTs.
-//  - Bytes 0x80..0x9F are the Windows-1252 characters (0xA0..0xFF coincide
-//    with Latin-1); other control bytes, and bytes the font has no glyph for,
-//    are drawn as the font's default glyph (glyph 0).
+//  - Text is UTF-8 (a stray byte stands for its Windows-1252 character):
+//    every character the face has is drawn with the face's own glyph;
+//    control characters, and characters the face has no glyph for, are
+//    drawn as the font's default glyph (glyph 0). Advances of U+0000..U+00FF
+//    are taken when the face is opened, other characters' on first use.
 // Does not support: escapement and orientation, underline and strike-out,
 // synthetic bold or slant when the matched family lacks the style, bitmap
-// (non-scalable) fonts, character sets other than Windows-1252.
+// (non-scalable) fonts, glyphs of another font for characters the face
+// lacks, combining or shaping (one glyph per character).
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
@@ -33,10 +36,12 @@
 #include <memory>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 
 #include "platform/gdi_internal.h"
 #include "platform/platform.h"
 #include "platform/test_hooks.h"
+#include "platform/text_codec.h"
 
 namespace platform {
 namespace {
@@ -44,22 +49,6 @@ namespace {
 constexpr int kDefaultCellHeight = 16;
 constexpr int kMaxPixelSize = 32767;  // LOGFONT sizes are 16-bit
 constexpr size_t kCacheKeep = 64;     // unused faces kept for reuse
-
-// Windows-1252 code points for 0x80..0x9F; 0 where the code page has no
-// character.
-constexpr std::array<char32_t, 32> kCp1252High = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-
-// The Unicode character of a byte of text, 0 for a byte drawn as the default
-// glyph.
-char32_t CodePointOfByte(uint8_t byte) {
-  if (byte < 0x20 || byte == 0x7F) return 0;
-  if (byte >= 0x80 && byte < 0xA0) return kCp1252High[byte - 0x80];
-  return byte;
-}
 
 // What fontconfig is asked for a LOGFONT.
 struct FontRequest {
@@ -157,12 +146,19 @@ class FtFontFace final : public FontFace {
     if (face_) FT_Done_Face(face_);
   }
   const TEXTMETRIC& Metrics() const override { return metrics_; }
-  const Glyph& GlyphOf(uint8_t byte) const override {
-    if (!rendered_[byte]) Render(byte);
-    return glyphs_[byte];
+  const Glyph& CharGlyph(char32_t c) const override {
+    if (c < 0x100) {
+      if (!rendered_[c]) Render(c, glyphs_[c]);
+      rendered_[c] = true;
+      return glyphs_[c];
+    }
+    Cached& entry = Other(c);
+    if (!entry.rendered) Render(c, entry.glyph);
+    entry.rendered = true;
+    return entry.glyph;
   }
   const std::string& Family() const override { return family_; }
-  int16_t Advance(uint8_t byte) const { return glyphs_[byte].advance; }
+  int16_t Advance(char32_t c) const { return c < 0x100 ? glyphs_[c].advance : Other(c).glyph.advance; }
 
   static std::shared_ptr<FtFontFace> Open(const LOGFONT& font);
 
@@ -170,21 +166,31 @@ class FtFontFace final : public FontFace {
   bool Load(const MatchedFile& file);
   void Size(const LOGFONT& font);
   void SetPixels(int x, int y);
-  FT_UInt IndexOf(uint8_t byte) const {
-    char32_t cp = CodePointOfByte(byte);
-    return cp ? FT_Get_Char_Index(face_, cp) : 0;
-  }
+  FT_UInt IndexOf(char32_t c) const { return IsControlChar(c) ? 0 : FT_Get_Char_Index(face_, c); }
   int16_t LoadAdvance(FT_UInt index) const;
-  void Render(uint8_t byte) const;
+  void Render(char32_t c, Glyph& g) const;
   void FillMetrics(const LOGFONT& font, int cellHeight);
+
+  // A character above U+00FF: its advance is taken on first use, its bitmap
+  // when it is first drawn.
+  struct Cached {
+    Glyph glyph;
+    bool rendered = false;
+  };
+  Cached& Other(char32_t c) const {
+    auto [it, added] = others_.try_emplace(c);
+    if (added) it->second.glyph.advance = LoadAdvance(IndexOf(c));
+    return it->second;
+  }
 
   FT_Face face_ = nullptr;
   std::string family_;
   bool fixed_ = false;
   TEXTMETRIC metrics_;
   // Glyph bitmaps are filled on first use; advances at opening.
-  mutable std::array<Glyph, 256> glyphs_;
+  mutable std::array<Glyph, 256> glyphs_;  // U+0000..U+00FF
   mutable std::array<bool, 256> rendered_{};
+  mutable std::unordered_map<char32_t, Cached> others_;  // node-based: references stay valid
 };
 
 constexpr FT_Int32 kLoadFlags = FT_LOAD_TARGET_MONO;
@@ -294,7 +300,7 @@ void FtFontFace::Size(const LOGFONT& font) {
   }
   SetPixels(ppemX, ppemY);
 
-  for (int b = 0; b < 256; ++b) glyphs_[b].advance = LoadAdvance(IndexOf(static_cast<uint8_t>(b)));
+  for (char32_t c = 0; c < 256; ++c) glyphs_[c].advance = LoadAdvance(IndexOf(c));
   FillMetrics(font, font.lfHeight > 0 ? cell : 0);
 }
 
@@ -324,7 +330,9 @@ void FtFontFace::FillMetrics(const LOGFONT& font, int cellHeight) {
   m.tmExternalLeading = static_cast<int16_t>(std::min(lineGap, 32767));
 
   int maxAdvance = 0;
-  for (int b = 0x20; b < 256; ++b) maxAdvance = std::max<int>(maxAdvance, glyphs_[b].advance);
+  // The widest character of the Windows-1252 repertoire, as on the old platform.
+  for (int b = 0x20; b < 256; ++b)
+    maxAdvance = std::max<int>(maxAdvance, Advance(Windows1252CharOf(static_cast<uint8_t>(b))));
   int average;
   if (fixed_) {
     average = glyphs_['x'].advance;
@@ -358,10 +366,8 @@ void FtFontFace::FillMetrics(const LOGFONT& font, int cellHeight) {
   m.tmDigitizedAspectY = 96;
 }
 
-void FtFontFace::Render(uint8_t byte) const {
-  rendered_[byte] = true;
-  Glyph& g = glyphs_[byte];
-  if (!face_ || FT_Load_Glyph(face_, IndexOf(byte), kLoadFlags | FT_LOAD_RENDER) != 0) return;
+void FtFontFace::Render(char32_t c, Glyph& g) const {
+  if (!face_ || FT_Load_Glyph(face_, IndexOf(c), kLoadFlags | FT_LOAD_RENDER) != 0) return;
   FT_GlyphSlot slot = face_->glyph;
   if (slot->format != FT_GLYPH_FORMAT_BITMAP && FT_Render_Glyph(slot, FT_RENDER_MODE_MONO) != 0)
     return;
@@ -414,7 +420,7 @@ class BlankFontFace final : public FontFace {
     blank_.advance = static_cast<int16_t>(width);
   }
   const TEXTMETRIC& Metrics() const override { return metrics_; }
-  const Glyph& GlyphOf(uint8_t) const override { return blank_; }
+  const Glyph& CharGlyph(char32_t) const override { return blank_; }
   const std::string& Family() const override { return family_; }
 
  private:
@@ -477,13 +483,16 @@ std::shared_ptr<FontFace> OpenFontFace(const LOGFONT& font) {
   return face;
 }
 
+const Glyph& FontFace::GlyphOf(uint8_t byte) const { return CharGlyph(Windows1252CharOf(byte)); }
+
 int32_t TextWidth(const FontFace& face, const char* text, int count) {
   if (!text || count <= 0) return 0;
   int32_t width = 0;
+  const size_t n = static_cast<size_t>(count);
   if (auto* ft = dynamic_cast<const FtFontFace*>(&face)) {
-    for (int i = 0; i < count; ++i) width += ft->Advance(static_cast<uint8_t>(text[i]));
+    for (size_t pos = 0; pos < n;) width += ft->Advance(NextTextChar(text, n, pos));
   } else {
-    for (int i = 0; i < count; ++i) width += face.GlyphOf(static_cast<uint8_t>(text[i])).advance;
+    for (size_t pos = 0; pos < n;) width += face.CharGlyph(NextTextChar(text, n, pos)).advance;
   }
   return width;
 }
@@ -513,4 +522,13 @@ DWORD GetTextExtent(HDC dc, const char* text, int16_t count) {
   int32_t width = TextWidth(face, text, count);
   WORD w = static_cast<WORD>(std::clamp<int32_t>(width, 0, 0xFFFF));
   return MAKELONG(w, static_cast<WORD>(face.Metrics().tmHeight));
+}
+
+BOOL GetTextExtentPoint32(HDC dc, const char* text, int16_t count, SIZE* size) {
+  DeviceContext* c = DeviceContextOf(dc);
+  if (!c || !size) return FALSE;
+  const FontFace& face = FaceOf(*c);
+  size->cx = TextWidth(face, text, count);
+  size->cy = face.Metrics().tmHeight;
+  return TRUE;
 }

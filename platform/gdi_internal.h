@@ -29,9 +29,13 @@ class FontFace {
  public:
   virtual ~FontFace() = default;
   virtual const TEXTMETRIC& Metrics() const = 0;
-  // The glyph of a byte of the text (bytes 0x80..0xFF as Windows-1252;
-  // control bytes as the font's default glyph). Cached.
-  virtual const Glyph& GlyphOf(uint8_t byte) const = 0;
+  // The glyph of a character: the face's own glyph when it has one, the
+  // font's default glyph for a control character or a character the face
+  // lacks. Cached; the reference stays valid as long as the face.
+  virtual const Glyph& CharGlyph(char32_t c) const = 0;
+  // The glyph of a single byte taken as Windows-1252 (control bytes and the
+  // code page's unassigned bytes give the default glyph).
+  const Glyph& GlyphOf(uint8_t byte) const;
   // The family the match actually gave (compare with the face asked for).
   virtual const std::string& Family() const = 0;
 };
@@ -40,7 +44,8 @@ class FontFace {
 // null (falls back to a face of the same pitch). Implemented in ft_font.cpp.
 std::shared_ptr<FontFace> OpenFontFace(const LOGFONT& font);
 
-// The width of a run of text in a face: the sum of whole-pixel advances.
+// The width of a run of text (UTF-8, stray bytes as Windows-1252) in a
+// face: the sum of its characters' whole-pixel advances.
 int32_t TextWidth(const FontFace& face, const char* text, int count);
 
 struct FontObject {

@@ -321,7 +321,11 @@ std::string Folder(const std::string& path) { return platform::FolderOf(path); }
 bool MakeFolders(const std::string& folder) {
   if (folder.empty()) return false;
   struct stat st;
-  if (::stat(folder.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+  if (::stat(folder.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return true;
+    errno = ENOTDIR;
+    return false;
+  }
   std::string parent = Folder(folder);
   if (parent != folder && !MakeFolders(parent)) return false;
   return ::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
@@ -368,7 +372,10 @@ bool WriteFileAtomic(const std::string& path, const std::string& bytes) {
   if (!MakeFolders(folder)) return false;
   // A file its owner made read-only is not replaced behind their back, as
   // writing it in place would not be allowed either.
-  if (::access(target.c_str(), F_OK) == 0 && ::access(target.c_str(), W_OK) != 0) return false;
+  if (::access(target.c_str(), F_OK) == 0 && ::access(target.c_str(), W_OK) != 0) {
+    errno = EACCES;
+    return false;
+  }
 
   std::string base = target.substr(target.rfind('/') == std::string::npos ? 0
                                                                            : target.rfind('/') + 1);
@@ -379,13 +386,24 @@ bool WriteFileAtomic(const std::string& path, const std::string& bytes) {
   struct stat old;
   mode_t mode = ::stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0600;
   bool ok = ::fchmod(fd, mode) == 0;
-  if (ok && platform::FaultHit(platform::Fault::ProfileWrite)) ok = false;
+  if (ok && platform::FaultHit(platform::Fault::ProfileWrite)) {
+    errno = EIO;
+    ok = false;
+  }
   ok = ok && WriteAll(fd, bytes) && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
+  int error = ok ? 0 : errno;
+  if (::close(fd) != 0 && ok) {
+    error = errno;
+    ok = false;
+  }
   if (ok && BeforeRenameHook()) BeforeRenameHook()(temp);
-  ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
+  if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
+    error = errno;
+    ok = false;
+  }
   if (!ok) {
     ::unlink(temp.c_str());
+    errno = error;
     return false;
   }
   // Make the rename itself durable.
@@ -464,22 +482,41 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
                                const char* fileName) {
   if (!section) return FALSE;
   std::string path = platform::ini::ResolvePath(fileName);
-  if (path.empty()) return FALSE;
+  if (path.empty()) {
+    SetLastError(ENOENT);
+    return FALSE;
+  }
   std::string bytes;
+  errno = 0;
   ReadResult read = platform::ini::ReadFileCapped(path, &bytes);
   // A file we cannot read whole is never replaced by a partial copy.
-  if (read == ReadResult::Oversize || read == ReadResult::Unreadable) return FALSE;
+  if (read == ReadResult::Oversize || read == ReadResult::Unreadable) {
+    SetLastError(read == ReadResult::Oversize ? EFBIG : (errno ? errno : EIO));
+    return FALSE;
+  }
   Document doc = Document::Parse(bytes);
   if (!key) {
     doc.RemoveSection(section);
   } else if (!value) {
     doc.RemoveKey(section, key);
   } else if (!doc.Set(section, key, value)) {
+    SetLastError(EINVAL);
     return FALSE;
   }
   std::string text = doc.Text();
   if (text == bytes && (read == ReadResult::Read || text.empty())) return TRUE;
-  return platform::ini::WriteFileAtomic(path, text) ? TRUE : FALSE;
+  if (platform::ini::WriteFileAtomic(path, text)) return TRUE;
+  SetLastError(errno ? errno : EIO);
+  return FALSE;
+}
+
+int16_t GetPrivateProfilePath(const char* fileName, char* buffer, int16_t bufferSize) {
+  if (!buffer || bufferSize <= 0) return 0;
+  std::string path = platform::ini::ResolvePath(fileName);
+  int16_t n = static_cast<int16_t>(std::min<std::size_t>(path.size(), static_cast<std::size_t>(bufferSize - 1)));
+  std::memcpy(buffer, path.data(), static_cast<std::size_t>(n));
+  buffer[n] = 0;
+  return n;
 }
 
 // The system profile: its printer entries come from the print system

@@ -5,15 +5,21 @@
 // it away). GetFreeSpace and GetFreeKilobytes report the system's
 // available memory (MemAvailable of /proc/meminfo). WinExec starts a program directly, without
 // a shell: the command line is split at blanks, and nothing in it is
-// interpreted.
+// interpreted. The old system's programs the program starts by name map to
+// ours: "clipbrd.exe" (the Clipboard Viewer) is scribeplot-clipview, taken
+// from the running program's folder, else from PATH. A started program is
+// waited for in the background, so none is left behind as a zombie.
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/platform.h"
@@ -88,16 +94,68 @@ DWORD GetFreeKilobytes() {
   return kb > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<DWORD>(kb);
 }
 
+namespace {
+
+struct ProgramName {
+  const char* old;   // compared without case
+  const char* ours;
+};
+constexpr ProgramName kProgramNames[] = {{"clipbrd.exe", "scribeplot-clipview"},
+                                         {"clipbrd", "scribeplot-clipview"}};
+
+pid_t lastStarted = 0;
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// The folder of the running program, with a final '/', or "".
+std::string OwnFolder() {
+  char path[4096];
+  ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n <= 0) return "";
+  std::string p(path, static_cast<size_t>(n));
+  size_t slash = p.rfind('/');
+  return slash == std::string::npos ? "" : p.substr(0, slash + 1);
+}
+
+// What to start for the command's first word: one of ours beside the
+// running program when it is there, else the name for a PATH search.
+std::string ProgramFor(const std::string& word) {
+  for (const ProgramName& n : kProgramNames)
+    if (Lower(word) == n.old) {
+      const std::string folder = OwnFolder();
+      const std::string beside = folder + n.ours;
+      if (!folder.empty() && ::access(beside.c_str(), X_OK) == 0) return beside;
+      return n.ours;
+    }
+  return word;
+}
+
+}  // namespace
+
+namespace platform {
+int LastWinExecProcess() { return lastStarted; }
+}  // namespace platform
+
 UINT WinExec(const char* commandLine, int16_t) {
   if (platform::FaultHit(platform::Fault::WinExec)) return 2;
   std::istringstream in(commandLine ? commandLine : "");
   std::vector<std::string> words;
   for (std::string w; in >> w;) words.push_back(w);
   if (words.empty()) return 2;
+  words[0] = ProgramFor(words[0]);
   std::vector<char*> argv;
   for (auto& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
   pid_t pid = 0;
   if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return 2;
+  lastStarted = pid;
+  std::thread([pid] {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
   return 33;
 }

@@ -1,12 +1,15 @@
 // The list box: its model of lines, selection, caret, top line and
 // horizontal extent, and its LB_* procedure. Single and multiple selection,
-// sorted insertion; a list refuses a line once the text it stores would pass
-// kListBoxCapacity. Owner-drawn list boxes are not supported.
+// sorted insertion; a list refuses a line once the characters it stores
+// would pass kListBoxCapacity. Lines are UTF-8 text and are counted in
+// characters (a stray byte counts as one). Owner-drawn list boxes are not
+// supported.
 #include <algorithm>
 #include <cstring>
 
 #include "platform/platform.h"
 #include "platform/test_hooks.h"
+#include "platform/text_codec.h"
 #include "platform/window_internal.h"
 
 namespace platform {
@@ -20,11 +23,14 @@ namespace {
 
 int16_t ListIndex(WPARAM wParam) { return static_cast<int16_t>(wParam); }
 
+size_t CharsOf(const std::string& line) { return TextCharCount(line.data(), line.size()); }
+
 LRESULT ListInsert(Window& w, int16_t index, const char* text, bool add) {
   ListBoxModel& m = *w.list;
   if (FaultHit(Fault::ListBoxFull)) return LB_ERRSPACE;
   std::string line = text ? text : "";
-  if (m.items.size() >= 32767 || m.totalChars + line.size() > kListBoxCapacity) return LB_ERRSPACE;
+  const size_t chars = CharsOf(line);
+  if (m.items.size() >= 32767 || m.totalChars + chars > kListBoxCapacity) return LB_ERRSPACE;
   size_t at;
   if (add && (w.style & LBS_SORT)) {
     auto less = [](const std::string& a, const std::string& b) {
@@ -39,7 +45,7 @@ LRESULT ListInsert(Window& w, int16_t index, const char* text, bool add) {
     if (index < -1 || static_cast<size_t>(index) > m.items.size()) return LB_ERR;
     at = static_cast<size_t>(index);
   }
-  m.totalChars += line.size();
+  m.totalChars += chars;
   m.items.insert(m.items.begin() + static_cast<long>(at), std::move(line));
   m.selected.insert(m.selected.begin() + static_cast<long>(at), false);
   ++m.version;
@@ -64,7 +70,7 @@ LRESULT ListBoxProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
     case LB_DELETESTRING: {
       int16_t i = ListIndex(wParam);
       if (!valid(i)) return LB_ERR;
-      m.totalChars -= m.items[i].size();
+      m.totalChars -= CharsOf(m.items[i]);
       m.items.erase(m.items.begin() + i);
       m.selected.erase(m.selected.begin() + i);
       if (m.caret >= static_cast<int16_t>(m.items.size())) m.caret = 0;

@@ -67,6 +67,14 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
                                const char* fileName);
 int16_t GetProfileString(const char* section, const char* key, const char* defaultText,
                          char* buffer, int16_t bufferSize);
+// The full path the profile calls use for a file name; its length.
+int16_t GetPrivateProfilePath(const char* fileName, char* buffer, int16_t bufferSize);
+
+// Why the last failing profile write failed: a system error number (0 when
+// none is known). FormatErrorText gives the system's wording of one.
+DWORD GetLastError();
+void SetLastError(DWORD error);
+int16_t FormatErrorText(DWORD error, char* buffer, int16_t bufferSize);
 
 // Printer drivers. The system's printers are the print system's queues:
 // GetProfileString answers [windows] device (the default queue as
@@ -164,6 +172,20 @@ void DragAcceptFiles(HWND window, BOOL accept);
 UINT DragQueryFile(HDROP drop, UINT index, char* buffer, UINT bufferSize);
 void DragFinish(HDROP drop);
 
+// The clipboard. One window at a time holds it open; what it sets there
+// belongs to the clipboard from then on. Changes reach the system clipboard
+// together, at CloseClipboard: the emptying and every format set since the
+// open. A session in which a set failed changes nothing (the clipboard
+// keeps what it held; the caller still owns the handle that was refused).
+// CloseClipboard fails when the system clipboard did not take the data:
+// nothing changed, and the handles set in that session are the caller's.
+// CF_BITMAP takes a bitmap; CF_DIB and CF_DSPBITMAP take a memory block.
+BOOL OpenClipboard(HWND owner);                // FALSE while it is open already
+BOOL EmptyClipboard();
+HANDLE SetClipboardData(UINT format, HANDLE data);  // the handle, or 0 on failure
+HANDLE GetClipboardData(UINT format);          // 0 when the format is not there
+BOOL CloseClipboard();                         // FALSE: not open, or not taken
+
 // Help.
 BOOL WinHelp(HWND window, const char* helpFile, UINT command, DWORD data);
 
@@ -184,6 +206,8 @@ int16_t SelectClipRgn(HDC dc, HRGN region);
 HFONT CreateFontIndirect(const LOGFONT* font);
 BOOL GetTextMetrics(HDC dc, TEXTMETRIC* metrics);
 DWORD GetTextExtent(HDC dc, const char* text, int16_t count);  // width low, height high
+// The same extent in 32 bits: a width past 65535 pixels is told as it is.
+BOOL GetTextExtentPoint32(HDC dc, const char* text, int16_t count, SIZE* size);
 BOOL TextOut(HDC dc, int16_t x, int16_t y, const char* text, int16_t count);
 COLORREF SetBkColor(HDC dc, COLORREF color);
 COLORREF SetTextColor(HDC dc, COLORREF color);

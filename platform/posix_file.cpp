@@ -1,7 +1,7 @@
 // The old file calls on POSIX files.
 //
-// Supports: _lopen (read, write, read-write; the share flags are accepted and
-// ignored), _lcreat (create or truncate, mode 0666 less the umask), _lread,
+// Supports: _lopen (read, write, read-write, of regular files only, never
+// waiting on a FIFO or device; the share flags are accepted and ignored), _lcreat (create or truncate, mode 0666 less the umask), _lread,
 // _lwrite, _hread, _hwrite (short writes retried until the disk refuses),
 // _llseek (positions past 2 GB read as 2 GB - 1), _lclose. Handles are the
 // descriptors themselves.
@@ -13,6 +13,8 @@
 // link. Anything else (a device, a FIFO) is opened and written directly.
 // Not supported: keeping hard links together (the name gets a new file) and
 // extended attributes or ACLs of the old file.
+// GetLastError / SetLastError keep the system error number of the last
+// failing profile write (per thread); FormatErrorText is strerror's wording.
 // Fault switches: FileOpen, FileSeek, FileRead, FileCreate (also for
 // CreateReplacement), FileWriteShort (the write stores half of what was
 // asked, as a full disk would), FileCommit (CommitReplacement fails before
@@ -22,7 +24,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <string.h>
+
+#include <algorithm>
 #include <climits>
+#include <cstring>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -101,13 +107,17 @@ HFILE _lopen(const char* path, int16_t mode) {
   int flags = O_RDONLY;
   if ((mode & 3) == OF_WRITE) flags = O_WRONLY;
   if ((mode & 3) == OF_READWRITE) flags = O_RDWR;
-  int fd = ::open(path, flags | O_CLOEXEC);
-  // A folder opens on Linux but is no file to read.
+  // Only regular files are opened. O_NONBLOCK keeps the open itself from
+  // waiting (a FIFO with no writer would block for good); what is not a
+  // regular file (a FIFO, a device, a folder, a socket) is then refused.
+  int fd = ::open(path, flags | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return HFILE_ERROR;
   struct stat st;
-  if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     return HFILE_ERROR;
   }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return AsHandle(fd);
 }
 
@@ -310,4 +320,23 @@ void DiscardReplacement(HFILE file) {
   Forget(file);
   ::close(file);
   if (!r.temporary.empty()) ::unlink(r.temporary.c_str());
+}
+
+namespace {
+thread_local DWORD lastError = 0;
+}  // namespace
+
+DWORD GetLastError() { return lastError; }
+void SetLastError(DWORD error) { lastError = error; }
+
+int16_t FormatErrorText(DWORD error, char* buffer, int16_t bufferSize) {
+  if (!buffer || bufferSize <= 0) return 0;
+  char text[256];
+  // The GNU strerror_r returns its text, which may not be the buffer.
+  const char* said = ::strerror_r(static_cast<int>(error), text, sizeof text);
+  std::string whole = said ? said : "";
+  int16_t n = static_cast<int16_t>(std::min<std::size_t>(whole.size(), static_cast<std::size_t>(bufferSize - 1)));
+  std::memcpy(buffer, whole.data(), static_cast<std::size_t>(n));
+  buffer[n] = 0;
+  return n;
 }

@@ -14,8 +14,10 @@
 //    editable text;
 //  - list boxes as a QListView over the model: extended or multiple
 //    selection, both scroll bars as needed, the horizontal extent as the
-//    scrollable width, the list's font (FontObject to QFont), bytes
-//    0x80..0xFF shown as Windows-1252, repainting held off by WM_SETREDRAW;
+//    scrollable width, repainting held off by WM_SETREDRAW; the lines are
+//    UTF-8 (a stray byte as its Windows-1252 character) and are drawn with
+//    the list font's own glyphs, the very glyphs TextOut draws into an
+//    image, control characters as the font's default glyph;
 //  - dialog units from the template font's average character width and
 //    height; the tab order of the template; a focus moved by the dialog
 //    manager shown with the style's focus frame, an edit's text selected;
@@ -70,6 +72,7 @@
 #include "platform/platform.h"
 #include "platform/qt_internal.h"
 #include "platform/qt_window.h"
+#include "platform/text_codec.h"
 #include "platform/window_core.h"
 
 namespace platform {
@@ -114,11 +117,16 @@ bool IsUtf8WithHighBytes(const std::string& bytes) {
 
 // Captions, labels and message texts. The program's own texts are plain
 // ASCII; what else reaches them is a path, and Linux paths are UTF-8 bytes:
-// shown as such when they decode, as Windows-1252 otherwise. The line list
-// keeps showing the text's bytes as Windows-1252.
+// shown as such when they decode, as Windows-1252 otherwise. (List lines
+// are decoded character by character: FromListText.)
 QString FromControlText(const std::string& bytes) {
   if (IsUtf8WithHighBytes(bytes)) return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
   return FromWindows1252(bytes);
+}
+
+QString FromListText(const std::string& bytes) {
+  std::u32string chars = TextChars(bytes.data(), bytes.size());
+  return QString::fromUcs4(chars.data(), static_cast<qsizetype>(chars.size()));
 }
 
 std::string ToWindows1252(const QString& text) {
@@ -433,6 +441,9 @@ class StaticLabel : public QLabel {
   }
 };
 
+// The line's bytes as the model holds them (a QByteArray).
+constexpr int kLineBytesRole = Qt::UserRole + 1;
+
 class ListModel : public QAbstractListModel {
  public:
   HWND hwnd = 0;
@@ -440,10 +451,12 @@ class ListModel : public QAbstractListModel {
   int rowCount(const QModelIndex& parent = QModelIndex()) const override { return parent.isValid() ? 0 : rows; }
   QVariant data(const QModelIndex& index, int role) const override {
     Window* w = WindowOf(hwnd);
-    if (role != Qt::DisplayRole || !w || !w->list || index.row() < 0 ||
+    if ((role != Qt::DisplayRole && role != kLineBytesRole) || !w || !w->list || index.row() < 0 ||
         static_cast<size_t>(index.row()) >= w->list->items.size())
       return QVariant();
-    return FromWindows1252(w->list->items[static_cast<size_t>(index.row())]);
+    const std::string& line = w->list->items[static_cast<size_t>(index.row())];
+    if (role == kLineBytesRole) return QByteArray(line.data(), static_cast<qsizetype>(line.size()));
+    return FromListText(line);
   }
   void Reset(int count) {
     beginResetModel();
@@ -458,6 +471,38 @@ class ListDelegate : public QStyledItemDelegate {
   int lineHeight = 16;
   int extent = 0;
   CtlColors colors;
+  std::shared_ptr<FontFace> face;  // the list font's, or null: Qt's font then
+  // A line drawn with the face's glyphs as TextOut places them (glyph tops
+  // from the cell's top, whole-pixel advances), in one colour.
+  void DrawGlyphs(QPainter* p, const QRect& rect, const QByteArray& bytes, const QColor& fore) const {
+    const std::vector<const Glyph*> glyphs = GlyphRun(*face, bytes.constData(), static_cast<int>(bytes.size()));
+    int32_t width = 0;
+    for (const Glyph* g : glyphs) width += g->advance;
+    width = std::min<int32_t>(width, 32767);
+    const int height = rect.height();
+    if (width <= 0 || height <= 0) return;
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    const QRgb ink = fore.rgba();
+    int32_t pen = 0;
+    for (const Glyph* glyph : glyphs) {
+      const Glyph& g = *glyph;
+      for (int r = 0; r < g.height; ++r) {
+        const int y = g.top + r;
+        if (y < 0 || y >= height) continue;
+        auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+        const uint8_t* row = g.bits.data() + static_cast<size_t>(r) * g.rowBytes;
+        for (int col = 0; col < g.width; ++col) {
+          if (!(row[col / 8] & (0x80 >> (col % 8)))) continue;
+          const int32_t x = pen + g.left + col;
+          if (x >= 0 && x < width) out[x] = ink;
+        }
+      }
+      pen += g.advance;
+      if (pen >= width) break;
+    }
+    p->drawImage(rect.topLeft(), image);
+  }
   QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
     return QSize(extent, lineHeight);
   }
@@ -469,8 +514,14 @@ class ListDelegate : public QStyledItemDelegate {
     p->save();
     p->fillRect(option.rect, back);
     p->setPen(fore);
-    p->setFont(option.font);
-    p->drawText(option.rect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, index.data().toString());
+    if (face) {
+      p->setClipRect(option.rect);
+      DrawGlyphs(p, option.rect, index.data(kLineBytesRole).toByteArray(), fore);
+      p->setClipping(false);
+    } else {
+      p->setFont(option.font);
+      p->drawText(option.rect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, index.data().toString());
+    }
     if (option.state & QStyle::State_HasFocus) {
       QPen pen(fore, 1, Qt::DotLine);
       p->setPen(pen);
@@ -1161,9 +1212,11 @@ class QtBackend : public WindowBackend, public QObject {
     if (!r || !r->list) return;
     FontObject* f = FontOf(w.font);
     int lineHeight = 0;
+    if (f && !f->face) f->face = OpenFontFace(f->logFont);
     if (f && f->face) lineHeight = f->face->Metrics().tmHeight + f->face->Metrics().tmExternalLeading;
     if (lineHeight <= 0) lineHeight = QFontMetrics(r->list->font()).height();
     r->list->delegate->lineHeight = lineHeight;
+    r->list->delegate->face = f ? f->face : nullptr;
   }
 
   void SyncCombo(Window& w) {

@@ -26,6 +26,8 @@ QWidget* HelpWidget();
 
 // Text bytes as shown on the screen: 0x80..0xFF are Windows-1252.
 QString FromWindows1252(const std::string& bytes);
+// A list line as shown: UTF-8, a stray byte as its Windows-1252 character.
+QString FromListText(const std::string& bytes);
 // Captions, labels and message texts: UTF-8 when the bytes decode as UTF-8
 // (paths), Windows-1252 otherwise.
 QString FromControlText(const std::string& bytes);

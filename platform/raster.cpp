@@ -3,9 +3,9 @@
 // Supports: CreateBitmap of one plane and one bit per pixel (rows of an even
 // number of bytes, bit 1 white, most significant bit leftmost); PatBlt with
 // PATCOPY and the context's brush (the stock white brush by default);
-// TextOut of the selected font's cached glyphs, in the context's text colour
-// on its background colour (opaque by default) at the top left of the
-// character cell; StretchBlt with SRCCOPY in the three stretching modes
+// TextOut of UTF-8 text in the selected font's cached glyphs, in the
+// context's text colour on its background colour (opaque by default) at the
+// top left of the character cell; StretchBlt with SRCCOPY in the three stretching modes
 // (BLACKONWHITE, the default, keeps black when rows or columns are dropped;
 // WHITEONBLACK keeps white; COLORONCOLOR drops them); GetBitmapBits; and
 // CreateDIBitmap of uncompressed 1, 4, 8, 24 and 32 bit DIBs with RGB colour
@@ -25,10 +25,12 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "platform/gdi_internal.h"
 #include "platform/platform.h"
 #include "platform/test_hooks.h"
+#include "platform/text_codec.h"
 
 namespace {
 
@@ -266,9 +268,10 @@ BOOL TextOut(HDC dc, int16_t x, int16_t y, const char* text, int16_t count) {
   const Box clip = DrawableBox(*c, *bm);
   if (clip.Empty() || count == 0) return TRUE;
 
-  const auto* bytes = reinterpret_cast<const uint8_t*>(text);
+  // One glyph per character of the (UTF-8) text.
+  const std::vector<const platform::Glyph*> glyphs = platform::GlyphRun(*face, text, count);
   int32_t width = 0;
-  for (int i = 0; i < count; ++i) width += face->GlyphOf(bytes[i]).advance;
+  for (const platform::Glyph* g : glyphs) width += g->advance;
   if (c->bkMode == OPAQUE) {
     Box cell{x, y, int32_t{x} + width, int32_t{y} + face->Metrics().tmHeight};
     FillBox(*bm, Intersect(cell, clip), c->bkColor);
@@ -277,8 +280,8 @@ BOOL TextOut(HDC dc, int16_t x, int16_t y, const char* text, int16_t count) {
   const COLORREF ink = c->textColor;
   const bool monoInkWhite = IsLight(ink);
   int32_t pen = x;
-  for (int i = 0; i < count; ++i) {
-    const platform::Glyph& g = face->GlyphOf(bytes[i]);
+  for (const platform::Glyph* glyph : glyphs) {
+    const platform::Glyph& g = *glyph;
     const int32_t gx = pen + g.left;
     const int32_t gy = int32_t{y} + g.top;
     pen += g.advance;

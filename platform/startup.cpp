@@ -20,7 +20,9 @@
 #include <memory>
 #include <string>
 
+#include "platform/clipboard_backend.h"
 #include "platform/desktop_backend.h"
+#include "platform/file_handover.h"
 #include "platform/gdi_internal.h"
 #include "platform/printers.h"
 #include "platform/test_hooks.h"
@@ -34,6 +36,7 @@ struct StartState {
   Mode mode = Mode::Headless;
   int lockFd = -1;
   std::unique_ptr<WindowBackend> backend;
+  std::unique_ptr<ClipboardBackend> clipboard;
 };
 
 StartState& St() {
@@ -46,7 +49,10 @@ DesktopBackend*& RegisteredDesktop() {
   return desktop;
 }
 
-std::string LockDirectory() {
+}  // namespace
+
+// The folder of the instance lock (and of the hand-over socket beside it).
+std::string InstanceFolder() {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   if (runtime && *runtime) {
     struct stat st;
@@ -56,8 +62,6 @@ std::string LockDirectory() {
   ::mkdir(dir.c_str(), 0700);
   return dir;
 }
-
-}  // namespace
 
 void Start(Mode mode, int& argc, char** argv, const ScreenInfo& screen) {
   StartState& s = St();
@@ -72,9 +76,12 @@ void Start(Mode mode, int& argc, char** argv, const ScreenInfo& screen) {
   if (mode == Mode::Desktop) {
     s.backend.reset(desktop->Start(argc, argv));
     SetWindowBackend(s.backend.get());
+    if (ClipboardBackendMaker make = ClipboardMaker()) s.clipboard.reset(make());
+    SetClipboardBackend(s.clipboard.get());
     desktop->UpdateScreen();
   } else {
     SetWindowBackend(nullptr);
+    SetClipboardBackend(nullptr);
     SetHeadlessScreen(screen);
   }
   s.started = true;
@@ -83,10 +90,14 @@ void Start(Mode mode, int& argc, char** argv, const ScreenInfo& screen) {
 void Stop() {
   StartState& s = St();
   ResetWindows();
+  ResetClipboard();
   ResetGdi();
+  SetClipboardBackend(nullptr);
+  s.clipboard.reset();
   UnloadAllDrivers();
   SetWindowBackend(nullptr);
   s.backend.reset();
+  StopListening();  // the hand-over socket goes with the lock
   if (s.lockFd >= 0) {
     ::close(s.lockFd);  // closing the file releases the lock
     s.lockFd = -1;
@@ -115,7 +126,7 @@ HINSTANCE AcquireInstanceLock() {
   StartState& s = St();
   if (FaultHit(Fault::PreviousInstance)) return 1;
   if (s.lockFd >= 0) return 0;  // this process holds it already
-  std::string path = LockDirectory() + "/scribeplot.lock";
+  std::string path = InstanceFolder() + "/scribeplot.lock";
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) return 0;  // no lock to be had: let this copy run
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {

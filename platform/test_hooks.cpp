@@ -16,6 +16,7 @@ struct Hooks {
   bool recordBoxes = false;
   int16_t boxAnswer = IDOK;
   std::vector<MessageBoxRecord> boxes;
+  void (*boxObserver)(const MessageBoxRecord&) = nullptr;
   FileDialogHook fileHook;
   FontDialogHook fontHook;
   ColorDialogHook colorHook;
@@ -67,6 +68,10 @@ void RecordMessageBoxes(bool on, int16_t answer) {
 std::vector<MessageBoxRecord>& RecordedMessageBoxes() { return H().boxes; }
 bool RecordingMessageBoxes() { return H().recordBoxes; }
 int16_t RecordedMessageBoxAnswer() { return H().boxAnswer; }
+void SetMessageBoxObserver(void (*observer)(const MessageBoxRecord& box)) { H().boxObserver = observer; }
+void ObserveMessageBox(const MessageBoxRecord& box) {
+  if (H().boxObserver) H().boxObserver(box);
+}
 
 void SetFileDialogHook(FileDialogHook hook) { H().fileHook = std::move(hook); }
 void SetFontDialogHook(FontDialogHook hook) { H().fontHook = std::move(hook); }

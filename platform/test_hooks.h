@@ -36,6 +36,7 @@ enum class Fault {
   GetBitmapBits,      // GetBitmapBits returns 0
   CreateFont,         // CreateFontIndirect returns 0
   OpenClipboard,      // the clipboard is held by someone else
+  SetClipboardData,   // SetClipboardData returns 0 (the data were not accepted)
   ProfileWrite,       // the INI store's write of the temporary file fails
   WinExec,            // WinExec returns 2 (file not found)
   GetProcAddress,     // a printer driver lacks the export asked for
@@ -54,6 +55,9 @@ bool FaultHit(Fault fault);
 void SetFaultClassName(const std::string& className);
 const std::string& FaultClassName();
 
+// The process the last successful WinExec started (0: none yet).
+int LastWinExecProcess();
+
 // Message boxes. With a recorder installed, MessageBox records the box and
 // returns the recorder's answer without showing anything.
 struct MessageBoxRecord {
@@ -66,6 +70,10 @@ void RecordMessageBoxes(bool on, int16_t answer = IDOK);
 std::vector<MessageBoxRecord>& RecordedMessageBoxes();
 bool RecordingMessageBoxes();
 int16_t RecordedMessageBoxAnswer();
+// Called with each box as it is recorded (nullptr: none), for a test log
+// written while the program runs.
+void SetMessageBoxObserver(void (*observer)(const MessageBoxRecord& box));
+void ObserveMessageBox(const MessageBoxRecord& box);
 
 // Modal common dialogs answered by a test. Each hook gets the record and
 // returns what the dialog would return; it fills the record as the dialog

@@ -75,6 +75,11 @@ struct POINT {
   int16_t x = 0, y = 0;
 };
 
+// A 32-bit extent (GetTextExtentPoint32).
+struct SIZE {
+  LONG cx = 0, cy = 0;
+};
+
 struct MSG {
   HWND hwnd = 0;
   UINT message = 0;

@@ -34,6 +34,7 @@ using namespace platform;
 int16_t MessageBox(HWND owner, const char* text, const char* caption, UINT style) {
   if (RecordingMessageBoxes()) {
     RecordedMessageBoxes().push_back(MessageBoxRecord{owner, text ? text : "", caption ? caption : "", style});
+    ObserveMessageBox(RecordedMessageBoxes().back());
     return RecordedMessageBoxAnswer();
   }
   if (S().backend) return S().backend->ShowMessageBox(owner, text ? text : "", caption ? caption : "", style);

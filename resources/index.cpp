@@ -3,6 +3,7 @@
 const platform::ResourceSet& ProgramResources() {
   static const DlgTemplate* const dialogs[] = {
       &kMainDialog,        &kPageSetupDialog,   &kCalibrationDialog, &kColorDialog,
+      &kFormatBarDialog,
       &kDisplaySizeDialog, &kSourceSizeDialog,  &kLogicalSizeDialog, &kSavedSizeDialog,
       &kPrintedSizeDialog, &kPageSizeDialog,    &kSaveResolutionDialog, &kPrintResolutionDialog,
       &kSelectPrinterDialog,

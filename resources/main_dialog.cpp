@@ -166,6 +166,10 @@ const platform::StringEntry kStringTable[] = {
     {107, "PrtSize"},
     {108, "DspSize"},
     {109, "SrcSize"},
+    {110, "Image Too Large"},
+    {111, "Page Setup"},
+    {112, "Blank Image"},
+    {113, "Settings Not Saved"},
 };
 const int kStringTableCount = static_cast<int>(sizeof kStringTable / sizeof kStringTable[0]);
 
@@ -272,6 +276,29 @@ const platform::StringEntry kCatalogue[] = {
      "Font Scaling Error setting does not\rapply, the drawn text will be not be scaled to\r"
      "the exact size.  This may override the Enlarge\rto Fit setting.\r\rQuality GREEN\r"
      "Because no scaling is performed, the text has\rthe best quality."},
+    // {width}, {height}, {path} and {reason} are filled in when shown.
+    {65,
+     "The image would be {width} x {height} pixels.\rNo side of an image may be longer than\r"
+     "32767 pixels.\r\rSelect fewer lines, lower the Save Resolution,\rchoose a smaller font "
+     "or a narrower page."},
+    {66,
+     "The Page Setup leaves no room for the text:\rthe image would not show it whole.\r\r"
+     "In Settings, Page Setup, make the Total Page\rWidth more than 0 and more than the Left\r"
+     "and Right Margins together, with neither\rmargin below 0, or check No Page Sizing."},
+    {67,
+     "The text and the background have the same\rcolour: the image would be blank.\r\r"
+     "In Settings, Colors, choose black text or\ranother background, or another depth\r"
+     "(Monochrome turns every colour but black\rinto white)."},
+    {68,
+     "Quality RED\rThe text and the background have the same\rcolour: the text cannot be "
+     "seen, and the\rimage would be blank.\r\rIn Settings, Colors, choose black text or\r"
+     "another depth."},
+    {69,
+     "The page leaves no room for the text.\r\rTotal Page Width must be more than 0, and\r"
+     "more than Left Margin and Right Margin\rtogether."},
+    {70,
+     "The settings could not be saved to\r{path}\r{reason}\r\rThe choices of this session "
+     "will not be\rthere at the next start."},
 };
 const int kCatalogueCount = static_cast<int>(sizeof kCatalogue / sizeof kCatalogue[0]);
 
@@ -297,8 +324,15 @@ prints it.</p>
 
 <h2><a name="open"></a>Opening a text file</h2>
 <p>Press <b>Open</b> (or choose <b>File &gt; Open...</b>) and pick a text file, or drop a
-file from your file manager onto the main window. The file must be plain text of less than
-65500 bytes. Its lines appear in the list, and its path is shown above the list.</p>
+file from your file manager onto the main window. The file must be a plain text file of
+less than 65500 bytes. Its lines may end with CR LF, LF (as Linux programs write them) or CR
+alone. A file that is valid UTF-8 is read as UTF-8, and every character the font has is shown
+with its own glyph (a byte-order mark at the start is dropped); any other file is read as
+Windows-1252. Lines longer than 255 characters are split, and a tab becomes 8 blanks. Its
+lines appear in the list, and its path is shown above the list.</p>
+<p>You can also name the file when you start the program: <code>scribeplot notes.txt</code>.
+When Scribeplot is already running, that file goes to the running copy, as if it had been
+dropped on its window.</p>
 <p>Only one file is held at a time: to load another, press <b>Clear</b> first.</p>
 
 <h2><a name="select"></a>Choosing the lines</h2>
@@ -317,6 +351,9 @@ shows the text in the chosen colours.</p>
 margins. The text can be enlarged or reduced to fit between the margins, or padded with
 blank space and cut at the right margin instead, and a font scaling limit says how far the
 font may miss the exact size before the image is stretched.</p>
+<p>With page sizing on, <b>Ok</b> refuses a Total Page Width of 0 or less, and margins that
+leave no room between them; the dialog stays open until the page has room for the
+text.</p>
 <p><b>Settings &gt; Save Resolution</b> sets the dots per inch of the saved image: the
 screen's logical resolution, the display's measured one, the print resolution, 300 by 300,
 or numbers of your own under <b>User defined</b> (a field left empty, or holding anything
@@ -337,12 +374,38 @@ resolution.</p>
 <li><b>Save</b> asks for a file name; the ending of the name (.bmp, .dib, .pcx or .png)
 decides the file type. A name typed without an ending gets the one of the file type chosen
 in the dialog. A .png file keeps the colour depth and records the save resolution.</li>
-<li><b>Copy</b> asks for a format (bmp, dib or pcx) and puts the image on the
-clipboard.</li>
-<li><b>Preview</b> puts the image on the clipboard and starts a clipboard viewer.</li>
+<li><b>Copy</b> asks for a format on a small bar of three buttons and puts the image on
+the clipboard: <b>bmp</b> as a picture that image editors, office programs and browsers
+paste, <b>dib</b> as the bytes of a .bmp file, <b>pcx</b> as the bytes of a .pcx file.
+Enter takes the highlighted button, Escape takes dib. The clipboard holds one image at a
+time.</li>
+<li><b>Preview</b> puts the image on the clipboard as a DIB and opens the Scribeplot
+Clipboard Viewer, which shows the clipboard's image at its real size and follows the
+clipboard as it changes. Pressing Preview again brings the open viewer to the front;
+Escape closes it.</li>
 <li><b>Print</b> prints the image on the chosen printer.</li>
 </ul>
-<p>In this version Copy, Preview and Print are not ready yet and do nothing. The save and
+<p>Before anything is made, Save, Copy and Print refuse an image that cannot be made, and
+say why:</p>
+<ul>
+<li><b>Image Too Large</b>: no side of an image may be longer than 32767 pixels. The
+message gives the size the image would have; select fewer lines, lower the save
+resolution, choose a smaller font or a narrower page.</li>
+<li><b>Page Setup</b>: the page is 0 inches wide or less, a margin is below 0, or the
+margins leave no room between them (such values can come from the settings file or
+the command line). Change them in Page Setup, or check No Page Sizing.</li>
+<li><b>Blank Image</b>: the text and the background have the same colour, so the image
+would show nothing. Monochrome turns every colour but black into white: choose black
+text, another background or another depth.</li>
+</ul>
+<p>A file is written whole or not at all: when saving fails (the disk is full, for
+instance), a file of the same name that was there before stays as it was, and nothing
+half-written is left behind.</p>
+<p>What Scribeplot copies stays on the clipboard only while Scribeplot runs: unless your
+desktop keeps a clipboard manager, the image leaves the clipboard when you leave the
+program. If the clipboard cannot take the image, Copy says so and the clipboard keeps what
+it held.</p>
+<p>In this version Print is not ready yet and does nothing. The save and
 print resolutions are kept in <code>scrplot.ini</code> (sections <code>SaveResDlg</code> and
 <code>PrintResDlg</code>); <code>scribeplot-render --dpi</code> renders at any
 resolution.</p>
@@ -350,8 +413,12 @@ resolution.</p>
 <h2><a name="indicators"></a>The Size and Quality indicators</h2>
 <p>The two small squares below the list rate the image. Green means the settings are met,
 dark green that the size or quality is affected only slightly, yellow that the text will be
-scaled or that the size differs noticeably from the settings. Click a square to read what
-the present rating means.</p>
+scaled or that the size differs noticeably from the settings. Red means the image cannot
+be made: Size turns red when the image would be too large or the page setup leaves no room
+for the text, Quality when the text would not show against the background. Click a square
+to read what it means at present.</p>
+<p>A figure in the size windows that is too large to be made is shown as <b>&gt;32767</b>
+(or with a <b>&gt;</b> in front), never as a plain number.</p>
 
 <h2><a name="view"></a>The size windows</h2>
 <p>The <b>View</b> menu opens six small windows that show the size of the image: of the
@@ -369,6 +436,7 @@ you do not lose your work by accident: press <b>Clear</b>, then <b>Exit</b>.</p>
 <p>Your choices (page setup, colours, depth, resolutions, screen size, file types, window
 places and open size windows) are written to <code>scrplot.ini</code> in your configuration
 folder (usually <code>~/.config/scribeplot/</code>) when you leave the program, and read
-again at the next start. The list font always starts as FixedSys.</p>
+again at the next start. The list font always starts as FixedSys. If they cannot be
+written when you leave, a message says where and why, and the program still ends.</p>
 </body></html>
 )HTML";

@@ -14,6 +14,7 @@ extern const DlgTemplate kCalibrationDialog; // 4
 extern const DlgTemplate kPrintResolutionDialog; // 5
 extern const DlgTemplate kColorDialog;       // 6
 extern const DlgTemplate kSelectPrinterDialog;   // 7
+extern const DlgTemplate kFormatBarDialog;   // 8
 extern const DlgTemplate kDisplaySizeDialog; // "DISPLAYSIZEDLG"
 extern const DlgTemplate kSourceSizeDialog;  // "SOURCESIZEDLG"
 extern const DlgTemplate kLogicalSizeDialog; // "LOGICALSIZEDLG"

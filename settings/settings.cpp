@@ -112,9 +112,15 @@ SettingValue TextValue(const char* text) {
   return v;
 }
 
+// The reason the first write of a SaveSettings failed; 0 while all went well.
+DWORD firstSaveError = 0;
+
 void Write(const char* fileName, const char* section, WORD key, SettingKind kind,
            SettingValue value) {
-  WriteSetting(fileName, section, key, kind, value);
+  if (!WriteSetting(fileName, section, key, kind, value) && firstSaveError == 0) {
+    const DWORD error = GetLastError();
+    firstSaveError = error ? error : 5;  // EIO when the store does not say
+  }
 }
 
 SettingValue Flag(bool on) {
@@ -280,10 +286,10 @@ SettingValue ReadSetting(const char* fileName, const char* section, WORD keyId,
   return value;
 }
 
-void WriteSetting(const char* fileName, const char* section, WORD keyId, SettingKind kind,
+BOOL WriteSetting(const char* fileName, const char* section, WORD keyId, SettingKind kind,
                   const SettingValue& value) {
   Name key = LoadName(keyId);
-  if (!key.text[0]) return;  // never write a line without a key name
+  if (!key.text[0]) return TRUE;  // never write a line without a key name
   char text[kNameSize];
   switch (kind) {
     case SettingKind::FlagTrueFalse: std::snprintf(text, sizeof text, "%s", value.flag ? "TRUE" : "FALSE"); break;
@@ -293,7 +299,7 @@ void WriteSetting(const char* fileName, const char* section, WORD keyId, Setting
     case SettingKind::Real: FormatSettingReal(value.real, text); break;
     case SettingKind::Text: std::snprintf(text, sizeof text, "%s", value.text.c_str()); break;
   }
-  WritePrivateProfileString(section, key.text, text, fileName);
+  return WritePrivateProfileString(section, key.text, text, fileName);
 }
 
 void LoadWindowPlacement(const char* fileName, WORD sectionId, WORD keyId, RECT& rect) {
@@ -307,11 +313,11 @@ void LoadWindowPlacement(const char* fileName, WORD sectionId, WORD keyId, RECT&
   if (UsableWindowSize(stored)) rect = stored;
 }
 
-void SaveWindowPlacement(const char* fileName, WORD sectionId, WORD keyId, const RECT& rect) {
+BOOL SaveWindowPlacement(const char* fileName, WORD sectionId, WORD keyId, const RECT& rect) {
   Name section = LoadName(sectionId);
   char text[kNameSize];
   std::snprintf(text, sizeof text, "%d, %d, %d, %d", rect.left, rect.top, rect.right, rect.bottom);
-  WriteSetting(fileName, section.text, keyId, SettingKind::Text, TextValue(text));
+  return WriteSetting(fileName, section.text, keyId, SettingKind::Text, TextValue(text));
 }
 
 void LoadSettings(const char* fileName) {
@@ -374,8 +380,9 @@ void LoadSettings(const char* fileName) {
   LoadWindowPlacement(fileName, SEC_WINDOW, KEY_MAINWND, app.mainWindowRect);
 }
 
-void SaveSettings(const char* fileName) {
+DWORD SaveSettings(const char* fileName) {
   using K = SettingKind;
+  firstSaveError = 0;
   Name section = LoadName(SEC_PAGESIZEDLG);
   const char* s = section.text;
   Write(fileName, s, KEY_COMPROMIZEQUALITY, K::FlagTrueFalse, Flag(app.CompromizeQuality != 0));
@@ -419,5 +426,8 @@ void SaveSettings(const char* fileName) {
     ShowWindow(app.mainWindow, SW_RESTORE);
     GetWindowRect(app.mainWindow, &app.mainWindowRect);
   }
-  SaveWindowPlacement(fileName, SEC_WINDOW, KEY_MAINWND, app.mainWindowRect);
+  if (!SaveWindowPlacement(fileName, SEC_WINDOW, KEY_MAINWND, app.mainWindowRect) &&
+      firstSaveError == 0)
+    firstSaveError = GetLastError() ? GetLastError() : 5;
+  return firstSaveError;
 }

@@ -23,22 +23,24 @@ struct SettingValue {
 // missing key reads as the kind's default text ("FALSE", "0", "0.0", empty).
 // Only the member of the kind is meaningful; text always holds what was read.
 SettingValue ReadSetting(const char* fileName, const char* section, WORD keyId, SettingKind kind);
-// Writes one key in the text form of its kind. The result of the write is
-// not looked at.
-void WriteSetting(const char* fileName, const char* section, WORD keyId, SettingKind kind,
+// Writes one key in the text form of its kind. FALSE when the file could
+// not be written (GetLastError tells why).
+BOOL WriteSetting(const char* fileName, const char* section, WORD keyId, SettingKind kind,
                   const SettingValue& value);
 // Every setting into AppState, with the defaults and rules on reading; last
 // the main window's rectangle (the template's rectangle when none is stored).
 void LoadSettings(const char* fileName);
 // Every setting from AppState, in the same order; last the main window's
-// rectangle (its normal rectangle when it is minimised).
-void SaveSettings(const char* fileName);
+// rectangle (its normal rectangle when it is minimised). Returns 0 when
+// every key was written, else the system error number of the first write
+// that failed (the later ones are still tried).
+DWORD SaveSettings(const char* fileName);
 // Fields scanned from the stored "l, t, r, b" text replace the rectangle's
 // fields in order; the others keep their values, so a missing key changes
 // nothing. A result with no width or height, or wider or taller than twice
 // the screen, is not used either: the rectangle keeps its values.
 void LoadWindowPlacement(const char* fileName, WORD sectionId, WORD keyId, RECT& rect);
-void SaveWindowPlacement(const char* fileName, WORD sectionId, WORD keyId, const RECT& rect);
+BOOL SaveWindowPlacement(const char* fileName, WORD sectionId, WORD keyId, const RECT& rect);
 
 // ---- the text forms, for the layer and its tests ------------------------------------
 // Decimal integer: leading blanks, optional sign, digits up to the first other

@@ -118,9 +118,17 @@ struct AppState {
   int16_t scaleNotApplied = 0;
   int16_t textClipped = 0;
   int16_t ratingMessage = 48;
-  // Set when a pixel figure of the layout would not fit 16 bits; the output
-  // commands then refuse the image (message 4).
+  // Set when a pixel figure of the layout would not fit 16 bits (it is then
+  // held at the nearest limit); the output commands refuse the image.
   int16_t layoutTooLarge = 0;
+  // The figures as they would be without the 16-bit limit: the size windows
+  // mark a held figure, and the refusal names the size the image would have.
+  double realPageWidth = 0.0, realPageHeight = 0.0;
+  double realDrawWidth = 0.0, realClippedWidth = 0.0;
+  // Messages explaining an indicator that is red because the image cannot
+  // be made (0: the rating message explains it).
+  int16_t sizeProblemMessage = 0;
+  int16_t qualityProblemMessage = 0;
 
   // size windows' rectangles
   RECT displaySizeRect, sourceSizeRect, logicalSizeRect, savedSizeRect, printedSizeRect,
@@ -134,6 +142,10 @@ struct AppState {
 
   // output commands
   DWORD lastResult = 0;
+
+  // the reason (a system error number) the settings could not be saved at
+  // exit; 0 when they were
+  DWORD settingsSaveError = 0;
 
   // printing: the printer query and the resolution dialogs
   PrinterInfoRecord PrinterInfo;

@@ -2,10 +2,38 @@
 // numbered text with a numbered title, shown by ShowCatalogueMessage.
 #include "state/catalogue.h"
 
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
 #include "state/app_state.h"
 #include "state/ids.h"
 
 namespace {
+
+std::string WholePixels(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.0f", std::trunc(value));
+  return text;
+}
+
+// The value a placeholder of the catalogue stands for, from the state the
+// message is about.
+std::string PlaceholderValue(const std::string& name) {
+  if (name == "width") return WholePixels(app.realPageWidth);
+  if (name == "height") return WholePixels(app.realPageHeight);
+  if (name == "path") {
+    char path[PATH_BUFFER];
+    GetPrivateProfilePath(app.settingsFileName, path, sizeof path);
+    return path;
+  }
+  if (name == "reason") {
+    char reason[256];
+    FormatErrorText(app.settingsSaveError, reason, sizeof reason);
+    return reason;
+  }
+  return "{" + name + "}";
+}
 
 // Stands in for any message that cannot be loaded or shown. System-modal, so
 // that it shows even when memory is short.
@@ -16,12 +44,26 @@ void ShowFallbackBox(HWND owner) {
 
 }  // namespace
 
+std::string ExpandCatalogueText(const char* text) {
+  std::string out;
+  for (const char* p = text; *p; ++p) {
+    const char* end = *p == '{' ? std::strchr(p, '}') : nullptr;
+    if (!end) {
+      out += *p;
+      continue;
+    }
+    out += PlaceholderValue(std::string(p + 1, end));
+    p = end;
+  }
+  return out;
+}
+
 int16_t ShowCatalogueMessage(HWND owner, WORD messageId, WORD titleId, UINT style) {
   char title[64];
   LoadString(app.instance, titleId, title, 63);
   const char* text = LoadCatalogueText(app.instance, messageId);
   int16_t pressed = 0;
-  if (text) pressed = MessageBox(owner, text, title, style);
+  if (text) pressed = MessageBox(owner, ExpandCatalogueText(text).c_str(), title, style);
   // No text for the id, or no memory to show the box (MessageBox gives 0).
   if (!text || pressed == 0) ShowFallbackBox(owner);
   return pressed;

@@ -1,7 +1,14 @@
 // The message catalogue and reporting.
 #pragma once
 
+#include <string>
+
 #include "platform/platform.h"
+
+// A catalogue text with its placeholders filled in from the state it is
+// about: {width} and {height}, the size the image would have; {path} and
+// {reason}, where and why the settings could not be saved.
+std::string ExpandCatalogueText(const char* text);
 
 // Shows catalogue message `messageId` titled by string `titleId` when
 // condition is 0; returns condition unchanged in every case.

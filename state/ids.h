@@ -81,3 +81,17 @@ constexpr WORD TITLE_NOTICE = 7;
 constexpr WORD TITLE_HASFILE = 8;
 constexpr WORD TITLE_PROBLEM = 9;
 constexpr WORD TITLE_FILESYSTEM = 11;
+// Titles of the refusals that come before an image is made, and of the
+// settings that could not be saved.
+constexpr WORD TITLE_TOOLARGE = 110;
+constexpr WORD TITLE_PAGESETUP = 111;
+constexpr WORD TITLE_BLANKIMAGE = 112;
+constexpr WORD TITLE_SETTINGSNOTSAVED = 113;
+
+// Catalogue messages of those refusals and of their indicators.
+constexpr WORD MSG_IMAGETOOLARGE = 65;  // Save, Copy, Print; the red Size indicator
+constexpr WORD MSG_NOROOM = 66;         // Save, Copy, Print; the red Size indicator
+constexpr WORD MSG_BLANKIMAGE = 67;     // Save, Copy, Print
+constexpr WORD MSG_QUALITYBLANK = 68;   // the red Quality indicator
+constexpr WORD MSG_PAGEFIELDS = 69;     // Page Setup's Ok
+constexpr WORD MSG_SETTINGSNOTSAVED = 70;  // at exit

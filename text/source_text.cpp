@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "text/file_dialogs.h"
+#include "text/text_encoding.h"
 
 namespace {
 
@@ -28,24 +29,34 @@ bool AppendLine(HWND list, const char* line) {
   return r != LB_ERR && r != LB_ERRSPACE;
 }
 
-// Splits the text (ended by a 0 byte) into the list. Returns false when the
-// list refused a line; the lines before it stay.
+// Splits the text (ended by a 0 byte or its size) into the list, as UTF-8
+// lines of at most 255 characters. CR LF, LF alone and CR alone each end a
+// line. Returns false when the list refused a line; the lines before it stay.
 bool SplitIntoList(const BYTE* text, DWORD size, SourceText& source) {
+  DWORD length = 0;  // the text ends at its first 0 byte
+  while (length < size && text[length] != 0) ++length;
+  const bool utf8 = IsUtf8Text(text, length);
+
   char line[kLineBuffer];
-  int i = 0;
+  int bytes = 0;             // UTF-8 bytes of the line
+  int i = 0;                 // characters in the line
   DWORD charCount = 0;       // counted wide: tabs can make the text longer than its file
   uint16_t longest = 0;
-  bool fullLineEnded = false;  // the last line ended at 255 characters, not by a CR
+  bool fullLineEnded = false;  // the last line ended at 255 characters, not by a line end
 
   auto endLine = [&]() -> bool {
-    line[i] = 0;
+    line[bytes] = 0;
     i = 0;
+    bytes = 0;
     // The list must never hold more than charCount can count.
-    if (charCount > kMaxCharCount) return false;
-    return AppendLine(source.listBox, line);
+    return charCount <= kMaxCharCount && AppendLine(source.listBox, line);
   };
-  auto appendChar = [&](char c) -> bool {  // false when the line ended and was refused
-    line[i++] = c;
+  auto appendChar = [&](char32_t c) -> bool {  // false when the line ended and was refused
+    if (c < 0x80)
+      line[bytes++] = static_cast<char>(c);
+    else
+      bytes += EncodeUtf8(c, line + bytes);
+    ++i;
     ++charCount;
     if (i > longest) longest = static_cast<uint16_t>(i);
     if (i == kMaxLineChars) {
@@ -56,31 +67,36 @@ bool SplitIntoList(const BYTE* text, DWORD size, SourceText& source) {
   };
 
   bool good = true;
-  DWORD p = 0;
-  while (good) {
+  size_t p = 0;
+  if (utf8 && length >= 3 && std::memcmp(text, kUtf8Bom, 3) == 0) p = 3;
+  while (good && p < length) {
     BYTE c = text[p];
-    if (c == 0) break;
-    if (c == '\r') {
-      // A CR right after a 255-character break ends that same line: a full
-      // line followed by its line end gives one list line, not two.
+    if (c == '\r' || c == '\n') {
+      // A line end right after a 255-character break ends that same line: a
+      // full line followed by its line end gives one list line, not two.
       if (!fullLineEnded) good = endLine();
       fullLineEnded = false;
-      // The byte after the CR (normally LF) is skipped, but never the final
-      // 0 that ends the text.
-      p += (p + 1 < size) ? 2 : 1;
+      ++p;
+      if (c == '\r' && p < length && text[p] == '\n') ++p;  // CR LF is one line end
       continue;
     }
     fullLineEnded = false;
     if (c == '\t') {
+      ++p;
       for (int n = 0; n < kTabSpaces && good; ++n) {
         bool wasFull = i == kMaxLineChars - 1;
         good = appendChar(' ');
         if (wasFull) break;  // the spaces left over are dropped
       }
+    } else if (c < 0x80) {
+      good = appendChar(c);
+      ++p;
+    } else if (utf8) {
+      good = appendChar(NextUtf8Char(text, length, p));
     } else {
-      good = appendChar(static_cast<char>(c));
+      good = appendChar(Windows1252Char(c));
+      ++p;
     }
-    ++p;
   }
   // A last line without a line end is kept rather than lost.
   if (good && i > 0) good = endLine();
@@ -207,12 +223,14 @@ void MeasureLineList(SourceText& source) {
 
   MeasureListText(source, font, "", true);
   WORD widest = 0;
-  char line[kLineBuffer];
+  std::vector<char> line(kLineBuffer);
   for (uint16_t index = 0; index < source.lineCount; ++index) {
+    LRESULT length = SendMessage(list, LB_GETTEXTLEN, index, 0);
+    if (length >= 0 && static_cast<size_t>(length) + 1 > line.size()) line.resize(static_cast<size_t>(length) + 1);
     line[0] = 0;
-    LRESULT n = SendMessage(list, LB_GETTEXT, index, BufferParam(line));
+    LRESULT n = length < 0 ? LB_ERR : SendMessage(list, LB_GETTEXT, index, BufferParam(line.data()));
     if (n < 0) line[0] = 0;
-    widest = std::max(widest, LOWORD(MeasureListText(source, font, line, false)));
+    widest = std::max(widest, LOWORD(MeasureListText(source, font, line.data(), false)));
   }
 
   SelectObject(dc, previous);

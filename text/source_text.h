@@ -6,18 +6,24 @@
 #include "state/app_state.h"
 #include "state/ids.h"
 
-// A line of the list holds at most this many characters; every buffer that
-// receives a line from the list is one byte longer.
+// A line of the list holds at most this many characters, kept as UTF-8 (up
+// to four bytes a character); every buffer that receives a line from the
+// list has room for the longest line and its terminating 0.
 constexpr int kMaxLineChars = 255;
-constexpr int kLineBuffer = 256;
+constexpr int kMaxLineBytes = kMaxLineChars * 4;
+constexpr int kLineBuffer = kMaxLineBytes + 1;
 // Files of this many bytes or more are refused.
 constexpr DWORD kMaxTextFileBytes = 65500;
 // FileSizeOf's answer when the file's size could not be found.
 constexpr DWORD kFileSizeUnknown = 0xFFFFFFFFu;
 
 // Reads the file at path into the line list, appending after what the list
-// holds (callers make sure it is empty). ResultPair: RESULT_OK; (11, 19) the
-// file cannot be opened or its size found; (9, 20) 65500 bytes or more;
+// holds (callers make sure it is empty). CR LF, LF alone and CR alone end a
+// line; a text that is valid UTF-8 with a byte above 0x7F is read as UTF-8
+// (a leading byte-order mark dropped), any other as Windows-1252; the list
+// gets UTF-8 lines of at most 255 characters, and charCount and longestLine
+// count characters. ResultPair: RESULT_OK; (11, 19) the file cannot be
+// opened (also when it is no regular file) or its size found; (9, 20) 65500 bytes or more;
 // (6, 4) no memory for the buffer, or the list refused a line (the lines
 // before it stay); (11, 18) a read error. On every failure but the last the
 // list and SourceText are as they were. The file is always closed and the

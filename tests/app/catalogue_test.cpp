@@ -118,7 +118,7 @@ TEST_F(CatalogueTest, SizeWindowTitlesOfMessage32) {
 }
 
 TEST_F(CatalogueTest, IdsWithoutTextShowTheFallbackBox) {
-  for (WORD id : {WORD(53), WORD(54), WORD(55), WORD(57), WORD(0), WORD(8), WORD(65)}) {
+  for (WORD id : {WORD(53), WORD(54), WORD(55), WORD(57), WORD(0), WORD(8), WORD(200)}) {
     SCOPED_TRACE("message " + std::to_string(id));
     ClearBoxes();
     ShowCatalogueMessage(7, id, TITLE_NOTICE, MB_ICONINFORMATION);

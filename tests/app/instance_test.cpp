@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -95,8 +97,8 @@ TEST(InstanceTest, ASecondCopyIsRefusedAndTheFirstRunsOn) {
   ASSERT_TRUE(WaitForText(dir + "/first.log", "instance 0\n", 15s))
       << testing_support::ReadFile(dir + "/first.log");
 
-  // A file named on the command line makes no difference.
-  Program second(runtime, config, dir + "/second.log", {dir + "/some.txt"});
+  // Without a file to hand over, the second copy only says no.
+  Program second(runtime, config, dir + "/second.log");
   ASSERT_TRUE(second.started());
   EXPECT_EQ(second.WaitExit(15s), 0);
   const std::string log = testing_support::ReadFile(dir + "/second.log");
@@ -112,6 +114,128 @@ TEST(InstanceTest, ASecondCopyIsRefusedAndTheFirstRunsOn) {
   EXPECT_TRUE(WaitForText(dir + "/third.log", "instance 0\n", 15s))
       << testing_support::ReadFile(dir + "/third.log");
   EXPECT_TRUE(third.Running());
+}
+
+// Two copies' folders, and a text to hand around.
+class TwoCopies : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = testing_support::TempDir("handover");
+    runtime_ = dir_ + "/runtime";
+    config_ = dir_ + "/config";
+    ASSERT_EQ(mkdir(runtime_.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(config_.c_str(), 0700), 0);
+    text_ = testing_support::WriteFile(dir_ + "/notes.txt", "one\ntwo\n");
+    other_ = testing_support::WriteFile(dir_ + "/other.txt", "three\n");
+  }
+  std::unique_ptr<Program> Run(const std::string& name, const std::vector<std::string>& args = {}) {
+    return std::make_unique<Program>(runtime_, config_, dir_ + "/" + name + ".log", args);
+  }
+  std::string Log(const std::string& name) { return testing_support::ReadFile(dir_ + "/" + name + ".log"); }
+  bool WaitForLog(const std::string& name, const std::string& text) {
+    return WaitForText(dir_ + "/" + name + ".log", text, 15s);
+  }
+  // A second copy with these arguments hands them over and ends quietly.
+  void HandOver(const std::string& name, const std::vector<std::string>& args) {
+    auto copy = Run(name, args);
+    ASSERT_TRUE(copy->started());
+    EXPECT_EQ(copy->WaitExit(15s), 0);
+    EXPECT_EQ(Log(name), "instance 1\nhanded over\nexit 0\n");
+  }
+
+  std::string dir_, runtime_, config_, text_, other_;
+};
+
+const char kHoldsAText[] = "box 16|Scribeplot contains a File !|";
+const char kNotFound[] = "box 48|File System|";
+
+TEST_F(TwoCopies, ASecondCopyHandsItsFileToTheFirst) {
+  auto first = Run("first");
+  ASSERT_TRUE(WaitForLog("first", "instance 0\n")) << Log("first");
+  HandOver("second", {text_});
+  // The first copy took the file as a drop and now holds its text: the next
+  // file handed over is refused with message 6, as a second drop would be.
+  HandOver("third", {other_});
+  EXPECT_TRUE(WaitForLog("first", kHoldsAText)) << Log("first");
+  EXPECT_EQ(Log("first").find("box", Log("first").find(kHoldsAText) + 1), std::string::npos) << Log("first");
+  EXPECT_TRUE(first->Running());
+}
+
+TEST_F(TwoCopies, AFileNamedAtStartIsLoadedAsADrop) {
+  auto first = Run("first", {text_, other_});
+  ASSERT_TRUE(WaitForLog("first", "instance 0\n")) << Log("first");
+  HandOver("second", {text_});
+  EXPECT_TRUE(WaitForLog("first", kHoldsAText)) << Log("first");
+  EXPECT_TRUE(first->Running());
+}
+
+TEST_F(TwoCopies, AFileThatCannotBeLoadedGivesItsMessage) {
+  // A missing file handed over: the first copy says why.
+  auto first = Run("first");
+  ASSERT_TRUE(WaitForLog("first", "instance 0\n")) << Log("first");
+  HandOver("second", {dir_ + "/missing.txt"});
+  EXPECT_TRUE(WaitForLog("first", kNotFound)) << Log("first");
+  EXPECT_TRUE(first->Running());
+}
+
+// A FIFO named at start is refused at once with message 19: the program
+// never waits for a writer.
+TEST_F(TwoCopies, AFifoIsRefusedWithinASecond) {
+  const std::string fifo = dir_ + "/fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  auto first = Run("first", {fifo});
+  ASSERT_TRUE(WaitForLog("first", "instance 0\n")) << Log("first");
+  auto started = std::chrono::steady_clock::now();
+  ASSERT_TRUE(WaitForLog("first", kNotFound)) << Log("first");
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 1s);
+  // Still answering: the next file loads, and one more is refused as a second text.
+  HandOver("second", {text_});
+  HandOver("third", {other_});
+  EXPECT_TRUE(WaitForLog("first", kHoldsAText)) << Log("first");
+}
+
+TEST(DesktopCommandLine, HelpAndVersionNeedNoDisplay) {
+  for (const char* arg : {"--help", "--version"}) {
+    SCOPED_TRACE(arg);
+    std::string out = testing_support::TempDir("help") + "/out.txt";
+    std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb '" +
+                          std::string(SCRIBEPLOT_BINARY_DIR) + "/scribeplot' " + arg + " > '" + out + "' 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    std::string text = testing_support::ReadFile(out);
+    if (std::string(arg) == "--version")
+      EXPECT_EQ(text, "scribeplot (Scribeplot) 3.0\n");
+    else
+      EXPECT_EQ(text.rfind("usage: scribeplot [FILE...]\n", 0), 0u) << text;
+  }
+}
+
+// With Qt's options among them, --help is answered once Qt took its own; an
+// option neither knows is a usage error (exit 2), and nothing starts.
+TEST(DesktopCommandLine, QtOptionsFirstThenOurs) {
+  const std::string dir = testing_support::TempDir("options");
+  // timeout: a copy that started its window instead would never end.
+  const std::string program =
+      "XDG_RUNTIME_DIR='" + dir + "' timeout 20 '" + std::string(SCRIBEPLOT_BINARY_DIR) + "/scribeplot'";
+  struct Row {
+    std::string args;
+    int status;
+    std::string start;  // of what it printed
+  } rows[] = {
+      {"-platform offscreen --help", 0, "usage: scribeplot [FILE...]\n\nScribeplot turns"},
+      {"--version -platform offscreen", 0, "scribeplot (Scribeplot) 3.0\n"},
+      {"-platform offscreen -z", 2, "scribeplot: unknown option -z\nusage: scribeplot [FILE...]\n"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.args);
+    std::string out = dir + "/out.txt";
+    int status = std::system((program + " " + r.args + " > '" + out + "' 2>&1").c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), r.status);
+    std::string text = testing_support::ReadFile(out);
+    // Qt may say something of its own first; ours starts a line.
+    size_t at = text.find(r.start);
+    EXPECT_TRUE(at != std::string::npos && (at == 0 || text[at - 1] == '\n')) << text;
+  }
 }
 
 }  // namespace

@@ -227,4 +227,15 @@ TEST_F(ResourcesTest, HelpTextHasAnIndex) {
   }
 }
 
+// The help's opening topic says which files are taken.
+TEST_F(ResourcesTest, HelpSaysWhichTextFilesAreAccepted) {
+  const std::string help = ProgramResources().helpText;
+  const size_t open = help.find("name=\"open\"");
+  ASSERT_NE(open, std::string::npos);
+  const std::string topic = help.substr(open, help.find("<h2>", open) - open);
+  for (const char* part : {"65500 bytes", "CR LF", "LF", "CR", "UTF-8", "Windows-1252", "byte-order mark",
+                           "scribeplot notes.txt"})
+    EXPECT_NE(topic.find(part), std::string::npos) << part;
+}
+
 }  // namespace

@@ -66,7 +66,7 @@ TEST(CliInfo, ExactlyTheKeysOfTheFigures) {
   Value v = Info(SampleState());
   using Keys = std::vector<std::string>;
   EXPECT_EQ(v.keys, (Keys{"source", "selected", "logical", "display", "saved", "printed", "page",
-                          "layout", "measured", "rating", "font", "settings"}));
+                          "layout", "measured", "rating", "font", "settings", "problems"}));
   EXPECT_EQ(v["source"].keys, (Keys{"cols", "rows", "chars"}));
   EXPECT_EQ(v["logical"].keys, (Keys{"width", "height", "width_in", "height_in", "bytes", "dpi"}));
   EXPECT_EQ(v["display"].keys, (Keys{"width", "height", "dpi"}));

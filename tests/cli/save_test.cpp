@@ -3,6 +3,8 @@
 // settings; and a failure of Save is the same message in both.
 #include <gtest/gtest.h>
 
+#include "app/cli_report.h"
+
 #include <cstdio>
 #include <filesystem>
 
@@ -121,7 +123,7 @@ TEST_P(RenderAgainstSave, TheImageIsTheFileSaveWrites) {
 
 class SaveFailures : public CliAndDesktop {};
 
-TEST_F(SaveFailures, AnImageTooLargeIsMessageFourInBoth) {
+TEST_F(SaveFailures, AnImageTooLargeIsRefusedAsTooLargeInBoth) {
   // At 65535 dpi the six lines are far higher than 32767 pixels.
   const std::string settings = "[SaveResDlg]\nxSaveRes=65535\nySaveRes=65535\n";
   StartDesktop({settings, {}, "", 0});
@@ -132,13 +134,11 @@ TEST_F(SaveFailures, AnImageTooLargeIsMessageFourInBoth) {
   std::string ini = WriteFile(dir_ + "/huge.ini", settings);
   Outcome o = RunCli({text_, "-o", dir_ + "/render.bmp", "--settings", ini});
   EXPECT_EQ(o.status, 1);
-  EXPECT_EQ(o.err,
-            "Memory Shortage: Could not allocate enough bitmap memory to work with the Selected "
-            "Text. Try lowering the Save Resolution or number of Colors. Then try quitting all "
-            "other applications.  If the problem still persists, then you have insufficient "
-            "memory to convert the selected amount of text.\n");
-  EXPECT_EQ(Boxes()[0].caption + ": " + Boxes()[0].text.substr(0, 30),
-            o.err.substr(0, Boxes()[0].caption.size() + 2 + 30));
+  // The real cause, the size the image would have and the limit; never "memory".
+  EXPECT_EQ(o.err.substr(0, 36), "Image Too Large: The image would be ") << o.err;
+  EXPECT_NE(o.err.find("longer than 32767 pixels"), std::string::npos) << o.err;
+  EXPECT_EQ(o.err.find("memory"), std::string::npos);
+  EXPECT_EQ(FailureLine(Boxes()[0].caption, Boxes()[0].text) + "\n", o.err) << "the same message";
   EXPECT_FALSE(std::filesystem::exists(dir_ + "/render.bmp"));
 }
 
@@ -156,4 +156,43 @@ TEST_F(SaveFailures, ANameOutsideTheSaveListIsMessageTenInBoth) {
   EXPECT_EQ(o.err, "File System: " + text + "\n");
   EXPECT_FALSE(std::filesystem::exists(dir_ + "/saved.txt"));
   EXPECT_FALSE(std::filesystem::exists(dir_ + "/render.txt"));
+}
+
+// Texts as Linux writes them, through both programs: the desktop program's
+// Save of a UTF-8 text with Greek letters and box drawing is byte for byte
+// scribeplot-render's image of it, and Save of a Windows-1252 text is the
+// render of the same text spelled in UTF-8.
+class Utf8Save : public CliAndDesktop {
+ protected:
+  void SaveAndRender(const std::string& desktopText, const std::string& renderText) {
+    const std::string settings = "[ColorDlg]\nBitsPerPixel=24\nTxtColor=0, 0, 128\nBkgColor=255, 255, 200\n";
+    text_ = WriteFile(dir_ + "/desktop.txt", desktopText);
+    StartDesktop({settings, {}, "DejaVu Sans Mono", 12});
+    std::string saved = dir_ + "/saved.bmp";
+    Save(saved);
+    ASSERT_TRUE(Boxes().empty()) << Boxes()[0].text;
+
+    std::string ini = WriteFile(dir_ + "/case.ini", settings);
+    std::string ours = dir_ + "/render.bmp";
+    std::string text = WriteFile(dir_ + "/render.txt", renderText);
+    std::vector<std::string> args = {text, "-o", ours, "--settings", ini, "--font", "DejaVu Sans Mono",
+                                     "--font-size", "12"};
+    for (const std::string& o : ScreenOptions()) args.push_back(o);
+    Outcome o = RunCli(args);
+    ASSERT_EQ(o.status, 0) << o.err;
+    std::string a = ReadFile(ours), b = ReadFile(saved);
+    ASSERT_GT(b.size(), 128u);
+    EXPECT_TRUE(a == b) << a.size() << " bytes against " << b.size();
+  }
+};
+
+TEST_F(Utf8Save, GreekAndBoxDrawingAreTheSameInBothPrograms) {
+  const std::string text =
+      "\xCE\xB1\xCE\xB2\xCE\xB3 \xE2\x94\x8C\xE2\x94\x80\xE2\x94\x90 caf\xC3\xA9\n\xE2\x94\x82 \xCE\xA9 \xE2\x94\x82\n";
+  SaveAndRender(text, text);
+}
+
+TEST_F(Utf8Save, AWindows1252TextSavesAsItsUtf8SpellingRenders) {
+  SaveAndRender("\x93na\xEFve\x94 \x80 5\r\n\xBD \xA9\r\n",
+                "\xEF\xBB\xBF\xE2\x80\x9Cna\xC3\xAFve\xE2\x80\x9D \xE2\x82\xAC 5\n\xC2\xBD \xC2\xA9\n");
 }

@@ -329,3 +329,64 @@ TEST(DecisionTest, FiguresPast16BitsAreHeldAndMarkTheLayoutTooLarge) {
   EXPECT_EQ(TruncPixels(32768.0, flag), 32767);
   EXPECT_TRUE(flag);
 }
+
+// Past the 16-bit limit every figure is held and the decision says so; the
+// real figures are those the image would have, in every placement.
+TEST(DecisionTest, HeldFiguresKeepTheirRealSize) {
+  struct Row {
+    const char* name;
+    bool pageSizing;
+    float pagewidth;
+    uint16_t xSaveRes;
+    float saveTextWidth;
+    double realWidth, realHeight;  // measured without the limit
+    int16_t compromize;
+    bool tooLarge;
+    double pageWidth, pageHeight, drawWidth, clipped;
+  } rows[] = {
+      // Too tall: natural size, page sizing off.
+      {"too tall", false, 8.25f, 120, 500.0f, 500.0, 65504.0, 0, true, 500, 65504, 500, 0},
+      // Too wide a page at 6000 dpi: 8.25" = 49500 pixels, margins 1500 each.
+      {"too wide a page", true, 8.25f, 6000, 40000.0f, 40000.0, 750.0, 0, true, 49500, 750,
+       40000, 0},
+      // A text wider than the page's 46500 pixels between the margins, cut
+      // at the right margin: the real cut is 60000 - 46500.
+      {"cut past the limit", true, 8.25f, 6000, 60000.0f, 60000.0, 750.0, 0, true, 49500, 750,
+       60000, 13500},
+      // Stretched onto the margins: the height grows with the scale.
+      {"stretched", true, 8.25f, 6000, 23250.0f, 23250.0, 20000.0, 1, true, 49500, 40000,
+       46500, 0},
+      {"fits", false, 8.25f, 120, 500.0f, 500.0, 300.0, 0, false, 500, 300, 500, 0},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    PageSettings page = r.pageSizing ? PageOn(ScaleUp, Truncate) : PageOff();
+    page.pagewidth = r.pagewidth;
+    LayoutInputs in;
+    in.selectedCount = 15;
+    in.geometry = ComputeGeometry(page, r.xSaveRes, r.saveTextWidth);
+    in.saveTextWidth = r.saveTextWidth;
+    bool held = false;
+    in.measuredWidth = TruncPixels(r.realWidth, held);
+    in.measuredHeight = TruncPixels(r.realHeight, held);
+    in.tooLarge = held;
+    in.realMeasuredWidth = r.realWidth;
+    in.realMeasuredHeight = r.realHeight;
+    in.compromizeQuality = r.compromize;
+    in.sizeReduce = page.sizeReduce;
+    in.maxFontExtentError = page.maxFontExtentError;
+    LayoutDecision d = DecideLayout(in);
+    EXPECT_EQ(d.tooLarge, r.tooLarge);
+    EXPECT_EQ(d.realPageWidth, r.pageWidth);
+    EXPECT_EQ(d.realPageHeight, r.pageHeight);
+    EXPECT_EQ(d.realDrawWidth, r.drawWidth);
+    EXPECT_EQ(d.realClippedWidth, r.clipped);
+    // The 16-bit figures never pass the limit.
+    EXPECT_LE(d.result.PageWidth, 32767);
+    EXPECT_LE(d.result.PageHeight, 32767);
+    if (!r.tooLarge) {
+      EXPECT_EQ(d.result.PageWidth, r.pageWidth);
+      EXPECT_EQ(d.result.PageHeight, r.pageHeight);
+    }
+  }
+}

@@ -281,3 +281,105 @@ TEST(FontTest, AFixedPitchFaceGetsTheAverageWidthAskedFor) {
     }
   }
 }
+
+namespace {
+
+bool Ink(const platform::Glyph& g, int x, int y) {
+  return x >= 0 && y >= 0 && x < g.width && y < g.height &&
+         (g.bits[static_cast<size_t>(y) * g.rowBytes + x / 8] & (0x80 >> (x % 8)));
+}
+
+// Text is UTF-8: Greek letters and box-drawing characters get the face's own
+// glyphs, not the default glyph; a character the face lacks and the control
+// characters (C0 and C1) get the default glyph.
+TEST(FontTest, CharactersBeyondWindows1252HaveTheFacesOwnGlyphs) {
+  WithFont f(Font("DejaVu Sans Mono", 32, 0, FIXED_PITCH));
+  const platform::FontFace& face = f.Face();
+  const platform::Glyph& notdef = face.GlyphOf(0x01);
+  auto same = [](const platform::Glyph& a, const platform::Glyph& b) {
+    return a.width == b.width && a.height == b.height && a.left == b.left && a.bits == b.bits;
+  };
+  const char32_t greek[] = {U'\u03B1', U'\u03B2', U'\u03B3', U'\u03A9', U'\u03C0'};
+  for (char32_t c : greek) {
+    SCOPED_TRACE(static_cast<unsigned>(c));
+    EXPECT_FALSE(same(face.CharGlyph(c), notdef));
+    EXPECT_GT(InkCount(face.CharGlyph(c)), 0);
+  }
+  EXPECT_FALSE(same(face.CharGlyph(U'\u03A9'), face.CharGlyph(U'O')));
+  EXPECT_FALSE(same(face.CharGlyph(U'\u03B1'), face.CharGlyph(U'a')));
+  for (char32_t c : {char32_t{0x00}, char32_t{0x0C}, char32_t{0x1B}, char32_t{0x7F}, char32_t{0x80},
+                     char32_t{0x85}, char32_t{0x9F}, char32_t{0x4E00} /* no CJK in DejaVu */}) {
+    SCOPED_TRACE(static_cast<unsigned>(c));
+    EXPECT_TRUE(same(face.CharGlyph(c), notdef));
+  }
+
+  // The box-drawing lines have their real shapes: the horizontal one spans
+  // the whole advance on some row, the vertical one the whole cell height
+  // in some column; the default glyph (an outlined box) does neither.
+  const int advance = face.CharGlyph(U'\u2500').advance;
+  const int cell = f.Metrics().tmHeight;
+  auto spansRow = [&](const platform::Glyph& g) {
+    for (int y = 0; y < g.height; ++y) {
+      bool full = true;
+      for (int x = 0; x < advance && full; ++x) full = Ink(g, x - g.left, y);
+      if (full) {
+        for (int y2 = 0; y2 < g.height; ++y2)  // a line: no ink far above or below it
+          for (int x = 0; x < g.width; ++x)
+            if (Ink(g, x, y2) && std::abs(y2 - y) > 4) return false;
+        return true;
+      }
+    }
+    return false;
+  };
+  auto spansColumn = [&](const platform::Glyph& g) {
+    for (int x = 0; x < g.width; ++x) {
+      bool full = true;
+      for (int y = 0; y < cell && full; ++y) full = Ink(g, x, y - g.top);
+      if (full) return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(spansRow(face.CharGlyph(U'\u2500')));     // ─
+  EXPECT_TRUE(spansColumn(face.CharGlyph(U'\u2502')));  // │
+  EXPECT_FALSE(spansRow(notdef));
+  EXPECT_FALSE(spansColumn(notdef));
+  EXPECT_FALSE(spansRow(face.CharGlyph(U'\u2502')));
+
+  // Measured as characters: two bytes of UTF-8 are one advance, a stray
+  // byte is its Windows-1252 character.
+  EXPECT_EQ(f.Width("\xCE\xB1\xCE\xB2\xCE\xB3"), 3 * face.CharGlyph(U'a').advance);
+  EXPECT_EQ(f.Width("\xE2\x94\x80\xE2\x94\x80"), 2 * advance);
+  EXPECT_EQ(f.Width("caf\xE9"), f.Width("caf\xC3\xA9"));
+  EXPECT_EQ(f.Width("\x80"), f.Width("\xE2\x82\xAC"));
+}
+
+// TextOut draws each character of UTF-8 text once, with its own glyph, one
+// advance after the other.
+TEST(FontTest, TextOutDrawsUtf8AsItsCharacters) {
+  WithFont f(Font("DejaVu Sans Mono", 24, 0, FIXED_PITCH));
+  const int16_t cell = f.Metrics().tmHeight;
+  const int16_t advance = f.Face().CharGlyph(U'x').advance;
+  const int16_t width = static_cast<int16_t>(advance * 6);
+  // Draws pieces of text at the given pens into one bitmap; its bits.
+  auto draw = [&](std::vector<std::pair<int16_t, std::string>> pieces) {
+    HBITMAP bitmap = CreateBitmap(width, cell, 1, 1, nullptr);
+    HGDIOBJ old = SelectObject(f.dc(), bitmap);
+    PatBlt(f.dc(), 0, 0, width, cell, PATCOPY);
+    SetBkMode(f.dc(), TRANSPARENT);
+    for (const auto& [x, text] : pieces) TextOut(f.dc(), x, 0, text.data(), static_cast<int16_t>(text.size()));
+    SelectObject(f.dc(), old);
+    std::vector<uint8_t> bits(static_cast<size_t>((width + 15) / 16 * 2) * cell);
+    GetBitmapBits(bitmap, static_cast<LONG>(bits.size()), bits.data());
+    DeleteObject(bitmap);
+    return bits;
+  };
+  const std::string alpha = "\xCE\xB1", beta = "\xCE\xB2", box = "\xE2\x94\x8C";
+  std::vector<uint8_t> together = draw({{0, alpha + beta + box}});
+  EXPECT_EQ(together, draw({{0, alpha}, {advance, beta}, {static_cast<int16_t>(2 * advance), box}}));
+  EXPECT_NE(together, draw({}));
+  EXPECT_NE(together, draw({{0, "\x01\x01\x01"}}));  // not the default glyph
+  // A cut sequence is no character of its own: its bytes are Windows-1252.
+  EXPECT_EQ(draw({{0, "\xE2\x94"}}), draw({{0, "\xC3\xA2\xE2\x80\x9D"}}));
+}
+
+}  // namespace

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "state/app_state.h"
+#include "state/catalogue.h"
 #include "state/ids.h"
 #include "layout/recompute.h"
 #include "platform/platform.h"
@@ -95,7 +96,7 @@ class SaveTest : public testing_support::AppFixture {
     ASSERT_EQ(boxes.size(), 1u) << "expected message " << id;
     const char* text = LoadCatalogueText(app.instance, id);
     ASSERT_NE(text, nullptr);
-    std::string want = text;
+    std::string want = ExpandCatalogueText(text);
     std::string got = boxes[0].text;
     for (char& c : want) if (c == '\r') c = '\n';
     for (char& c : got) if (c == '\r') c = '\n';
@@ -290,12 +291,75 @@ TEST_F(SaveTest, NoMemoryShowsMessage4) {
   }
 }
 
-TEST_F(SaveTest, ALayoutTooLargeFor16BitsIsRefusedWithMessage4) {
+TEST_F(SaveTest, ALayoutTooLargeFor16BitsIsRefusedBeforeTheNameIsAsked) {
   Select({0, 1});
   app.layoutTooLarge = 1;
   Answer(dir_ + "/big.bmp");
-  ExpectBox(Save(), 4, "Memory Shortage", MB_ICONEXCLAMATION);
+  ExpectBox(Save(), MSG_IMAGETOOLARGE, "Image Too Large", MB_ICONSTOP);
+  EXPECT_EQ(dialogRuns_, 0) << "no name is asked for an image that cannot be made";
   EXPECT_FALSE(std::filesystem::exists(dir_ + "/big.bmp"));
+}
+
+// Each refusal comes right after the selection check, before the save
+// dialog, and names its real cause; nothing is written.
+TEST_F(SaveTest, ImagesThatCannotBeMadeAreRefusedWithTheirCause) {
+  struct Case {
+    const char* name;
+    float page, left, right;
+    int16_t sizeIgnore;
+    uint16_t dpi;
+    uint16_t depth;
+    COLORREF text, background;
+    WORD message;
+    const char* title;
+  } cases[] = {
+      {"margins as wide as the page", 4.0f, 2.0f, 2.0f, 0, 300, 1, 0, 0xFFFFFF, MSG_NOROOM, "Page Setup"},
+      {"page width -1", -1.0f, 0.25f, 0.25f, 0, 96, 1, 0, 0xFFFFFF, MSG_NOROOM, "Page Setup"},
+      {"page width 0", 0.0f, 0.25f, 0.25f, 0, 96, 24, 0, 0xFFFFFF, MSG_NOROOM, "Page Setup"},
+      {"margins wider than the page", 3.0f, 2.0f, 2.0f, 0, 96, 1, 0, 0xFFFFFF, MSG_NOROOM, "Page Setup"},
+      {"a negative margin", 8.25f, -1.0f, 0.25f, 0, 96, 1, 0, 0xFFFFFF, MSG_NOROOM, "Page Setup"},
+      {"too wide by the resolution", 8.25f, 0.25f, 0.25f, 0, 6000, 1, 0, 0xFFFFFF,
+       MSG_IMAGETOOLARGE, "Image Too Large"},
+      {"too wide at 24 bits", 8.25f, 0.25f, 0.25f, 0, 6000, 24, 0, 0xFFFFFF, MSG_IMAGETOOLARGE,
+       "Image Too Large"},
+      {"white on white", 8.25f, 0.25f, 0.25f, 0, 96, 1, 0xFFFFFF, 0xFFFFFF, MSG_BLANKIMAGE,
+       "Blank Image"},
+      {"red on red at 24 bits", 8.25f, 0.25f, 0.25f, SIZE_IGNORE, 96, 24, RGB(200, 0, 0),
+       RGB(200, 0, 0), MSG_BLANKIMAGE, "Blank Image"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    app.Pagewidth = c.page;
+    app.Leftmargin = c.left;
+    app.Rightmargin = c.right;
+    app.SizeIgnore = c.sizeIgnore;
+    app.xSaveRes = app.ySaveRes = c.dpi;
+    app.bitsPerPixel = c.depth;
+    app.txtColor = c.text;
+    app.bkgColor = c.background;
+    RecomputeLayout(window_, REASON_SAVERES, app.sourceText, app.layoutResult);
+    Select({0, 1, 2});
+    const std::string path = dir_ + "/refused.bmp";
+    Answer(path);
+    ExpectBox(Save(), c.message, c.title, MB_ICONSTOP);
+    EXPECT_EQ(dialogRuns_, 0);
+    EXPECT_FALSE(std::filesystem::exists(path));
+  }
+}
+
+// The message of an image too large tells the size it would have.
+TEST_F(SaveTest, TooLargeNamesTheSizeTheImageWouldHave) {
+  app.SizeIgnore = 0;
+  app.Pagewidth = 8.25f;
+  app.xSaveRes = app.ySaveRes = 6000;  // 8.25" at 6000 dpi: 49500 pixels wide
+  RecomputeLayout(window_, REASON_SAVERES, app.sourceText, app.layoutResult);
+  Select({0});
+  Answer(dir_ + "/wide.bmp");
+  std::vector<platform::MessageBoxRecord> boxes = Save();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text.substr(0, 38), "The image would be 49500 x 750 pixels.") << boxes[0].text;
+  EXPECT_NE(boxes[0].text.find("32767 pixels"), std::string::npos);
+  EXPECT_EQ(app.layoutResult.PageWidth, 32767);
 }
 
 TEST_F(SaveTest, AFileThatCannotBeCreatedShowsMessage16) {

@@ -56,6 +56,7 @@ dpkg-deb -x "$deb" "$scratch/root"
   for size in 16 22 24 32 48 64 128 256; do echo "usr/share/icons/hicolor/${size}x${size}/apps/scribeplot.png"; done
   echo usr/share/icons/hicolor/scalable/apps/scribeplot.svg
   echo usr/share/man/man1/scribeplot-render.1.gz
+  [ -n "$(find "$build" -maxdepth 2 -name scribeplot-clipview -type f -perm -u+x)" ] && echo usr/share/man/man1/scribeplot-clipview.1.gz
   echo usr/share/man/man1/scribeplot.1.gz
 } | sort >"$scratch/expected"
 diff -u "$scratch/expected" "$scratch/files" || fail "the package's files differ from the expected list"

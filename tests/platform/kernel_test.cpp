@@ -2,8 +2,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 
 #include "platform/platform.h"
 #include "platform/test_hooks.h"
@@ -137,4 +141,56 @@ TEST_F(KernelTest, AnsiLowerAndLstrcmp) {
   EXPECT_STREQ(AnsiLower(name), "/tmp/image.pcx");
   EXPECT_EQ(lstrcmp("pcx", "pcx"), 0);
   EXPECT_NE(lstrcmp("pcx", "bmp"), 0);
+}
+
+namespace {
+
+// A stand-in program on PATH that writes its arguments to a file and ends.
+std::string FakeProgram(const std::string& dir, const std::string& name) {
+  const std::string path = dir + "/" + name;
+  WriteFile(path, "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > \"${0%/*}/ran.txt\"\n");
+  ::chmod(path.c_str(), 0755);
+  return path;
+}
+
+std::string WaitForFile(const std::string& path) {
+  for (int i = 0; i < 500; ++i) {
+    std::string text = ReadFile(path);
+    if (!text.empty() && text.back() == '\n') return text;
+    ::usleep(10000);
+  }
+  return "";
+}
+
+}  // namespace
+
+TEST_F(KernelTest, WinExecStartsTheClipboardViewerForClipbrdWithoutAShell) {
+  const std::string dir = TempDir("winexec");
+  FakeProgram(dir, "scribeplot-clipview");
+  const char* old = std::getenv("PATH");
+  const std::string kept = old ? old : "";
+  ::setenv("PATH", dir.c_str(), 1);
+  struct Case {
+    const char* command;
+    const char* args;  // what the program received after its own name
+  } cases[] = {
+      {"clipbrd.exe", ""},
+      {"CLIPBRD.EXE", ""},
+      {"clipbrd", ""},
+      {"clipbrd.exe $(touch hacked) ; *", "$(touch\nhacked)\n;\n*\n"},  // split at blanks only
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    std::remove((dir + "/ran.txt").c_str());
+    EXPECT_GT(WinExec(c.command, SW_SHOW), 31);
+    EXPECT_GT(platform::LastWinExecProcess(), 0);
+    EXPECT_EQ(WaitForFile(dir + "/ran.txt"), dir + "/scribeplot-clipview\n" + c.args);
+  }
+
+  std::remove((dir + "/scribeplot-clipview").c_str());
+  EXPECT_LE(WinExec("clipbrd.exe", SW_SHOW), 31) << "no viewer anywhere";
+  platform::SetFault(platform::Fault::WinExec, 1);
+  FakeProgram(dir, "scribeplot-clipview");
+  EXPECT_EQ(WinExec("clipbrd.exe", SW_SHOW), 2);
+  ::setenv("PATH", kept.c_str(), 1);
 }

@@ -537,6 +537,21 @@ TEST_F(WindowCoreTest, ListBoxRefusesLinesPastItsCapacityAndUnderTheFault) {
   EXPECT_EQ(Lb(list, LB_GETCOUNT), 1);
 }
 
+// The capacity counts characters, not the bytes of their UTF-8 form: 257
+// lines of 255 two-byte characters fit, one character more does not.
+TEST_F(WindowCoreTest, ListBoxCapacityIsInCharacters) {
+  HWND list = CreateWindow("listbox", "", LBS_EXTENDEDSEL, 0, 0, 100, 100, 0, 0, 1, nullptr);
+  std::string line;
+  for (int k = 0; k < 255; ++k) line += "\xC3\xA9";
+  for (int k = 0; k < 257; ++k) ASSERT_EQ(Lb(list, LB_ADDSTRING, 0, Text(line.c_str())), k);
+  EXPECT_EQ(Lb(list, LB_ADDSTRING, 0, Text("\xE2\x82\xAC")), LB_ERRSPACE);
+  // A line taken out gives its characters back.
+  EXPECT_EQ(Lb(list, LB_DELETESTRING, 0), 256);
+  EXPECT_EQ(Lb(list, LB_ADDSTRING, 0, Text(line.c_str())), 256);
+  EXPECT_EQ(Lb(list, LB_ADDSTRING, 0, Text("a")), LB_ERRSPACE);
+  DestroyWindow(list);
+}
+
 TEST_F(WindowCoreTest, ListNotificationsReachTheParent) {
   HWND w = Main();
   HWND list = GetDlgItem(w, 103);

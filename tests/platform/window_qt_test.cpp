@@ -22,6 +22,7 @@
 #include <QUrl>
 #include <QWindow>
 #include <chrono>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -287,6 +288,67 @@ TEST_F(WindowQtTest, ListSelectionGivesSelChangeAndTheModelFollows) {
   bool doubleClick = false;
   for (const Seen& s : Of(WM_COMMAND)) doubleClick |= s.wParam == 1026 && HIWORD(s.lParam) == LBN_DBLCLK;
   EXPECT_TRUE(doubleClick);
+}
+
+// The list draws a line with the list font's own glyphs: pixel for pixel what
+// TextOut draws into an image, for Greek letters, box-drawing characters,
+// control characters (the default glyph) and Windows-1252 bytes alike.
+TEST_F(WindowQtTest, ListLinesShowTheGlyphsTheImageDraws) {
+  HWND list = GetDlgItem(main_, 1026);
+  auto* view = qobject_cast<QListView*>(W(1026));
+  ASSERT_NE(view, nullptr);
+  LOGFONT lf{};
+  lf.lfHeight = 16;
+  lf.lfPitchAndFamily = FIXED_PITCH;
+  std::strcpy(lf.lfFaceName, "DejaVu Sans Mono");
+  HFONT font = CreateFontIndirect(&lf);
+  SendMessage(list, WM_SETFONT, font, TRUE);
+  const std::string line = "\xCE\xB1\xCE\xB2\xCE\xA9\xE2\x94\x8C\xE2\x94\x80\xE2\x94\x90\x01\x0C\xE9\x80";
+  SendMessage(list, LB_INSERTSTRING, 0xFFFF, reinterpret_cast<LPARAM>(line.c_str()));
+  platform::ProcessPendingMessages();
+  view->clearFocus();
+  view->setCurrentIndex(QModelIndex());
+  QImage shown = view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+
+  // The same line drawn into a two-tone bitmap.
+  HDC dc = CreateCompatibleDC(0);
+  HGDIOBJ oldFont = SelectObject(dc, font);
+  TEXTMETRIC tm;
+  GetTextMetrics(dc, &tm);
+  const int16_t width = LOWORD(GetTextExtent(dc, line.data(), static_cast<int16_t>(line.size())));
+  const int16_t height = tm.tmHeight;
+  HBITMAP bitmap = CreateBitmap(width, height, 1, 1, nullptr);
+  HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
+  PatBlt(dc, 0, 0, width, height, PATCOPY);
+  TextOut(dc, 0, 0, line.data(), static_cast<int16_t>(line.size()));
+  const int rowBytes = (width + 15) / 16 * 2;
+  std::vector<uint8_t> bits(static_cast<size_t>(rowBytes) * height);
+  GetBitmapBits(bitmap, static_cast<LONG>(bits.size()), bits.data());
+  SelectObject(dc, oldBitmap);
+  SelectObject(dc, oldFont);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+
+  ASSERT_GE(shown.height(), height);
+  ASSERT_LE(width, shown.width());  // the whole line is in view
+  const int visible = width;
+  const QRgb background = shown.pixel(shown.width() - 1, 0);  // the row's own background
+  int ink = 0, differ = 0;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < visible; ++x) {
+      bool image = !(bits[static_cast<size_t>(y) * rowBytes + x / 8] & (0x80 >> (x % 8)));
+      bool listInk = shown.pixel(x, y) != background;
+      ink += image;
+      differ += image != listInk;
+    }
+  EXPECT_GT(ink, 150);
+  EXPECT_EQ(differ, 0);
+  // Its text for the eye and for accessibility is the characters.
+  EXPECT_EQ(view->model()->index(0, 0).data().toString(),
+            QString::fromUtf8("\xCE\xB1\xCE\xB2\xCE\xA9\xE2\x94\x8C\xE2\x94\x80\xE2\x94\x90\x01\x0C\xC3\xA9\xE2\x82\xAC"));
+  SendMessage(list, LB_RESETCONTENT, 0, 0);
+  SendMessage(list, WM_SETFONT, 0, FALSE);
+  DeleteObject(font);
 }
 
 TEST_F(WindowQtTest, ListHeldOffWhileRedrawIsOffAndHonoursTheExtent) {

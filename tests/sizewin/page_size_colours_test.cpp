@@ -1,5 +1,6 @@
 // The Page Size window's figures as they are drawn: red where the layout
-// could not honour the scale or clipped the text, on the image background.
+// could not honour the scale or clipped the text, otherwise in the window's
+// own colours, whatever the image's colours are.
 // Looks at the real widgets (Qt's offscreen platform, or an X server).
 #include <gtest/gtest.h>
 
@@ -7,6 +8,9 @@
 #include <QImage>
 #include <QLabel>
 #include <QWidget>
+
+#include <algorithm>
+#include <cmath>
 
 #include "state/ids.h"
 #include "tests/support/app_fixture.h"
@@ -81,7 +85,43 @@ TEST_F(PageSizeColoursTest, ScaledAndClippedFiguresAreRedOnlyWhenTheLayoutSaysSo
     EXPECT_EQ(k.red > 10, c.textClipped == 1) << k.red;
     EXPECT_EQ(w.red, 0);
     EXPECT_GT(w.dark, 10);
-    EXPECT_EQ(w.corner, QColor(255, 255, 200));
-    EXPECT_EQ(s.corner, QColor(255, 255, 200));
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    const QColor own(GetRValue(face), GetGValue(face), GetBValue(face));
+    EXPECT_EQ(w.corner, own) << "the window's own face colour";
+    EXPECT_EQ(s.corner, own);
+    EXPECT_EQ(InksOf(LabelWithText(top, "Width: ")).corner, own) << "as the labels have it";
+  }
+}
+
+// Black text on a dark blue image background made the figures unreadable:
+// they are drawn in the window's colours, with a real contrast.
+TEST_F(PageSizeColoursTest, FiguresStayReadableOnADarkImageBackground) {
+  ASSERT_NE(StartProgram(), 0);
+  app.bkgColor = RGB(0, 0, 96);
+  app.txtColor = RGB(0, 0, 0);
+  DeleteObject(app.listBrush);
+  app.listBrush = CreateSolidBrush(app.bkgColor);
+  app.fontScale = 1.0f;
+  app.clippedWidth = 60;
+  app.xSaveRes = 120;
+  app.textClipped = 1;
+  Command(CMD_PAGESIZE);
+  QWidget* top = TopLevelTitled("Page Size");
+  ASSERT_NE(top, nullptr);
+  Pump();
+  auto luminance = [](QColor c) { return 0.2126 * c.redF() + 0.7152 * c.greenF() + 0.0722 * c.blueF(); };
+  for (const QString& figure : {QString("1.00x  "), QString("0.50\"  "), QString("0.00\"  ")}) {
+    SCOPED_TRACE(figure.toStdString());
+    QLabel* label = LabelWithText(top, figure);
+    ASSERT_NE(label, nullptr);
+    QImage image = label->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QColor back = image.pixelColor(0, 0);
+    // The ink most unlike the background, and how far apart the two are.
+    double best = 0.0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x)
+        best = std::max(best, std::abs(luminance(image.pixelColor(x, y)) - luminance(back)));
+    EXPECT_NE(back, QColor(0, 0, 96)) << "not the image's background";
+    EXPECT_GT(best, 0.3) << "the figure stands out from its background";
   }
 }

@@ -424,7 +424,8 @@ TEST_F(SizeWindowsTest, PageSizeFiguresTheLayoutCouldNotHonourAreRed) {
     app.textClipped = c.textClipped;
     auto [scaled, brush] = colorOf(1072, CTLCOLOR_STATIC);
     EXPECT_EQ(scaled, c.scaledRed ? app.RatingRed : GetSysColor(COLOR_WINDOWTEXT));
-    EXPECT_EQ(brush, app.listBrush);
+    // The window's own face colour, as the other size windows have it.
+    EXPECT_EQ(brush, app.staticBrush);
     EXPECT_EQ(colorOf(1073, CTLCOLOR_STATIC).first,
               c.clippedRed ? app.RatingRed : GetSysColor(COLOR_WINDOWTEXT));
     EXPECT_EQ(colorOf(1069, CTLCOLOR_STATIC).first, GetSysColor(COLOR_WINDOWTEXT));
@@ -470,6 +471,60 @@ TEST_F(SizeWindowsTest, LogicalSourceAndDisplayFigures) {
   EXPECT_EQ(Text(app.displaySizeWindow, 1085), "480");
   EXPECT_EQ(Text(app.displaySizeWindow, 1086), "62");
   EXPECT_EQ(Text(app.displaySizeWindow, 1087), "61");
+}
+
+// Figures held at the 16-bit limit are marked as too large in every window
+// that shows them, never passed off as a real 32767; a negative figure shows
+// its sign.
+TEST_F(SizeWindowsTest, HeldFiguresAreMarkedAndNegativeOnesSigned) {
+  ASSERT_NE(StartProgram(), 0);
+  for (WORD view : {CMD_SAVEDSIZE, CMD_PRINTEDSIZE, CMD_PAGESIZE, CMD_LOGICALSIZE}) Command(view);
+  app.xSaveRes = app.ySaveRes = 96;
+  app.xPrintRes = app.yPrintRes = 96;
+  app.bitsPerPixel = 1;
+  struct Case {
+    const char* name;
+    int16_t width, height;
+    double realWidth, realHeight;
+    const char *savedWidth, *savedHeight, *bytes, *printedWidth, *printedHeight, *pageHeight;
+  } cases[] = {
+      {"fits", 960, 480, 960, 480, "960", "480", "   57600", "10.00\"  ", "5.00\"  ", "5.00\"  "},
+      {"too tall", 2475, 32767, 2475, 65504, "2475", ">32767", ">10137291", "25.78\"  ",
+       ">341.32\"  ", ">341.32\"  "},
+      {"too wide", 32767, 12, 49500, 12, ">32767", "12", ">49150", ">341.32\"  ", "0.12\"  ",
+       "0.12\"  "},
+      {"a negative page", -96, 12, -96, 12, "-96", "12", "    -144", "-1.00\"  ", "0.12\"  ",
+       "0.12\"  "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    app.layoutResult.PageWidth = c.width;
+    app.layoutResult.PageHeight = c.height;
+    app.realPageWidth = c.realWidth;
+    app.realPageHeight = c.realHeight;
+    for (HWND w : {app.savedSizeWindow, app.printedSizeWindow, app.pageSizeWindow})
+      InvalidateRect(w, nullptr, FALSE);
+    Pump();
+    EXPECT_EQ(Text(app.savedSizeWindow, 1059), c.savedWidth);
+    EXPECT_EQ(Text(app.savedSizeWindow, 1060), c.savedHeight);
+    EXPECT_EQ(Text(app.savedSizeWindow, 1061), c.bytes);
+    EXPECT_EQ(Text(app.printedSizeWindow, 1079), c.printedWidth);
+    EXPECT_EQ(Text(app.printedSizeWindow, 1080), c.printedHeight);
+    EXPECT_EQ(Text(app.pageSizeWindow, 1071), c.pageHeight);
+  }
+  // The selection's own height at the logical resolution is held too.
+  app.sourceText.lineHeight = 16;
+  app.sourceText.selectedCount = 2100;
+  app.sourceText.selectionHeight = 32767;
+  app.sourceText.widestLine = 10;
+  InvalidateRect(app.logicalSizeWindow, nullptr, FALSE);
+  Pump();
+  EXPECT_EQ(Text(app.logicalSizeWindow, 1050), ">32767");
+  app.sourceText.selectedCount = 2000;  // 32000: fits
+  app.sourceText.selectionHeight = 32000;
+  InvalidateRect(app.logicalSizeWindow, nullptr, FALSE);
+  Pump();
+  EXPECT_EQ(Text(app.logicalSizeWindow, 1050), "32000");
 }
 
 TEST_F(SizeWindowsTest, EachStageOfTheLayoutRepaintsItsWindows) {

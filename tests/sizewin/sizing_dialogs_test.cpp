@@ -131,6 +131,64 @@ TEST_F(SizingDialogsTest, PageSetupStoresTheLimitInPercentAndTheDefaultsOfEmptyF
   EXPECT_FLOAT_EQ(app.Pagewidth, 1234567890123456789.0f);
 }
 
+// Ok refuses a page without room for the text, names the fields, and the
+// dialog stays open with nothing of the four fields stored; with page
+// sizing off the greyed fields play no part.
+TEST_F(SizingDialogsTest, PageSetupOkRefusesAPageWithoutRoomForTheText) {
+  ASSERT_NE(StartProgram(), 0);
+  struct Case {
+    const char *page, *left, *right;
+  } cases[] = {{"4", "2", "2"}, {"-1", "0.25", "0.25"}, {"0", "0.25", "0.25"},
+               {"3", "2", "2"}, {"", "5", "4"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.page) + " / " + c.left + " / " + c.right);
+    app.Pagewidth = 8.25f;
+    app.Leftmargin = app.Rightmargin = 0.25f;
+    app.MaxFontExtentError = 0.0f;
+    bool stayedOpen = false;
+    std::vector<platform::MessageBoxRecord> refusal;
+    WithDialog(CMD_PAGESETUP, [&](HWND dialog) {
+      Type(dialog, 1026, c.page);
+      Type(dialog, 1027, c.left);
+      Type(dialog, 1028, c.right);
+      Type(dialog, 1038, "12");
+      ClearBoxes();
+      Click(dialog, 1123);
+      refusal = Boxes();
+      stayedOpen = IsWindow(dialog) && IsWindowVisible(dialog);
+      EXPECT_EQ(app.Pagewidth, 8.25f) << "nothing is stored";
+      EXPECT_EQ(app.Leftmargin, 0.25f);
+      EXPECT_EQ(app.MaxFontExtentError, 0.0f);
+      // Mended, the same Ok closes the dialog.
+      Type(dialog, 1026, "8.5");
+      Type(dialog, 1027, "1");
+      Type(dialog, 1028, "1");
+      Click(dialog, 1123);
+    });
+    EXPECT_TRUE(stayedOpen);
+    ASSERT_EQ(refusal.size(), 1u);
+    EXPECT_EQ(refusal[0].caption, "Page Setup");
+    EXPECT_EQ(refusal[0].text,
+              "The page leaves no room for the text.\r\rTotal Page Width must be more than 0, "
+              "and\rmore than Left Margin and Right Margin\rtogether.");
+    EXPECT_EQ(refusal[0].style & MB_ICONMASK, MB_ICONSTOP);
+    EXPECT_EQ(app.Pagewidth, 8.5f);
+    EXPECT_EQ(app.Leftmargin, 1.0f);
+    EXPECT_FLOAT_EQ(app.MaxFontExtentError, 0.12f);
+  }
+  // Page sizing off: the fields are greyed, and Ok takes them as they are.
+  app.SizeIgnore = SIZE_IGNORE;
+  ClearBoxes();
+  WithDialog(CMD_PAGESETUP, [&](HWND dialog) {
+    Type(dialog, 1026, "4");
+    Type(dialog, 1027, "2");
+    Type(dialog, 1028, "2");
+    Click(dialog, 1123);
+  });
+  EXPECT_TRUE(Boxes().empty());
+  EXPECT_EQ(app.Pagewidth, 4.0f);
+}
+
 // The limit is the number typed divided by 100 and then kept as a float: the
 // division is made on the number as read, not on its float (99.998 as a
 // float, divided by 100 and rounded again, is one step off).

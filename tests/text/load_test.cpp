@@ -1,6 +1,7 @@
 // Loading a text file into a free line list, measuring the list, and every
 // failure of a load, with small fixture files written by the tests.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <dirent.h>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "state/app_state.h"
+#include "platform/gdi_internal.h"
 #include "platform/platform.h"
 #include "platform/startup.h"
 #include "platform/test_hooks.h"
@@ -131,14 +133,16 @@ struct TextCase {
 };
 
 std::string Repeat(char c, size_t n) { return std::string(n, c); }
+std::string Utf8Repeat(const char* utf8, size_t n) {
+  std::string s;
+  for (size_t k = 0; k < n; ++k) s += utf8;
+  return s;
+}
 
 TEST_F(LineList, SplitsTheTextAsTheFileSays) {
   const TextCase cases[] = {
       {"empty", "", {}, 0, 0},
       {"crlf", "one\r\n\r\ntwo\r\n", {"one", "", "two"}, 3, 6},
-      {"lf alone", "a\nb\nc\n", {"a\nb\nc\n"}, 6, 6},
-      {"lf alone, long", Repeat('x', 200) + "\n" + Repeat('y', 100) + "\n",
-       {Repeat('x', 200) + "\n" + Repeat('y', 54), Repeat('y', 46) + "\n"}, 255, 302},
       {"tab", "a\tb\r\n", {"a        b"}, 10, 10},
       {"tab at column 250", Repeat('x', 250) + "\tyz\r\n", {Repeat('x', 250) + "     ", "yz"}, 255, 257},
       {"300 characters", Repeat('a', 300) + "\r\n", {Repeat('a', 255), Repeat('a', 45)}, 255, 300},
@@ -146,9 +150,9 @@ TEST_F(LineList, SplitsTheTextAsTheFileSays) {
       {"exactly 255 then an empty line", Repeat('a', 255) + "\r\n\r\n", {Repeat('a', 255), ""}, 255, 255},
       {"zero byte inside", std::string("one\r\ntwo\r\nth\0ree\r\nfour\r\n", 24), {"one", "two", "th"}, 3, 8},
       {"no final line end", "one\r\ntwo", {"one", "two"}, 3, 6},
-      {"CR as the last byte", "one\r", {"one"}, 3, 3},
-      {"the byte after a CR is skipped", "ab\rcd\r\n", {"ab", "d"}, 2, 3},
-      {"Windows-1252 bytes", "caf\xE9 \x80 \x93q\x94\r\n", {"caf\xE9 \x80 \x93q\x94"}, 10, 10},
+      // The list holds UTF-8: the Windows-1252 bytes become the characters they are.
+      {"Windows-1252 bytes", "caf\xE9 \x80 \x93q\x94\r\n",
+       {"caf\xC3\xA9 \xE2\x82\xAC \xE2\x80\x9Cq\xE2\x80\x9D"}, 10, 10},
   };
   for (const TextCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -277,6 +281,20 @@ TEST_F(LineList, AFullListKeepsTheLinesBeforeTheRefusal) {
   EXPECT_GE(source_.charCount, source_.lineCount * 24);
 }
 
+// A Windows-1252 text near the largest size, every character three bytes
+// of UTF-8 in the list: it loads whole (the list counts characters).
+TEST_F(LineList, ALargeTextOfWideCharactersLoadsWhole) {
+  std::string text;
+  while (text.size() + 251 <= 65499) text += Repeat('\x80', 250) + "\n";
+  std::string path = Fixture("euros.txt", text);
+  ASSERT_EQ(LoadTextFile(path.c_str(), source_), kResultOk);
+  MeasureLineList(source_);
+  EXPECT_EQ(source_.lineCount, 260);
+  EXPECT_EQ(source_.charCount, 65000);
+  EXPECT_EQ(source_.longestLine, 250);
+  EXPECT_EQ(Lines().back(), Utf8Repeat("\xE2\x82\xAC", 250));
+}
+
 TEST_F(LineList, MeasuresLinesInTheListFont) {
   std::string path = Fixture("measure.txt", "iii\r\nWWWWWW\r\n\r\nmm\r\n");
   ASSERT_EQ(LoadTextFile(path.c_str(), source_), kResultOk);
@@ -343,17 +361,138 @@ TEST_F(LineList, MeasureListTextOfAnEmptyTextIsTheHeightOfASpace) {
 }
 
 TEST_F(LineList, Windows1252BytesKeepTheirWidthThroughTheList) {
-  // The list keeps the bytes as they are, so the list, the layout and the
-  // image all measure the same characters.
+  // The list keeps the characters (as UTF-8), so the list, the layout and the
+  // image all measure the same characters as the file's bytes were.
   std::string line = "\x80\x80\x80 \xE9\xE9 \x93\x94\x85";
+  std::string utf8 = "\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC \xC3\xA9\xC3\xA9 \xE2\x80\x9C\xE2\x80\x9D\xE2\x80\xA6";
   std::string path = Fixture("cp1252.txt", line + "\r\n");
   ASSERT_EQ(LoadTextFile(path.c_str(), source_), kResultOk);
   MeasureLineList(source_);
-  EXPECT_EQ(Lines(), std::vector<std::string>{line});
+  EXPECT_EQ(Lines(), std::vector<std::string>{utf8});
   EXPECT_EQ(source_.widestLine, WidthOf(line));
-  // The same characters as UTF-8 bytes measure differently: the list did not
-  // turn them into something else.
-  EXPECT_NE(WidthOf(line), WidthOf("\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC \xC3\xA9\xC3\xA9 \xE2\x80\x9C\xE2\x80\x9D\xE2\x80\xA6"));
+  EXPECT_EQ(source_.widestLine, WidthOf(utf8));
+  // And that is the width of those characters in the face.
+  const platform::FontFace& face = *platform::FontOf(font_)->face;
+  int32_t sum = 0;
+  for (char32_t c : std::u32string(U"\u20AC\u20AC\u20AC \u00E9\u00E9 \u201C\u201D\u2026")) sum += face.CharGlyph(c).advance;
+  EXPECT_EQ(source_.widestLine, sum);
+}
+
+// CR LF, LF alone and CR alone each end one line; only an LF right after a
+// CR belongs to it.
+TEST_F(LineList, EveryLineEndEndsOneLine) {
+  const TextCase cases[] = {
+      {"lf", "a\nb\nc\n", {"a", "b", "c"}, 1, 3},
+      {"lf, long lines", Repeat('x', 200) + "\n" + Repeat('y', 100) + "\n", {Repeat('x', 200), Repeat('y', 100)}, 200, 300},
+      {"cr", "one\rtwo\rthree", {"one", "two", "three"}, 5, 11},
+      {"cr lf", "one\r\ntwo\r\n", {"one", "two"}, 3, 6},
+      {"mixed", "a\r\nb\nc\rd\r\n\ne", {"a", "b", "c", "d", "", "e"}, 1, 5},
+      {"empty lines of each kind", "\r\n\n\r", {"", "", ""}, 0, 0},
+      {"a CR as the last byte", "one\r", {"one"}, 3, 3},
+      {"an LF as the last byte", "one\n", {"one"}, 3, 3},
+      {"lf cr is two line ends", "a\n\rb", {"a", "", "b"}, 1, 2},
+      {"cr cr lf", "a\r\r\nb", {"a", "", "b"}, 1, 2},
+      {"the byte after a CR is kept", "ab\rcd\r\n", {"ab", "cd"}, 2, 4},
+      {"255 characters then lf", Repeat('a', 255) + "\nb\n", {Repeat('a', 255), "b"}, 255, 256},
+      {"255 characters then cr", Repeat('a', 255) + "\r\rb", {Repeat('a', 255), "", "b"}, 255, 256},
+      {"300 characters then lf", Repeat('a', 300) + "\n", {Repeat('a', 255), Repeat('a', 45)}, 255, 300},
+  };
+  for (const TextCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetLineList(source_);
+    std::string path = Fixture("ends.txt", c.bytes);
+    EXPECT_EQ(LoadTextFile(path.c_str(), source_), kResultOk);
+    EXPECT_EQ(Lines(), c.lines);
+    EXPECT_EQ(source_.longestLine, c.longestLine);
+    EXPECT_EQ(source_.charCount, c.charCount);
+  }
+}
+
+// A UTF-8 text is read as UTF-8 and counted in characters; anything else is
+// Windows-1252, byte by byte. The list holds UTF-8 either way.
+TEST_F(LineList, Utf8TextIsReadAsCharacters) {
+  const std::string e = "\xC3\xA9";  // e acute in UTF-8
+  const TextCase cases[] = {
+      {"utf-8", "caf\xC3\xA9\n", {"caf" + e}, 4, 4},
+      {"byte-order mark dropped", "\xEF\xBB\xBF" "abc\r\nd\r\n", {"abc", "d"}, 3, 4},
+      {"only a byte-order mark", "\xEF\xBB\xBF", {}, 0, 0},
+      {"byte-order mark of a Windows-1252 text kept as its characters", "\xEF\xBB\xBF" "caf\xE9",
+       {"\xC3\xAF\xC2\xBB\xC2\xBF" "caf" + e}, 7, 7},
+      {"Greek", "\xCE\xB1\xCE\xB2\xCE\xB3 \xCE\xA9\n", {"\xCE\xB1\xCE\xB2\xCE\xB3 \xCE\xA9"}, 5, 5},
+      {"box drawing", "\xE2\x94\x8C\xE2\x94\x80\xE2\x94\x90\n", {"\xE2\x94\x8C\xE2\x94\x80\xE2\x94\x90"}, 3, 3},
+      {"four-byte character", "a\xF0\x9F\x98\x80" "b", {"a\xF0\x9F\x98\x80" "b"}, 3, 3},
+      {"300 e acute", Utf8Repeat("\xC3\xA9", 300) + "\n", {Utf8Repeat("\xC3\xA9", 255), Utf8Repeat("\xC3\xA9", 45)}, 255, 300},
+      {"a tab in a UTF-8 line", e + "\t" + e, {e + "        " + e}, 10, 10},
+      {"a tab at column 250", Utf8Repeat("\xC3\xA9", 250) + "\txy", {Utf8Repeat("\xC3\xA9", 250) + "     ", "xy"}, 255, 257},
+      // Not UTF-8: every byte is its Windows-1252 character.
+      {"invalid UTF-8", "caf\xE9 \xC3\xA9", {"caf" + e + " \xC3\x83\xC2\xA9"}, 7, 7},
+      {"overlong form", "\xC0\xAF", {"\xC3\x80\xC2\xAF"}, 2, 2},
+      {"surrogate", "\xED\xA0\x80", {"\xC3\xAD\xC2\xA0\xE2\x82\xAC"}, 3, 3},
+      {"sequence cut at the end", "ab\xE2\x82", {"ab\xC3\xA2\xE2\x80\x9A"}, 4, 4},
+      {"an unassigned byte", "a\x81" "b", {"a\xC2\x81" "b"}, 3, 3},
+      {"300 e acute in Windows-1252", Repeat('\xE9', 300), {Utf8Repeat("\xC3\xA9", 255), Utf8Repeat("\xC3\xA9", 45)}, 255, 300},
+      // A 0 byte ends the text; what follows it does not decide the encoding.
+      {"zero byte then an invalid byte", std::string("caf\xC3\xA9\0\xFF", 7), {"caf" + e}, 4, 4},
+  };
+  for (const TextCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetLineList(source_);
+    std::string path = Fixture("utf8.txt", c.bytes);
+    EXPECT_EQ(LoadTextFile(path.c_str(), source_), kResultOk);
+    EXPECT_EQ(Lines(), c.lines);
+    EXPECT_EQ(source_.longestLine, c.longestLine);
+    EXPECT_EQ(source_.charCount, c.charCount);
+  }
+}
+
+// One text spelled in UTF-8 and in Windows-1252 gives the same lines and
+// the same figures.
+TEST_F(LineList, Utf8AndWindows1252SpellingsGiveTheSameList) {
+  const std::string cp1252 = "\x80 caf\xE9 \x93quoted\x94 \x85\r\n\xA9 2026\tna\xEFve\r\n";
+  const std::string utf8 =
+      "\xE2\x82\xAC caf\xC3\xA9 \xE2\x80\x9Cquoted\xE2\x80\x9D \xE2\x80\xA6\n\xC2\xA9 2026\tna\xC3\xAFve\n";
+  struct Loaded {
+    std::vector<std::string> lines;
+    uint16_t lineCount, longestLine, charCount, widestLine;
+    int16_t lineHeight;
+  };
+  auto load = [&](const std::string& bytes) {
+    ResetLineList(source_);
+    std::string path = Fixture("spelling.txt", bytes);
+    EXPECT_EQ(LoadTextFile(path.c_str(), source_), kResultOk);
+    MeasureLineList(source_);
+    return Loaded{Lines(), source_.lineCount, source_.longestLine, source_.charCount, source_.widestLine,
+                  source_.lineHeight};
+  };
+  Loaded a = load(cp1252);
+  Loaded b = load(utf8);
+  EXPECT_EQ(a.lines, b.lines);
+  ASSERT_EQ(a.lines.size(), 2u);
+  EXPECT_EQ(a.longestLine, 19);
+  EXPECT_EQ(a.longestLine, b.longestLine);
+  EXPECT_EQ(a.charCount, 36);
+  EXPECT_EQ(a.charCount, b.charCount);
+  EXPECT_EQ(a.widestLine, b.widestLine);
+  EXPECT_EQ(a.lineHeight, b.lineHeight);
+  EXPECT_GT(a.widestLine, 0);
+}
+
+// A path that is no regular file is refused at the open, at once: a FIFO
+// with no writer would otherwise block the load for good.
+TEST_F(LineList, WhatIsNoRegularFileIsRefusedAtOnce) {
+  std::string fifo = dir_ + "/fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& path : {fifo, std::string("/dev/null"), std::string("/dev/zero"), dir_}) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(LoadTextFile(path.c_str(), source_), ResultPair(TITLE_FILESYSTEM, 19));
+    EXPECT_EQ(SendMessage(list_, LB_GETCOUNT, 0, 0), 0);
+  }
+  // A link to a regular file is that file.
+  std::string target = Fixture("target.txt", "linked\n");
+  std::string link = dir_ + "/link.txt";
+  ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+  EXPECT_EQ(LoadTextFile(link.c_str(), source_), kResultOk);
+  EXPECT_EQ(Lines(), std::vector<std::string>{"linked"});
 }
 
 TEST_F(LineList, FileSizeOfKeepsThePosition) {

@@ -249,7 +249,8 @@ TEST_F(TextCommands, BytesAbove127AreShownAsWindows1252Characters) {
     return TRUE;
   });
   Command(CMD_OPEN);
-  ASSERT_EQ(Lines(), std::vector<std::string>{"\x80 caf\xE9 \x93quoted\x94 \x85"});
+  // The list holds the characters as UTF-8.
+  ASSERT_EQ(Lines(), std::vector<std::string>{"\xE2\x82\xAC caf\xC3\xA9 \xE2\x80\x9Cquoted\xE2\x80\x9D \xE2\x80\xA6"});
   QAbstractItemView* view = MainWidget()->findChild<QAbstractItemView*>();
   ASSERT_NE(view, nullptr);
   QString shown = view->model()->index(0, 0).data(Qt::DisplayRole).toString();

@@ -1,0 +1,4 @@
+// The program's version, as both programs print it.
+#pragma once
+
+constexpr const char* kScribeplotVersion = "3.0";

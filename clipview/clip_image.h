@@ -1,0 +1,27 @@
+// What the clipboard viewer shows: the image on the clipboard, read from
+// the forms Scribeplot puts there (and other programs' images).
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+class QMimeData;
+
+struct ClipImage {
+  QImage image;        // null when the clipboard holds no image the viewer reads
+  QString format;      // "DIB (image/bmp)", "PCX (image/x-pcx)", "Bitmap (image/png)" ...
+  int bitsPerPixel = 0;  // of the data as they were put there; 0 when unknown
+};
+
+// The clipboard's image: a .bmp file's bytes (image/bmp offered on its own,
+// a DIB), a .pcx file's, or a picture Qt decodes from its image targets
+// (image/png and the like, among which image/bmp is one more encoding).
+ClipImage ReadClipImage(const QMimeData* data);
+
+// A .pcx file's bytes (version 5, run-length encoded; 1, 4 or 8 bits in
+// one plane, or three 8-bit planes) as an image, or a null image.
+QImage DecodePcx(const QByteArray& bytes, int* bitsPerPixel = nullptr);
+
+// "Scribeplot Clipboard Viewer", then the format, the size and the depth.
+QString ViewerTitle(const ClipImage& clip);

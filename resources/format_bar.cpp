@@ -1,0 +1,13 @@
+#include "resources/resources.h"
+
+// The format bar, template 8: a caption and no system menu, a client area
+// of one button; the dialog makes its three buttons itself and moves the
+// bar next to the main window.
+const DlgTemplate kFormatBarDialog = {
+    nullptr, 8,
+    WS_POPUP | WS_CAPTION | DS_MODALFRAME,
+    0, 0, 31, 15,
+    nullptr, nullptr,
+    "Format", "System", 10,
+    nullptr, 0,
+};

@@ -1,0 +1,168 @@
+// The clipboard viewer's reading of the clipboard: its PCX decoder against
+// the program's PCX writer and the tests' own decoder, malformed files, the
+// choice among the forms on the clipboard, and the title.
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMimeData>
+
+#include "clipview/clip_image.h"
+#include "output/image_files.h"
+#include "platform/startup.h"
+#include "tests/output/image_readers.h"
+
+using namespace readers;
+
+namespace {
+
+class ClipImageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    int argc = 0;
+    platform::Start(platform::Mode::Desktop, argc, nullptr);  // a QGuiApplication for QImage
+  }
+  void TearDown() override { platform::Stop(); }
+
+  // The program's PCX file for a pattern at a depth, as bytes.
+  static QByteArray Pcx(uint16_t depth, COLORREF text, COLORREF background, int16_t w = 37, int16_t h = 11) {
+    HBITMAP bm = MakeBitmap(w, h, Pattern);
+    HGLOBAL pcx = PackPcx(bm, h, text, background, depth);
+    DeleteObject(bm);
+    EXPECT_NE(pcx, 0);
+    BYTE* p = GlobalLock(pcx);
+    const DWORD bytes = 128 + U32(std::string(reinterpret_cast<char*>(p), 128), 70);
+    QByteArray file(reinterpret_cast<const char*>(p), static_cast<qsizetype>(bytes));
+    GlobalUnlock(pcx);
+    GlobalFree(pcx);
+    return file;
+  }
+};
+
+TEST_F(ClipImageTest, PcxAtEveryDepthDecodesToThePixelsTheTestsReaderSees) {
+  struct Case {
+    uint16_t depth;
+    COLORREF text, background;
+  } cases[] = {
+      {1, RGB(0, 0, 0), RGB(255, 255, 255)},
+      {4, RGB(200, 0, 0), RGB(255, 255, 200)},
+      {8, RGB(0, 0, 128), RGB(230, 230, 230)},
+      {24, RGB(10, 120, 30), RGB(250, 240, 250)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.depth);
+    const QByteArray file = Pcx(c.depth, c.text, c.background);
+    Image want;
+    std::string why;
+    ASSERT_TRUE(DecodePcx(std::string(file.constData(), static_cast<size_t>(file.size())), &want, &why)) << why;
+    int bits = 0;
+    const QImage got = DecodePcx(file, &bits);
+    ASSERT_FALSE(got.isNull());
+    EXPECT_EQ(bits, c.depth);
+    ASSERT_EQ(got.width(), want.width);
+    ASSERT_EQ(got.height(), want.height);
+    for (int y = 0; y < want.height; ++y)
+      for (int x = 0; x < want.width; ++x)
+        ASSERT_EQ(got.pixel(x, y) & 0xFFFFFF, want.At(x, y)) << x << "," << y;
+    // And the pattern's ink is the text colour.
+    EXPECT_EQ(got.pixel(0, 0) & 0xFFFFFF, FromColorRef(c.text));
+  }
+}
+
+TEST_F(ClipImageTest, MalformedPcxGivesNoImage) {
+  const QByteArray good8 = Pcx(8, RGB(0, 0, 0), RGB(255, 255, 255));
+  const QByteArray good24 = Pcx(24, RGB(0, 0, 0), RGB(255, 255, 255));
+  auto with = [](QByteArray b, int at, char v) {
+    b[at] = v;
+    return b;
+  };
+  struct Case {
+    const char* what;
+    QByteArray bytes;
+  } cases[] = {
+      {"empty", QByteArray()},
+      {"a header only, cut", good24.left(100)},
+      {"the lines cut short", good24.left(good24.size() / 2)},
+      {"not a PCX file", with(good24, 0, 'B')},
+      {"not run-length encoded", with(good24, 2, 0)},
+      {"two planes", with(good24, 65, 2)},
+      {"depth 8 without its palette block", good8.left(good8.size() - 769)},
+      {"a line too short for the width", with(good24, 66, 1)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_TRUE(DecodePcx(c.bytes).isNull());
+  }
+}
+
+TEST_F(ClipImageTest, ADibIsImageBmpOnItsOwnAndAPictureComesWithImagePng) {
+  QImage red(5, 4, QImage::Format_RGB32);
+  red.fill(qRgb(255, 0, 0));
+  QByteArray bmp;
+  QBuffer buffer(&bmp);
+  buffer.open(QIODevice::WriteOnly);
+  QImage blue(7, 3, QImage::Format_RGB32);
+  blue.fill(qRgb(0, 0, 255));
+  blue.save(&buffer, "BMP");
+  const QByteArray pcx = Pcx(4, RGB(0, 128, 0), RGB(255, 255, 255));
+
+  QMimeData dib;
+  dib.setData(QStringLiteral("image/bmp"), bmp);
+  ClipImage c = ReadClipImage(&dib);
+  EXPECT_EQ(c.format, QStringLiteral("DIB (image/bmp)"));
+  EXPECT_EQ(c.image.size(), QSize(7, 3));
+  EXPECT_EQ(c.image.pixel(0, 0) & 0xFFFFFF, 0x0000FFu);
+  EXPECT_EQ(ViewerTitle(c), QStringLiteral("Scribeplot Clipboard Viewer - DIB (image/bmp), 7 x 3 pixels, "
+                                           "%1 bits per pixel").arg(U16(std::string(bmp.constData(), 30), 28)));
+
+  // A picture as another process sees it: image/png first, image/bmp as
+  // one more of Qt's encodings.
+  QByteArray png;
+  QBuffer pngBuffer(&png);
+  pngBuffer.open(QIODevice::WriteOnly);
+  red.save(&pngBuffer, "PNG");
+  QMimeData picture;
+  picture.setData(QStringLiteral("image/png"), png);
+  picture.setData(QStringLiteral("image/bmp"), bmp);
+  c = ReadClipImage(&picture);
+  EXPECT_TRUE(c.format.startsWith(QStringLiteral("Bitmap"))) << c.format.toStdString();
+  EXPECT_EQ(c.image.size(), QSize(5, 4));
+  EXPECT_EQ(c.image.pixel(0, 0) & 0xFFFFFF, 0xFF0000u);
+
+  QMimeData pcxOnly;
+  pcxOnly.setData(QStringLiteral("image/vnd.zbrush.pcx"), pcx);
+  c = ReadClipImage(&pcxOnly);
+  EXPECT_EQ(c.format, QStringLiteral("PCX (image/vnd.zbrush.pcx)"));
+  EXPECT_EQ(c.image.size(), QSize(37, 11));
+  EXPECT_EQ(ViewerTitle(c),
+            QStringLiteral("Scribeplot Clipboard Viewer - PCX (image/vnd.zbrush.pcx), 37 x 11 pixels, 4 bits per pixel"));
+
+  QMimeData mono;
+  mono.setData(QStringLiteral("image/x-pcx"), Pcx(1, RGB(0, 0, 0), RGB(255, 255, 255), 9, 2));
+  EXPECT_EQ(ViewerTitle(ReadClipImage(&mono)),
+            QStringLiteral("Scribeplot Clipboard Viewer - PCX (image/x-pcx), 9 x 2 pixels, 1 bit per pixel"));
+
+  QMimeData image;
+  image.setImageData(red);
+  c = ReadClipImage(&image);
+  EXPECT_EQ(c.image.size(), QSize(5, 4));
+  EXPECT_EQ(c.bitsPerPixel, 0);
+  EXPECT_TRUE(ViewerTitle(c).startsWith(QStringLiteral("Scribeplot Clipboard Viewer - Bitmap")));
+  EXPECT_TRUE(ViewerTitle(c).endsWith(QStringLiteral("5 x 4 pixels")));
+
+  // Unreadable bytes under image/bmp: the next form is taken.
+  QMimeData broken;
+  broken.setData(QStringLiteral("image/bmp"), QByteArray("BMnot really"));
+  broken.setData(QStringLiteral("image/x-pcx"), pcx);
+  EXPECT_EQ(ReadClipImage(&broken).format, QStringLiteral("PCX (image/x-pcx)"));
+
+  QMimeData text;
+  text.setText(QStringLiteral("no picture"));
+  c = ReadClipImage(&text);
+  EXPECT_TRUE(c.image.isNull());
+  EXPECT_EQ(ViewerTitle(c), QStringLiteral("Scribeplot Clipboard Viewer - no image on the clipboard"));
+  EXPECT_TRUE(ReadClipImage(nullptr).image.isNull());
+}
+
+}  // namespace
