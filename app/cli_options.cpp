@@ -147,6 +147,13 @@ CliParseResult ParseCliOptions(const std::vector<std::string>& args) {
          if (n && *n >= 1 && *n <= 999) o.fontPoints = static_cast<int16_t>(*n);
          return o.fontPoints.has_value();
        }},
+      {"--weight",
+       [&](const std::string& v) {
+         auto n = WholeNumber(v);
+         o.fontWeight.reset();
+         if (n && *n >= 100 && *n <= 900) o.fontWeight = static_cast<int16_t>(*n);
+         return o.fontWeight.has_value();
+       }},
       {"--dpi", [&](const std::string& v) { return bool(o.saveDpi = ParseCliIntPair(v, 'x', 1, 65535, true)); }},
       {"--print-dpi", [&](const std::string& v) { return bool(o.printDpi = ParseCliIntPair(v, 'x', 1, 65535, true)); }},
       {"--logical-dpi", [&](const std::string& v) { return bool(o.logicalDpi = ParseCliIntPair(v, 'x', 1, 32767, true)); }},
@@ -204,6 +211,10 @@ CliParseResult ParseCliOptions(const std::vector<std::string>& args) {
     }
     if (arg == "--info") {
       o.info = true;
+      continue;
+    }
+    if (arg == "--italic") {
+      o.italic = true;
       continue;
     }
     if (arg == "--no-settings") {
@@ -287,6 +298,9 @@ std::string CliHelpText(const std::string& programName) {
          "                         the system's monospace font)\n"
          "  --font-size POINTS     the list font's size in points, as the font dialog sets\n"
          "                         it (default: the list font of a new start, height 12)\n"
+         "  --weight N             the font's weight, 100 to 900, as the font dialog's\n"
+         "                         style sets it: 400 regular, 700 bold (default 400)\n"
+         "  --italic               the font's italic or oblique style\n"
          "\n"
          "Resolutions and the screen:\n"
          "  --dpi X[xY]            save resolution in dots per inch\n"

@@ -36,6 +36,8 @@ struct CliOptions {
 
   std::optional<std::string> fontFamily;
   std::optional<int16_t> fontPoints;
+  std::optional<int16_t> fontWeight;  // 100 (thin) to 900 (black); 400 normal, 700 bold
+  bool italic = false;
 
   std::optional<CliIntPair> saveDpi, printDpi, logicalDpi, screenPixels;
   std::optional<CliRealPair> screenSize;  // inches

@@ -182,6 +182,15 @@ bool MayEnd(HWND window) {
   return CheckAndReport(app.sourceText.lineCount == 0, window, 5, TITLE_HASFILE, MB_ICONSTOP);
 }
 
+// The session may end when no text is loaded; what the run changed is then
+// kept, as Exit keeps it (the program is ended with the session, without
+// a close of its own).
+LRESULT OnQueryEndSession(HWND window) {
+  if (!MayEnd(window)) return 0;
+  SaveSettings(app.settingsFileName);
+  return 1;
+}
+
 void OnClose(HWND window) {
   if (!MayEnd(window)) return;
   // A save that fails is told once, with the file and the reason; the
@@ -536,7 +545,7 @@ LRESULT MAINDLGBOXPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
     case WM_CREATE: OnCreate(window); return 0;
     case WM_DESTROY: OnDestroy(window); return 0;
     case WM_CLOSE: OnClose(window); return 0;
-    case WM_QUERYENDSESSION: return MayEnd(window) ? 1 : 0;
+    case WM_QUERYENDSESSION: return OnQueryEndSession(window);
     case WM_CTLCOLOR: return OnCtlColor(static_cast<HDC>(wParam), HIWORD(lParam));
     case WM_DRAWITEM: {
       const DRAWITEMSTRUCT* item = DrawItemOf(lParam);

@@ -1,7 +1,8 @@
 // The commands that produce output. Save renders the selection, packs it
 // for the file type its name asks for and writes it; Copy packs it in the
 // form the format bar (or the command it runs for) asks for and puts it on
-// the clipboard; Preview copies a DIB and starts the clipboard viewer.
+// the clipboard; Preview copies a DIB and starts the clipboard viewer;
+// Print copies the display bitmap and hands it to the print job.
 // Every block and bitmap a command makes is released on every path unless
 // the clipboard took it, and the wait cursor is shown from the rendering to
 // the end.
@@ -15,6 +16,8 @@
 #include "output/image_files.h"
 #include "layout/image_checks.h"
 #include "output/image_packing.h"
+#include "output/image_stream.h"
+#include "print/print_job.h"
 #include "render/renderer.h"
 #include "text/file_dialogs.h"
 
@@ -48,21 +51,21 @@ void OnSave(HWND window) {
     return;
   }
 
-  HGLOBAL image = PackImage(static_cast<WORD>(type), bitmap, layout.PageHeight, app.txtColor,
-                            app.bkgColor, app.bitsPerPixel, app.xSaveRes, app.ySaveRes);
-  if (!image) {
+  // Packed from the rendered bitmap straight into the file, a band of rows
+  // at a time. Memory that runs short (before anything is written) is
+  // message 4, as for the packing; a failed write leaves an existing file
+  // as it was and nothing partial.
+  const DWORD result = SaveImageFile(static_cast<WORD>(type), bitmap, layout.PageHeight, app.txtColor,
+                                     app.bkgColor, app.bitsPerPixel, app.xSaveRes, app.ySaveRes,
+                                     app.saveFileBuffer);
+  if (result == ResultPair(TITLE_MEMORY, 4)) {
     CheckAndReport(0, window, 4, TITLE_MEMORY, MB_ICONEXCLAMATION);
-    DeleteObject(bitmap);
-    SetCursor(previous);
-    return;
+  } else {
+    app.lastResult = result;
+    CheckAndReport(LOWORD(app.lastResult) == RESULT_OK, window, HIWORD(app.lastResult),
+                   LOWORD(app.lastResult), MB_ICONEXCLAMATION);
   }
 
-  // A failed write leaves an existing file as it was and nothing partial.
-  app.lastResult = WriteImageFile(static_cast<WORD>(type), image, app.saveFileBuffer);
-  CheckAndReport(LOWORD(app.lastResult) == RESULT_OK, window, HIWORD(app.lastResult),
-                 LOWORD(app.lastResult), MB_ICONEXCLAMATION);
-
-  GlobalFree(image);
   DeleteObject(bitmap);
   SetCursor(previous);
 }
@@ -136,8 +139,14 @@ BOOL CopyForCommand(HWND window, int16_t buttonId, WORD outputType) {
                         LOWORD(app.lastResult), MB_ICONEXCLAMATION);
 }
 
-// Print comes with the print job.
-void OnPrint(HWND) {}
+// Print copies the display bitmap (type 0, no format bar) and prints what
+// is on the clipboard; the job's own result is not reported.
+void OnPrint(HWND window) {
+  if (!CheckAndReport(app.sourceText.selectedCount, window, 7, TITLE_NOTICE, MB_ICONINFORMATION))
+    return;
+  if (!CopyForCommand(window, CMD_PRINT, OUTPUT_DISPLAY)) return;
+  PrintJob(window, app.printDlg, app.docInfo);
+}
 
 void OnPreview(HWND window) {
   if (!CheckAndReport(app.sourceText.selectedCount, window, 7, TITLE_NOTICE, MB_ICONINFORMATION))

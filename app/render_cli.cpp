@@ -7,7 +7,7 @@
 // Every step is the program's own: the settings are read by LoadSettings, the
 // text by LoadTextFile into a line list, the selection is counted as the list's
 // notification counts it, RecomputeLayout computes every figure, and the image
-// is made by RenderSelection, PackImage and WriteImageFile, in the order and
+// is made by RenderSelection and SaveImageFile, in the order and
 // with the checks of the Save command. Failures are the message boxes the
 // desktop program would show; they are recorded, not shown, and printed on
 // standard error as "title: text". No display is needed: the platform runs
@@ -36,6 +36,7 @@
 #include "platform/startup.h"
 #include "platform/test_hooks.h"
 #include "output/image_packing.h"
+#include "output/image_stream.h"
 #include "render/renderer.h"
 #include "resources/resources.h"
 #include "settings/settings.h"
@@ -226,9 +227,10 @@ unsigned ListFontPoints() {
   return static_cast<uint16_t>(PointsOf(font));
 }
 
-// The list font: that of a new start. With --font or --font-size it is the
-// font the font dialog hands back when that family and size are picked in
-// it: a character height of -MulDiv(points, yLogicalRes, 72), normal weight,
+// The list font: that of a new start. With --font, --font-size, --weight or
+// --italic it is the font the font dialog hands back when that family, size
+// and style are picked in it: a character height of -MulDiv(points,
+// yLogicalRes, 72), the weight given (normal without one), italic or
 // upright, the ANSI character set and the family's own pitch. A size not
 // given stays the one the dialog opens on, a family not given stays the
 // list's.
@@ -239,12 +241,13 @@ void SetListFont(const CliOptions& o) {
   lstrcpy(app.listFont.lfFaceName, "FixedSys");
   app.listFontHandle = CreateFontIndirect(&app.listFont);
 
-  if (o.fontFamily || o.fontPoints) {
+  if (o.fontFamily || o.fontPoints || o.fontWeight || o.italic) {
     int16_t points = o.fontPoints ? *o.fontPoints : PointsOf(app.listFontHandle);
     LOGFONT chosen;
     chosen.lfHeight =
         static_cast<int16_t>(-MulDiv(points, static_cast<int16_t>(app.yLogicalRes), 72));
-    chosen.lfWeight = FW_NORMAL;
+    chosen.lfWeight = o.fontWeight ? *o.fontWeight : FW_NORMAL;
+    chosen.lfItalic = o.italic ? 1 : 0;
     chosen.lfCharSet = ANSI_CHARSET;
     if (o.fontFamily)
       std::strncpy(chosen.lfFaceName, o.fontFamily->c_str(), LF_FACESIZE - 1);
@@ -326,18 +329,17 @@ void SaveImage(const std::string& imagePath) {
     DeleteObject(bitmap);
     return;
   }
-  HANDLE image = PackImage(static_cast<WORD>(type), bitmap, app.layoutResult.PageHeight,
-                           app.txtColor, app.bkgColor, app.bitsPerPixel, app.xSaveRes,
-                           app.ySaveRes);
-  if (!image) {
+  // The file is written under the name as given, as the desktop's Save does,
+  // and by the same streaming writer.
+  const DWORD result = SaveImageFile(static_cast<WORD>(type), bitmap, app.layoutResult.PageHeight,
+                                     app.txtColor, app.bkgColor, app.bitsPerPixel, app.xSaveRes,
+                                     app.ySaveRes, imagePath.c_str());
+  if (result == ResultPair(TITLE_MEMORY, 4)) {
     CheckAndReport(0, kNoWindow, kMsgNoMemory, TITLE_MEMORY, MB_ICONEXCLAMATION);
-    DeleteObject(bitmap);
-    return;
+  } else {
+    app.lastResult = result;
+    ReportResult(app.lastResult, kNoWindow);
   }
-  // The file is written under the name as given, as the desktop's Save does.
-  app.lastResult = WriteImageFile(static_cast<WORD>(type), image, imagePath.c_str());
-  ReportResult(app.lastResult, kNoWindow);
-  GlobalFree(image);
   DeleteObject(bitmap);
 }
 

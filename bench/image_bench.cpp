@@ -3,7 +3,8 @@
 // Two workloads: the whole 65499-byte text at 150 dpi, and 100 lines at 300
 // dpi, each at depths 1 and 24, as .bmp and as .pcx. The text is drawn with
 // the list font at the save resolution (page sizing off, natural size; the
-// "stretch" rows shrink it by 10 %, the black-wins path). Bytes per second
+// "stretch" rows shrink it by 10 %, the black-wins path; the render rows of
+// 500 lines also stretch it to other sizes). Bytes per second
 // are bytes of the resulting image: the DIB or PCX block, or for rendering
 // the two-tone bitmap.
 #include <benchmark/benchmark.h>
@@ -52,6 +53,7 @@ struct Workload {
   int lines;        // 0: the whole text
   uint16_t dpi;
   bool stretch;
+  int scalePercent = 90;  // the stretched size, in percent of the natural one
 };
 
 class Scene {
@@ -93,8 +95,9 @@ class Scene {
     app.measuredWidth = static_cast<int16_t>(widest);
     app.measuredHeight = static_cast<int16_t>((tm.tmHeight + tm.tmExternalLeading) * count);
     app.stretchText = w.stretch;
-    app.drawWidth = w.stretch ? static_cast<int16_t>(widest * 9 / 10) : app.measuredWidth;
-    app.drawHeight = w.stretch ? static_cast<int16_t>(app.measuredHeight * 9 / 10) : app.measuredHeight;
+    app.drawWidth = w.stretch ? static_cast<int16_t>(widest * w.scalePercent / 100) : app.measuredWidth;
+    app.drawHeight =
+        w.stretch ? static_cast<int16_t>(app.measuredHeight * w.scalePercent / 100) : app.measuredHeight;
     LayoutResult& l = app.layoutResult;
     l.PageWidth = l.TextAreaWidth = app.drawWidth;
     l.PageHeight = l.TextHeight = app.drawHeight;
@@ -126,7 +129,11 @@ class Scene {
   std::string dir_;
 };
 
-const Workload kWorkloads[] = {{0, 150, false}, {100, 300, false}, {100, 300, true}};
+// The first three are packed and written below; the others compare the
+// plain render of 500 lines with the same lines stretched or shrunk.
+const Workload kWorkloads[] = {{0, 150, false},      {100, 300, false},     {100, 300, true},
+                               {500, 300, false},    {500, 300, true, 99},  {500, 300, true, 103},
+                               {500, 300, true, 117}, {500, 300, true, 90}, {500, 300, true, 50}};
 
 const Workload& WorkloadOf(const benchmark::State& state) { return kWorkloads[state.range(0)]; }
 
@@ -134,7 +141,8 @@ void Label(benchmark::State& state, const Workload& w, HBITMAP bm) {
   BITMAP info{};
   GetObject(bm, sizeof info, &info);
   state.SetLabel((w.lines ? std::to_string(w.lines) + " lines" : std::string("whole text")) + " at " +
-                 std::to_string(w.dpi) + " dpi" + (w.stretch ? " stretched" : "") + ", " +
+                 std::to_string(w.dpi) + " dpi" +
+                 (w.stretch ? " stretched to " + std::to_string(w.scalePercent) + " %" : "") + ", " +
                  std::to_string(info.bmWidth) + "x" + std::to_string(info.bmHeight));
 }
 
@@ -158,6 +166,28 @@ void BM_Render(benchmark::State& state) {
   Label(state, w, last);
   DeleteObject(last);
   state.SetBytesProcessed(bytes);
+}
+
+// StretchBlt alone: the natural-size text of a stretched workload onto its
+// page, both bitmaps made once.
+void BM_StretchBlt(benchmark::State& state) {
+  const Workload& w = WorkloadOf(state);
+  Scene::Get().Prepare(w);
+  HBITMAP text = DrawTextBitmap(0, 0, app.measuredWidth, app.measuredHeight, 0, 0, app.measuredWidth,
+                                app.measuredHeight, app.sourceText, app.renderFont);
+  HBITMAP page = CreateBitmap(app.layoutResult.PageWidth, app.layoutResult.PageHeight, 1, 1, nullptr);
+  HDC from = CreateCompatibleDC(0), to = CreateCompatibleDC(0);
+  HGDIOBJ oldFrom = SelectObject(from, text), oldTo = SelectObject(to, page);
+  for (auto _ : state)
+    StretchBlt(to, 0, 0, app.drawWidth, app.drawHeight, from, 0, 0, app.measuredWidth, app.measuredHeight,
+               SRCCOPY);
+  Label(state, w, page);
+  SelectObject(from, oldFrom);
+  SelectObject(to, oldTo);
+  DeleteDC(from);
+  DeleteDC(to);
+  DeleteObject(text);
+  DeleteObject(page);
 }
 
 // Packs the rendered bitmap for a file type and depth; optionally writes it.
@@ -233,7 +263,8 @@ void Args(benchmark::internal::Benchmark* b) {
 
 }  // namespace
 
-BENCHMARK(BM_Render)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Render)->DenseRange(0, 8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StretchBlt)->DenseRange(4, 8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PackDib)->Apply(Args);
 BENCHMARK(BM_PackPcx)->Apply(Args);
 BENCHMARK(BM_PackWriteBmp)->Apply(Args);

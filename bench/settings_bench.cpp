@@ -68,7 +68,8 @@ BENCHMARK(BM_SaveSettingsAllChanged)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 // A hostile file just under the store's 1 MiB cap: a million blank lines
-// before the program's own sections. Every profile call reads and parses it.
+// before the program's own sections. Every profile call reads it; it is
+// parsed once.
 void PrepareBlankLines() {
   Prepare();
   std::string path = std::string(std::getenv("XDG_CONFIG_HOME")) + "/scribeplot/blank.ini";

@@ -60,7 +60,9 @@ BOOL OnDrawItem(const DRAWITEMSTRUCT* item) {
 }
 
 // Runs the chooser on one colour; the swatch is redrawn whatever the answer.
-void ChooseOne(COLORREF& color, HWND swatch) {
+// The focus then goes to "Ok", so that Enter closes the dialog rather than
+// opening the chooser again from the button that opened it.
+void ChooseOne(HWND dialog, COLORREF& color, HWND swatch) {
   state.chooser.rgbResult = color;
   if (ChooseColor(&state.chooser)) {
     HDC dc = GetDC(swatch);
@@ -69,6 +71,7 @@ void ChooseOne(COLORREF& color, HWND swatch) {
     if (ImagesAreMonochrome()) color = MonochromeColor(color);
   }
   InvalidateRect(swatch, nullptr, TRUE);
+  SetFocus(GetDlgItem(dialog, IDC_OK));
 }
 
 void OnDepth(HWND dialog, int16_t id) {
@@ -85,8 +88,8 @@ void OnDepth(HWND dialog, int16_t id) {
 
 BOOL OnCommand(HWND dialog, WPARAM id) {
   switch (id) {
-    case IDC_BACKGROUND: ChooseOne(app.bkgColor, state.backgroundSwatch); return TRUE;
-    case IDC_TEXT: ChooseOne(app.txtColor, state.textSwatch); return TRUE;
+    case IDC_BACKGROUND: ChooseOne(dialog, app.bkgColor, state.backgroundSwatch); return TRUE;
+    case IDC_TEXT: ChooseOne(dialog, app.txtColor, state.textSwatch); return TRUE;
     case 1029: case 1030: case 1031: case 1032: OnDepth(dialog, static_cast<int16_t>(id)); return TRUE;
     case IDC_OK: EndDialog(dialog, 1); return TRUE;
     default: return FALSE;  // Cancel (Escape) among them: the dialog stays open

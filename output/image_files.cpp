@@ -1,6 +1,7 @@
 // The file writers (.bmp/.dib and .pcx) and the PCX image block.
 #include "output/image_files.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "state/ids.h"
@@ -145,7 +146,10 @@ HGLOBAL EncodePcxRuns(const BYTE* scratch, DWORD lineBytes, int16_t rows, int16_
       return 0;
     }
     if (GlobalSize(block) < need) {
-      if (!GlobalReAlloc(block, static_cast<DWORD>(need), GMEM_MOVEABLE)) {
+      // Grown to at least twice its size, so that the copies a growth may
+      // make add up to a few times the final size, whatever the rows.
+      const uint64_t doubled = std::min<uint64_t>(2ull * GlobalSize(block), 0xFFFFFFFFull);
+      if (!GlobalReAlloc(block, static_cast<DWORD>(std::max(need, doubled)), GMEM_MOVEABLE)) {
         GlobalFree(block);
         return 0;
       }
@@ -159,9 +163,116 @@ HGLOBAL EncodePcxRuns(const BYTE* scratch, DWORD lineBytes, int16_t rows, int16_
     }
     GlobalUnlock(block);
   }
+  // Trimmed once to the bytes used. A block that cannot be made smaller is
+  // kept as it is: it holds everything, with unused room behind.
+  if (GlobalSize(block) > headerBytes + encoded) GlobalReAlloc(block, headerBytes + encoded, GMEM_MOVEABLE);
   *encodedBytes = encoded;
   return block;
 }
+
+PcxLinePacker::PcxLinePacker(int16_t width, uint16_t requestedDepth, COLORREF textColor,
+                             COLORREF backgroundColor)
+    : depth_(ImageDepth(requestedDepth)),
+      planes_(PcxDepthOf(depth_).planes),
+      used_((static_cast<DWORD>(static_cast<uint16_t>(width)) + 7) / 8),
+      lineBytes_(PcxLineBytes(width, depth_)) {
+  if (depth_ == 24) {
+    // Per plane, the 8 bytes of each source byte value: that component of
+    // the text colour for bit 0, of the background colour for bit 1.
+    const BYTE component[3][2] = {
+        {GetRValue(textColor), GetRValue(backgroundColor)},
+        {GetGValue(textColor), GetGValue(backgroundColor)},
+        {GetBValue(textColor), GetBValue(backgroundColor)}};
+    for (int p = 0; p < 3; ++p)
+      for (int v = 0; v < 256; ++v)
+        for (int b = 0; b < 8; ++b) planeBytes_[p][v][b] = component[p][(v >> (7 - b)) & 1];
+    return;
+  }
+  // Index 0 for ink, 1 for paper.
+  const DWORD per = PcxDepthOf(depth_).bytesPerSourceByte;
+  for (int v = 0; v < 256; ++v) {
+    BYTE* out = conversion_ + v * per;
+    for (int p = 0; p < 8; ++p) {
+      int bit = (v >> (7 - p)) & 1;
+      if (depth_ == 1) out[0] = static_cast<BYTE>(v);
+      if (depth_ == 4) out[p / 2] = static_cast<BYTE>(p % 2 ? out[p / 2] | bit : bit << 4);
+      if (depth_ == 8) out[p] = static_cast<BYTE>(bit);
+    }
+  }
+}
+
+void PcxLinePacker::Pack(const BYTE* src, BYTE* lines) const {
+  const DWORD lineBytes = lineBytes_, used = used_;
+  if (depth_ == 24) {
+    BYTE* line = lines;
+    for (int p = 0; p < 3; ++p, line += lineBytes) {
+      // Pixel x goes to byte x of the plane line; pixels at or past L are dropped.
+      DWORD at = 0;
+      for (DWORD s = 0; s < used && at < lineBytes; ++s) {
+        DWORD n = lineBytes - at < 8 ? lineBytes - at : 8;
+        std::memcpy(line + at, planeBytes_[p][src[s]], n);
+        at += n;
+      }
+    }
+    return;
+  }
+  if (depth_ == 1) {
+    std::memcpy(lines, src, used < lineBytes ? used : lineBytes);
+    return;
+  }
+  const DWORD per = PcxDepthOf(depth_).bytesPerSourceByte;
+  DWORD at = 0;
+  for (DWORD s = 0; s < used && at < lineBytes; ++s) {
+    const BYTE* out = conversion_ + src[s] * per;
+    if (lineBytes - at >= per) {
+      for (DWORD k = 0; k < per; ++k) lines[at + k] = out[k];
+      at += per;
+    } else {
+      std::memcpy(lines + at, out, lineBytes - at);
+      at = lineBytes;
+    }
+  }
+}
+
+void FillPcxHeader(BYTE* h, int16_t width, int16_t rows, uint16_t requestedDepth, COLORREF textColor,
+                   COLORREF backgroundColor, DWORD dataLength) {
+  const uint16_t depth = ImageDepth(requestedDepth);
+  const PcxDepth& layout = PcxDepthOf(depth);
+  std::memset(h, 0, kPcxHeaderBytes);
+  h[0] = 10;  // manufacturer
+  h[1] = 5;   // version
+  h[2] = 1;   // run-length encoding
+  h[3] = static_cast<BYTE>(layout.bitsPerPlanePixel);
+  Put16LE(h + 4, 0);
+  Put16LE(h + 6, 0);
+  Put16LE(h + 8, static_cast<uint16_t>(width - 1));
+  Put16LE(h + 10, static_cast<uint16_t>(rows - 1));
+  Put16LE(h + 12, 640);
+  Put16LE(h + 14, 480);
+  h[16] = GetRValue(textColor);
+  h[17] = GetGValue(textColor);
+  h[18] = GetBValue(textColor);
+  h[19] = GetRValue(backgroundColor);
+  h[20] = GetGValue(backgroundColor);
+  h[21] = GetBValue(backgroundColor);
+  h[65] = static_cast<BYTE>(layout.planes);
+  Put16LE(h + 66, PcxLineBytes(width, depth));
+  Put16LE(h + 68, layout.paletteInfo);
+  Put32LE(h + 70, dataLength);
+}
+
+void FillPcxPalette(BYTE* palette, COLORREF textColor, COLORREF backgroundColor) {
+  std::memset(palette, 0, kPcxPaletteBlockBytes);
+  palette[0] = 0x0C;
+  palette[1] = GetRValue(textColor);
+  palette[2] = GetGValue(textColor);
+  palette[3] = GetBValue(textColor);
+  palette[4] = GetRValue(backgroundColor);
+  palette[5] = GetGValue(backgroundColor);
+  palette[6] = GetBValue(backgroundColor);
+}
+
+DWORD EncodePcxLine(const BYTE* line, DWORD bytes, BYTE* out) { return EncodeLine(line, bytes, out); }
 
 HGLOBAL PackPcx(HBITMAP bitmap, int16_t rows, COLORREF textColor, COLORREF backgroundColor,
                 uint16_t requestedDepth) {
@@ -182,66 +293,11 @@ HGLOBAL PackPcx(HBITMAP bitmap, int16_t rows, COLORREF textColor, COLORREF backg
   }
 
   // Lay the pixels out unencoded, one plane line after another.
-  const DWORD used = (static_cast<DWORD>(bm.bmWidth) + 7) / 8;
   const BYTE* bits = GlobalLock(copy);
   BYTE* lines = GlobalLock(scratch);
-  if (depth == 24) {
-    // Per plane, the 8 bytes of each source byte value: that component of
-    // the text colour for bit 0, of the background colour for bit 1.
-    const BYTE component[3][2] = {
-        {GetRValue(textColor), GetRValue(backgroundColor)},
-        {GetGValue(textColor), GetGValue(backgroundColor)},
-        {GetBValue(textColor), GetBValue(backgroundColor)}};
-    BYTE planeBytes[3][256][8];
-    for (int p = 0; p < 3; ++p)
-      for (int v = 0; v < 256; ++v)
-        for (int b = 0; b < 8; ++b) planeBytes[p][v][b] = component[p][(v >> (7 - b)) & 1];
-    for (DWORD r = 0; r < static_cast<DWORD>(rows); ++r) {
-      const BYTE* src = bits + r * static_cast<DWORD>(bm.bmWidthBytes);
-      BYTE* line = lines + uint64_t{r} * 3 * lineBytes;
-      for (int p = 0; p < 3; ++p, line += lineBytes) {
-        // Pixel x goes to byte x of the plane line; pixels at or past L are dropped.
-        DWORD at = 0;
-        for (DWORD s = 0; s < used && at < lineBytes; ++s) {
-          DWORD n = lineBytes - at < 8 ? lineBytes - at : 8;
-          std::memcpy(line + at, planeBytes[p][src[s]], n);
-          at += n;
-        }
-      }
-    }
-  } else {
-    // Index 0 for ink, 1 for paper; bytes a line does not reach stay 0.
-    BYTE conversion[256 * 8];
-    const DWORD per = layout.bytesPerSourceByte;
-    for (int v = 0; v < 256; ++v) {
-      BYTE* out = conversion + v * per;
-      for (int p = 0; p < 8; ++p) {
-        int bit = (v >> (7 - p)) & 1;
-        if (depth == 1) out[0] = static_cast<BYTE>(v);
-        if (depth == 4) out[p / 2] = static_cast<BYTE>(p % 2 ? out[p / 2] | bit : bit << 4);
-        if (depth == 8) out[p] = static_cast<BYTE>(bit);
-      }
-    }
-    for (DWORD r = 0; r < static_cast<DWORD>(rows); ++r) {
-      const BYTE* src = bits + r * static_cast<DWORD>(bm.bmWidthBytes);
-      BYTE* dst = lines + uint64_t{r} * lineBytes;
-      if (depth == 1) {
-        std::memcpy(dst, src, used < lineBytes ? used : lineBytes);
-        continue;
-      }
-      DWORD at = 0;
-      for (DWORD s = 0; s < used && at < lineBytes; ++s) {
-        const BYTE* out = conversion + src[s] * per;
-        if (lineBytes - at >= per) {
-          for (DWORD k = 0; k < per; ++k) dst[at + k] = out[k];
-          at += per;
-        } else {
-          std::memcpy(dst + at, out, lineBytes - at);
-          at = lineBytes;
-        }
-      }
-    }
-  }
+  const PcxLinePacker packer(bm.bmWidth, depth, textColor, backgroundColor);
+  for (DWORD r = 0; r < static_cast<DWORD>(rows); ++r)
+    packer.Pack(bits + r * static_cast<DWORD>(bm.bmWidthBytes), lines + uint64_t{r} * planes * lineBytes);
   GlobalUnlock(copy);
   GlobalFree(copy);
 
@@ -263,40 +319,8 @@ HGLOBAL PackPcx(HBITMAP bitmap, int16_t rows, COLORREF textColor, COLORREF backg
   }
 
   BYTE* block = GlobalLock(pcx);
-  BYTE* h = block;
-  std::memset(h, 0, kPcxHeaderBytes);
-  h[0] = 10;  // manufacturer
-  h[1] = 5;   // version
-  h[2] = 1;   // run-length encoding
-  h[3] = static_cast<BYTE>(layout.bitsPerPlanePixel);
-  Put16LE(h + 4, 0);
-  Put16LE(h + 6, 0);
-  Put16LE(h + 8, static_cast<uint16_t>(bm.bmWidth - 1));
-  Put16LE(h + 10, static_cast<uint16_t>(rows - 1));
-  Put16LE(h + 12, 640);
-  Put16LE(h + 14, 480);
-  h[16] = GetRValue(textColor);
-  h[17] = GetGValue(textColor);
-  h[18] = GetBValue(textColor);
-  h[19] = GetRValue(backgroundColor);
-  h[20] = GetGValue(backgroundColor);
-  h[21] = GetBValue(backgroundColor);
-  h[65] = static_cast<BYTE>(planes);
-  Put16LE(h + 66, lineBytes);
-  Put16LE(h + 68, layout.paletteInfo);
-  Put32LE(h + 70, dataLength);
-
-  if (depth == 8) {
-    BYTE* palette = block + kPcxHeaderBytes + encoded;
-    std::memset(palette, 0, kPcxPaletteBlockBytes);
-    palette[0] = 0x0C;
-    palette[1] = GetRValue(textColor);
-    palette[2] = GetGValue(textColor);
-    palette[3] = GetBValue(textColor);
-    palette[4] = GetRValue(backgroundColor);
-    palette[5] = GetGValue(backgroundColor);
-    palette[6] = GetBValue(backgroundColor);
-  }
+  FillPcxHeader(block, bm.bmWidth, rows, depth, textColor, backgroundColor, dataLength);
+  if (depth == 8) FillPcxPalette(block + kPcxHeaderBytes + encoded, textColor, backgroundColor);
   GlobalUnlock(pcx);
   return pcx;
 }

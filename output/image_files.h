@@ -36,3 +36,28 @@ HGLOBAL EncodePcxRuns(const BYTE* scratch, DWORD lineBytes, int16_t rows, int16_
 DWORD PcxLineBytes(int16_t width, uint16_t depth);
 // The block's first 128 + data length bytes.
 DWORD WritePcxFile(HGLOBAL pcx, const char* path);
+
+// The pieces of a PCX image, for PackPcx and for writers that stream the same
+// bytes into a file. PcxLinePacker::Pack: the planes' unencoded lines of one
+// scan line (planes x PcxLineBytes bytes, which should start zeroed: bytes
+// the conversion does not reach are left as they are) from one row of the
+// rendered bitmap's bits. EncodePcxLine: one plane line run-length encoded
+// at out (at most twice its bytes); returns the bytes written. FillPcxHeader:
+// the 128-byte header. FillPcxPalette: the 769-byte palette block of depth 8.
+class PcxLinePacker {
+ public:
+  PcxLinePacker(int16_t width, uint16_t depth, COLORREF textColor, COLORREF backgroundColor);
+  void Pack(const BYTE* bitmapRow, BYTE* lines) const;
+  DWORD LineBytes() const { return lineBytes_; }
+  uint16_t Planes() const { return planes_; }
+
+ private:
+  uint16_t depth_, planes_;
+  DWORD used_, lineBytes_;
+  BYTE conversion_[256 * 8];
+  BYTE planeBytes_[3][256][8];
+};
+DWORD EncodePcxLine(const BYTE* line, DWORD bytes, BYTE* out);
+void FillPcxHeader(BYTE* header, int16_t width, int16_t rows, uint16_t depth, COLORREF textColor,
+                   COLORREF backgroundColor, DWORD dataLength);
+void FillPcxPalette(BYTE* palette, COLORREF textColor, COLORREF backgroundColor);

@@ -97,27 +97,13 @@ HGLOBAL CopyBitmapBits(HBITMAP bitmap, int16_t rows, BITMAP* info) {
   return copy;
 }
 
-HGLOBAL PackDib(HBITMAP bitmap, int16_t rows, COLORREF textColor, COLORREF backgroundColor,
-                uint16_t requestedDepth) {
+void FillDibHeader(BYTE* block, int16_t width, int16_t rows, uint16_t requestedDepth, COLORREF textColor,
+                   COLORREF backgroundColor) {
   const uint16_t depth = ImageDepth(requestedDepth);
   const DibDepth& layout = DibDepthOf(depth);
-
-  BITMAP bm;
-  HGLOBAL copy = CopyBitmapBits(bitmap, rows, &bm);
-  if (!copy) return 0;
-
-  const DWORD headerBytes = DibHeaderBytes(depth);
-  const DWORD rowBytes = DibRowBytes(bm.bmWidth, depth);
-  const DWORD imageBytes = DibImageBytes(bm.bmWidth, rows, depth);
-  HGLOBAL dib = GlobalAlloc(GHND, headerBytes + imageBytes);
-  if (!dib) {
-    GlobalFree(copy);
-    return 0;
-  }
-
-  BYTE* block = GlobalLock(dib);
+  std::memset(block, 0, DibHeaderBytes(depth));
   Put32LE(block + 0, 40);
-  Put32LE(block + 4, static_cast<uint32_t>(static_cast<int32_t>(bm.bmWidth)));
+  Put32LE(block + 4, static_cast<uint32_t>(static_cast<int32_t>(width)));
   Put32LE(block + 8, static_cast<uint32_t>(static_cast<int32_t>(rows)));
   Put16LE(block + 12, 1);
   Put16LE(block + 14, depth);
@@ -136,29 +122,58 @@ HGLOBAL PackDib(HBITMAP bitmap, int16_t rows, COLORREF textColor, COLORREF backg
     table[5] = GetGValue(backgroundColor);
     table[6] = GetRValue(backgroundColor);
   }
+}
 
-  BYTE conversion[256 * 24];
-  BuildConversionTable(depth, textColor, backgroundColor, conversion);
-  const DWORD per = layout.bytesPerSourceByte;
-  const DWORD used = (static_cast<DWORD>(bm.bmWidth) + 7) / 8;
+DibRowPacker::DibRowPacker(int16_t width, uint16_t requestedDepth, COLORREF textColor,
+                           COLORREF backgroundColor)
+    : depth_(ImageDepth(requestedDepth)),
+      per_(DibDepthOf(depth_).bytesPerSourceByte),
+      used_((static_cast<DWORD>(static_cast<uint16_t>(width)) + 7) / 8),
+      rowBytes_(DibRowBytes(width, depth_)) {
+  BuildConversionTable(depth_, textColor, backgroundColor, conversion_);
+}
+
+void DibRowPacker::Pack(const BYTE* src, BYTE* dst) const {
+  DWORD at = 0;
+  if (depth_ == 1) {
+    at = used_ < rowBytes_ ? used_ : rowBytes_;
+    std::memcpy(dst, src, at);
+  } else {
+    // Converted output that would run past the row is dropped.
+    for (DWORD s = 0; s < used_ && at < rowBytes_; ++s) {
+      DWORD n = rowBytes_ - at < per_ ? rowBytes_ - at : per_;
+      std::memcpy(dst + at, conversion_ + src[s] * per_, n);
+      at += n;
+    }
+  }
+  if (at < rowBytes_) std::memset(dst + at, 0xFF, rowBytes_ - at);
+}
+
+HGLOBAL PackDib(HBITMAP bitmap, int16_t rows, COLORREF textColor, COLORREF backgroundColor,
+                uint16_t requestedDepth) {
+  const uint16_t depth = ImageDepth(requestedDepth);
+
+  BITMAP bm;
+  HGLOBAL copy = CopyBitmapBits(bitmap, rows, &bm);
+  if (!copy) return 0;
+
+  const DWORD headerBytes = DibHeaderBytes(depth);
+  const DWORD rowBytes = DibRowBytes(bm.bmWidth, depth);
+  const DWORD imageBytes = DibImageBytes(bm.bmWidth, rows, depth);
+  HGLOBAL dib = GlobalAlloc(GHND, headerBytes + imageBytes);
+  if (!dib) {
+    GlobalFree(copy);
+    return 0;
+  }
+
+  BYTE* block = GlobalLock(dib);
+  FillDibHeader(block, bm.bmWidth, rows, depth, textColor, backgroundColor);
+  const DibRowPacker packer(bm.bmWidth, depth, textColor, backgroundColor);
   const BYTE* bits = GlobalLock(copy);
   for (DWORD d = 0; d < static_cast<DWORD>(rows); ++d) {
     // The bottom line of the text is the first row in memory.
     const BYTE* src = bits + static_cast<DWORD>(rows - 1 - d) * static_cast<DWORD>(bm.bmWidthBytes);
-    BYTE* dst = block + headerBytes + d * rowBytes;
-    DWORD at = 0;
-    if (depth == 1) {
-      at = used < rowBytes ? used : rowBytes;
-      std::memcpy(dst, src, at);
-    } else {
-      // Converted output that would run past the row is dropped.
-      for (DWORD s = 0; s < used && at < rowBytes; ++s) {
-        DWORD n = rowBytes - at < per ? rowBytes - at : per;
-        std::memcpy(dst + at, conversion + src[s] * per, n);
-        at += n;
-      }
-    }
-    if (at < rowBytes) std::memset(dst + at, 0xFF, rowBytes - at);
+    packer.Pack(src, block + headerBytes + d * rowBytes);
   }
   GlobalUnlock(copy);
   GlobalFree(copy);

@@ -39,6 +39,24 @@ uint16_t ImageDepth(uint16_t depth);
 // short, or the bits cannot be read.
 HGLOBAL CopyBitmapBits(HBITMAP bitmap, int16_t rows, BITMAP* info);
 
+// The pieces of a packed DIB, for PackDib and for writers that stream the
+// same bytes into a file. FillDibHeader: the information header and colour
+// table (DibHeaderBytes(depth) bytes). DibRowPacker::Pack: one pixel row from
+// one row of the rendered bitmap's bits (DibRowBytes bytes).
+void FillDibHeader(BYTE* block, int16_t width, int16_t rows, uint16_t depth, COLORREF textColor,
+                   COLORREF backgroundColor);
+class DibRowPacker {
+ public:
+  DibRowPacker(int16_t width, uint16_t depth, COLORREF textColor, COLORREF backgroundColor);
+  void Pack(const BYTE* bitmapRow, BYTE* dibRow) const;
+  DWORD RowBytes() const { return rowBytes_; }
+
+ private:
+  uint16_t depth_;
+  DWORD per_, used_, rowBytes_;
+  BYTE conversion_[256 * 24];
+};
+
 // Little-endian fields of the file formats.
 inline void Put16LE(BYTE* at, uint32_t v) {
   at[0] = static_cast<BYTE>(v);

@@ -11,13 +11,14 @@
 //    height (the em), 0 for the default cell of 16 pixels. lfWidth != 0 asks
 //    for the average character width, independently of the height.
 //  - Glyphs are rendered two-tone (no antialiasing) with whole-pixel
-//    advances; the advance table is built when the face is opened, glyph
-//    bitmaps on first use. Faces are shared between equal LOGFONTs.
+//    advances; a glyph's bitmap and advance are made together the first
+//    time either is needed. Realised fonts are shared between equal
+//    LOGFONTs, and every size of one match shares one opened font file.
+//  - fontconfig is set up once a process, on the first font opened.
 //  - Text is UTF-8 (a stray byte stands for its Windows-1252 character):
 //    every character the face has is drawn with the face's own glyph;
 //    control characters, and characters the face has no glyph for, are
-//    drawn as the font's default glyph (glyph 0). Advances of U+0000..U+00FF
-//    are taken when the face is opened, other characters' on first use.
+//    drawn as the font's default glyph (glyph 0).
 // Does not support: escapement and orientation, underline and strike-out,
 // synthetic bold or slant when the matched family lacks the style, bitmap
 // (non-scalable) fonts, glyphs of another font for characters the face
@@ -25,6 +26,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
+#include FT_SIZES_H
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
@@ -85,6 +87,11 @@ std::string Lower(const std::string& s) {
   return out;
 }
 
+// The request's fields as a key for the cache of opened files.
+using RequestKey = std::tuple<std::string, bool, int, bool>;
+
+RequestKey KeyOf(const FontRequest& r) { return {Lower(r.family), r.fixedPitch, r.fcWeight, r.italic}; }
+
 FT_Library Library() {
   static FT_Library library = [] {
     FT_Library lib = nullptr;
@@ -139,11 +146,75 @@ bool SameFamily(const std::string& asked, const std::string& got) {
   return !asked.empty() && Lower(asked) == Lower(got);
 }
 
+// One opened font file, shared by every size realised from it. Each size
+// has an FT_Size of its own and makes it the face's active size before it
+// asks FreeType for anything size-dependent.
+struct FontFile {
+  FT_Face face = nullptr;
+  std::string family;
+  bool fixed = false;
+  const void* activeOwner = nullptr;  // whose FT_Size is the face's active one
+  ~FontFile() {
+    if (face) FT_Done_Face(face);
+  }
+};
+
+// Opens a matched file; null when FreeType cannot use it.
+std::shared_ptr<FontFile> OpenFile(const MatchedFile& file) {
+  FT_Library lib = Library();
+  if (!lib) return nullptr;
+  auto f = std::make_shared<FontFile>();
+  if (FT_New_Face(lib, file.path.c_str(), file.index, &f->face) != 0) {
+    f->face = nullptr;
+    return nullptr;
+  }
+  if (!FT_IS_SCALABLE(f->face)) return nullptr;
+  FT_Select_Charmap(f->face, FT_ENCODING_UNICODE);
+  f->family = file.family.empty() && f->face->family_name ? f->face->family_name : file.family;
+  f->fixed = file.mono || FT_IS_FIXED_WIDTH(f->face);
+  return f;
+}
+
+// The file for a request: matched through fontconfig and opened once, then
+// kept for every later size of the same request. Null when nothing usable
+// is installed.
+std::shared_ptr<FontFile> FileFor(const FontRequest& request) {
+  static std::map<RequestKey, std::shared_ptr<FontFile>> files;
+  RequestKey key = KeyOf(request);
+  if (auto it = files.find(key); it != files.end()) return it->second;
+  // Set up once a process: later calls only look at the loaded configuration.
+  static const bool configured = FcInit();
+  if (!configured) return nullptr;
+  MatchedFile file;
+  if (!MatchOnce(request, request.family, file)) return nullptr;
+  // A face that is not installed: keep to the pitch asked for.
+  if (!SameFamily(request.family, file.family) && request.fixedPitch && !file.mono) {
+    MatchedFile mono;
+    if (MatchOnce(request, "monospace", mono)) file = mono;
+  }
+  std::shared_ptr<FontFile> opened = OpenFile(file);
+  if (!opened) {
+    // The matched file cannot be used: take the generic family of the pitch.
+    MatchedFile generic;
+    if (MatchOnce(request, request.fixedPitch ? "monospace" : "sans-serif", generic))
+      opened = OpenFile(generic);
+    if (!opened) return nullptr;
+  }
+  if (files.size() >= kCacheKeep) {
+    // Forget the files no realised font uses any more.
+    for (auto it = files.begin(); it != files.end();)
+      it = it->second.use_count() == 1 ? files.erase(it) : std::next(it);
+  }
+  files.emplace(std::move(key), opened);
+  return opened;
+}
+
 // The realised font.
 class FtFontFace final : public FontFace {
  public:
   ~FtFontFace() override {
-    if (face_) FT_Done_Face(face_);
+    if (size_) FT_Done_Size(size_);
+    if (file_ && file_->activeOwner == this) file_->activeOwner = nullptr;
   }
   const TEXTMETRIC& Metrics() const override { return metrics_; }
   const Glyph& CharGlyph(char32_t c) const override {
@@ -157,13 +228,19 @@ class FtFontFace final : public FontFace {
     entry.rendered = true;
     return entry.glyph;
   }
-  const std::string& Family() const override { return family_; }
-  int16_t Advance(char32_t c) const { return c < 0x100 ? glyphs_[c].advance : Other(c).glyph.advance; }
+  const std::string& Family() const override { return file_->family; }
+  int16_t Advance(char32_t c) const { return CharGlyph(c).advance; }
 
   static std::shared_ptr<FtFontFace> Open(const LOGFONT& font);
 
  private:
-  bool Load(const MatchedFile& file);
+  bool Attach(std::shared_ptr<FontFile> file);
+  void Activate() const {
+    if (file_->activeOwner != this) {
+      FT_Activate_Size(size_);
+      file_->activeOwner = this;
+    }
+  }
   void Size(const LOGFONT& font);
   void SetPixels(int x, int y);
   FT_UInt IndexOf(char32_t c) const { return IsControlChar(c) ? 0 : FT_Get_Char_Index(face_, c); }
@@ -171,23 +248,19 @@ class FtFontFace final : public FontFace {
   void Render(char32_t c, Glyph& g) const;
   void FillMetrics(const LOGFONT& font, int cellHeight);
 
-  // A character above U+00FF: its advance is taken on first use, its bitmap
-  // when it is first drawn.
+  // A character above U+00FF: its bitmap and advance, made on first use.
   struct Cached {
     Glyph glyph;
     bool rendered = false;
   };
-  Cached& Other(char32_t c) const {
-    auto [it, added] = others_.try_emplace(c);
-    if (added) it->second.glyph.advance = LoadAdvance(IndexOf(c));
-    return it->second;
-  }
+  Cached& Other(char32_t c) const { return others_.try_emplace(c).first->second; }
 
-  FT_Face face_ = nullptr;
-  std::string family_;
+  std::shared_ptr<FontFile> file_;
+  FT_Face face_ = nullptr;  // file_'s face
+  FT_Size size_ = nullptr;  // this font's size on it
   bool fixed_ = false;
   TEXTMETRIC metrics_;
-  // Glyph bitmaps are filled on first use; advances at opening.
+  // Glyph bitmaps and advances, filled on first use.
   mutable std::array<Glyph, 256> glyphs_;  // U+0000..U+00FF
   mutable std::array<bool, 256> rendered_{};
   mutable std::unordered_map<char32_t, Cached> others_;  // node-based: references stay valid
@@ -195,13 +268,20 @@ class FtFontFace final : public FontFace {
 
 constexpr FT_Int32 kLoadFlags = FT_LOAD_TARGET_MONO;
 
-int16_t FtFontFace::LoadAdvance(FT_UInt index) const {
-  if (!face_ || FT_Load_Glyph(face_, index, kLoadFlags) != 0) return 0;
-  long adv = (face_->glyph->advance.x + 32) >> 6;
+// The whole-pixel advance of the glyph FreeType last loaded.
+int16_t SlotAdvance(FT_GlyphSlot slot) {
+  long adv = (slot->advance.x + 32) >> 6;
   return static_cast<int16_t>(std::clamp<long>(adv, 0, 32767));
 }
 
+int16_t FtFontFace::LoadAdvance(FT_UInt index) const {
+  Activate();
+  if (!face_ || FT_Load_Glyph(face_, index, kLoadFlags) != 0) return 0;
+  return SlotAdvance(face_->glyph);
+}
+
 void FtFontFace::SetPixels(int x, int y) {
+  Activate();
   x = std::clamp(x, 1, kMaxPixelSize);
   y = std::clamp(y, 1, kMaxPixelSize);
   // FreeType may refuse an extreme size; step down until it accepts one.
@@ -211,21 +291,14 @@ void FtFontFace::SetPixels(int x, int y) {
   }
 }
 
-bool FtFontFace::Load(const MatchedFile& file) {
-  FT_Library lib = Library();
-  if (!lib) return false;
-  if (FT_New_Face(lib, file.path.c_str(), file.index, &face_) != 0) {
-    face_ = nullptr;
+bool FtFontFace::Attach(std::shared_ptr<FontFile> file) {
+  if (FT_New_Size(file->face, &size_) != 0) {
+    size_ = nullptr;
     return false;
   }
-  if (!FT_IS_SCALABLE(face_)) {
-    FT_Done_Face(face_);
-    face_ = nullptr;
-    return false;
-  }
-  FT_Select_Charmap(face_, FT_ENCODING_UNICODE);
-  family_ = file.family.empty() && face_->family_name ? face_->family_name : file.family;
-  fixed_ = file.mono || FT_IS_FIXED_WIDTH(face_);
+  file_ = std::move(file);
+  face_ = file_->face;
+  fixed_ = file_->fixed;
   return true;
 }
 
@@ -299,12 +372,11 @@ void FtFontFace::Size(const LOGFONT& font) {
     }
   }
   SetPixels(ppemX, ppemY);
-
-  for (char32_t c = 0; c < 256; ++c) glyphs_[c].advance = LoadAdvance(IndexOf(c));
   FillMetrics(font, font.lfHeight > 0 ? cell : 0);
 }
 
 void FtFontFace::FillMetrics(const LOGFONT& font, int cellHeight) {
+  Activate();
   DesignMetrics d = DesignOf(face_);
   const double scaleY = face_->size->metrics.y_ppem / static_cast<double>(face_->units_per_EM);
   const double scaleX = face_->size->metrics.x_ppem / static_cast<double>(face_->units_per_EM);
@@ -329,17 +401,18 @@ void FtFontFace::FillMetrics(const LOGFONT& font, int cellHeight) {
   }
   m.tmExternalLeading = static_cast<int16_t>(std::min(lineGap, 32767));
 
-  int maxAdvance = 0;
-  // The widest character of the Windows-1252 repertoire, as on the old platform.
-  for (int b = 0x20; b < 256; ++b)
-    maxAdvance = std::max<int>(maxAdvance, Advance(Windows1252CharOf(static_cast<uint8_t>(b))));
+  // The widest advance: a fixed-pitch face's one advance; otherwise the
+  // face's own widest design advance at this size (no glyph is loaded for
+  // it).
+  int maxAdvance = fixed_ ? Advance('x')
+                          : static_cast<int>(std::lround(face_->max_advance_width * scaleX));
   int average;
   if (fixed_) {
-    average = glyphs_['x'].advance;
+    average = Advance('x');
   } else if (d.average > 0) {
     average = static_cast<int>(std::lround(d.average * scaleX));
   } else {
-    average = glyphs_['x'].advance;
+    average = Advance('x');
   }
   if (average <= 0) average = std::max(1, maxAdvance);
   m.tmAveCharWidth = static_cast<int16_t>(average);
@@ -367,8 +440,10 @@ void FtFontFace::FillMetrics(const LOGFONT& font, int cellHeight) {
 }
 
 void FtFontFace::Render(char32_t c, Glyph& g) const {
+  Activate();
   if (!face_ || FT_Load_Glyph(face_, IndexOf(c), kLoadFlags | FT_LOAD_RENDER) != 0) return;
   FT_GlyphSlot slot = face_->glyph;
+  g.advance = SlotAdvance(slot);
   if (slot->format != FT_GLYPH_FORMAT_BITMAP && FT_Render_Glyph(slot, FT_RENDER_MODE_MONO) != 0)
     return;
   const FT_Bitmap& bm = slot->bitmap;
@@ -430,23 +505,10 @@ class BlankFontFace final : public FontFace {
 };
 
 std::shared_ptr<FtFontFace> FtFontFace::Open(const LOGFONT& font) {
-  if (!FcInit()) return nullptr;
-  FontRequest request = RequestOf(font);
-  MatchedFile file;
-  if (!MatchOnce(request, request.family, file)) return nullptr;
-  // A face that is not installed: keep to the pitch asked for.
-  if (!SameFamily(request.family, file.family) && request.fixedPitch && !file.mono) {
-    MatchedFile mono;
-    if (MatchOnce(request, "monospace", mono)) file = mono;
-  }
+  std::shared_ptr<FontFile> file = FileFor(RequestOf(font));
+  if (!file) return nullptr;
   auto face = std::make_shared<FtFontFace>();
-  if (!face->Load(file)) {
-    // The matched file cannot be used: take the generic family of the pitch.
-    MatchedFile generic;
-    if (!MatchOnce(request, request.fixedPitch ? "monospace" : "sans-serif", generic) ||
-        !face->Load(generic))
-      return nullptr;
-  }
+  if (!face->Attach(std::move(file))) return nullptr;
   face->Size(font);
   return face;
 }

@@ -4,8 +4,11 @@
 // through device contexts).
 #pragma once
 
+#include <cstdlib>
 #include <memory>
+#include <new>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -22,6 +25,9 @@ struct Glyph {
   int16_t top = 0;      // pixels from the cell's top edge down to the bitmap's top row
   int16_t advance = 0;  // whole pixels
   std::vector<uint8_t> bits;
+  // The raster code's own copy of the rows in 56-pixel pieces, each in the
+  // high bits of a 64-bit word; made on first drawing.
+  mutable std::vector<uint64_t> wideRows;
 };
 
 // A realised font: a face at one pixel size. Implemented by the font back end.
@@ -53,6 +59,34 @@ struct FontObject {
   std::shared_ptr<FontFace> face;
 };
 
+// Storage for bitmap bits that the system hands out already zeroed (calloc:
+// a large block is fresh pages, never written): growing a vector with
+// resize() writes nothing, so the first pass over a new bitmap is the one
+// that draws it. Only resize() past the size a vector ever had gives zeros;
+// assign() with a value and copies work as for any vector.
+template <class T>
+struct ZeroedAllocator {
+  using value_type = T;
+  ZeroedAllocator() = default;
+  template <class U>
+  ZeroedAllocator(const ZeroedAllocator<U>&) {}
+  T* allocate(std::size_t n) {
+    void* p = std::calloc(n ? n : 1, sizeof(T));
+    if (!p) throw std::bad_alloc();
+    return static_cast<T*>(p);
+  }
+  void deallocate(T* p, std::size_t) { std::free(p); }
+  template <class U>
+  void construct(U*) noexcept {}  // already zero
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+  template <class U>
+  bool operator==(const ZeroedAllocator<U>&) const { return true; }
+};
+using BitmapBits = std::vector<uint8_t, ZeroedAllocator<uint8_t>>;
+
 // A bitmap. Monochrome: one plane, one bit per pixel, rows of widthBytes
 // (even) bytes, bit 1 = white, bit 0 = black, most significant bit leftmost.
 // Colour (from CreateDIBitmap, or a window's paint surface): 0x00BBGGRR
@@ -61,7 +95,7 @@ struct BitmapObject {
   int16_t width = 0, height = 0;
   int16_t widthBytes = 0;
   bool mono = true;
-  std::vector<uint8_t> bits;
+  BitmapBits bits;
   std::vector<COLORREF> pixels;
 };
 
@@ -89,8 +123,9 @@ struct DeviceContext {
   int16_t bkMode = OPAQUE;
   int16_t mapMode = MM_TEXT;
   int16_t stretchMode = BLACKONWHITE;
-  // A context made for a printer (CreateDC with a driver other than
-  // "DISPLAY"): the queue and the resolution it reports.
+  // A context made for a printer: by CreateDC with a driver other than
+  // "DISPLAY" (the queue and the resolution it reports), or by PrintDlg
+  // (printing.cpp keeps its job and answers for it).
   bool printer = false;
   std::string queue;
   uint16_t printerDpiX = 0, printerDpiY = 0;
@@ -117,10 +152,30 @@ BitmapObject* TargetOf(const DeviceContext& dc);
 struct ScreenCaps {
   uint16_t logicalDpiX = 96, logicalDpiY = 96;
   uint16_t pixelsX = 1024, pixelsY = 768;
+  // Every monitor's rectangle and work area, the primary first; with none
+  // listed, one monitor of pixelsX x pixelsY at the origin.
+  struct Monitor {
+    RECT area;
+    RECT work;
+  };
+  std::vector<Monitor> monitors;
 };
 ScreenCaps& Screen();
 
 // Drops every GDI object and context (platform shutdown).
 void ResetGdi();
+
+// Printer contexts (printing.cpp). GetDeviceCaps of a printer's context;
+// false when the index is not one a printer answers.
+bool PrinterDeviceCaps(HDC printer, int16_t index, int16_t* value);
+// StretchBlt onto a printer's context: the source's rectangle, unscaled, at
+// x, y of the current page.
+BOOL PrintBitmapRect(HDC printer, int16_t x, int16_t y, int16_t width, int16_t height,
+                     const BitmapObject& source, int16_t fromX,
+                     int16_t fromY, int16_t fromWidth, int16_t fromHeight);
+// DeleteDC of a printer's context: an open document is thrown away.
+void ReleasePrinter(HDC printer);
+// Drops every printer's job (platform shutdown).
+void ResetPrinting();
 
 }  // namespace platform

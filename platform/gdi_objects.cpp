@@ -6,13 +6,17 @@
 // SelectObject, DeleteObject, GetObject; the context's colours and modes;
 // GetDeviceCaps for the screen's logical resolution and size; CreateDC for
 // the display and for a printer (a queue of the print system), whose context
-// reports the queue's resolution as its LOGPIXELSX and LOGPIXELSY.
+// reports the queue's resolution as its LOGPIXELSX and LOGPIXELSY (a
+// printer's context from PrintDlg answers through printing.cpp: its page,
+// resolution and raster capabilities).
 // Fault switch: CreatePrinterDC.
 // Does not support: pens, palettes, non-rectangular regions, mapping modes
 // other than MM_TEXT.
 #include <strings.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "platform/gdi_internal.h"
 #include "platform/platform.h"
@@ -153,6 +157,7 @@ int LiveDeviceContextCount() {
 }
 
 void ResetGdi() {
+  ResetPrinting();
   Tables& t = T();
   t.objects.clear();
   t.objects.resize(1);
@@ -209,8 +214,63 @@ HDC CreateDC(const char* driver, const char* device, const char*, const void*) {
 }
 
 BOOL DeleteDC(HDC dc) {
-  if (!DeviceContextOf(dc)) return FALSE;
+  DeviceContext* c = DeviceContextOf(dc);
+  if (!c) return FALSE;
+  if (c->printer) ReleasePrinter(dc);
   FreeDc(dc);
+  return TRUE;
+}
+
+namespace {
+
+std::vector<ScreenCaps::Monitor> Monitors() {
+  const ScreenCaps& s = Screen();
+  if (!s.monitors.empty()) return s.monitors;
+  RECT all{0, 0, static_cast<int16_t>(s.pixelsX), static_cast<int16_t>(s.pixelsY)};
+  return {ScreenCaps::Monitor{all, all}};
+}
+
+int32_t OverlapArea(const RECT& a, const RECT& b) {
+  int32_t w = std::min<int32_t>(a.right, b.right) - std::max<int32_t>(a.left, b.left);
+  int32_t h = std::min<int32_t>(a.bottom, b.bottom) - std::max<int32_t>(a.top, b.top);
+  return w > 0 && h > 0 ? w * h : 0;
+}
+
+// How far a rectangle is from a monitor (0 when they touch or overlap).
+int32_t Distance(const RECT& a, const RECT& m) {
+  int32_t dx = std::max<int32_t>({0, m.left - a.right, a.left - m.right});
+  int32_t dy = std::max<int32_t>({0, m.top - a.bottom, a.top - m.bottom});
+  return dx + dy;
+}
+
+}  // namespace
+
+HMONITOR MonitorFromRect(const RECT* rect, DWORD flags) {
+  std::vector<ScreenCaps::Monitor> monitors = Monitors();
+  if (!rect) return flags == MONITOR_DEFAULTTONULL ? 0 : 1;
+  size_t best = 0;
+  int32_t bestArea = 0;
+  for (size_t i = 0; i < monitors.size(); ++i) {
+    int32_t area = OverlapArea(*rect, monitors[i].area);
+    if (area > bestArea) {
+      bestArea = area;
+      best = i;
+    }
+  }
+  if (bestArea > 0) return static_cast<HMONITOR>(best + 1);
+  if (flags == MONITOR_DEFAULTTOPRIMARY) return 1;
+  if (flags != MONITOR_DEFAULTTONEAREST) return 0;
+  for (size_t i = 1; i < monitors.size(); ++i)
+    if (Distance(*rect, monitors[i].area) < Distance(*rect, monitors[best].area)) best = i;
+  return static_cast<HMONITOR>(best + 1);
+}
+
+BOOL GetMonitorInfo(HMONITOR monitor, MONITORINFO* info) {
+  std::vector<ScreenCaps::Monitor> monitors = Monitors();
+  if (!info || monitor == 0 || monitor > monitors.size()) return FALSE;
+  info->rcMonitor = monitors[monitor - 1].area;
+  info->rcWork = monitors[monitor - 1].work;
+  info->dwFlags = monitor == 1 ? MONITORINFOF_PRIMARY : 0;
   return TRUE;
 }
 
@@ -218,6 +278,8 @@ int16_t GetDeviceCaps(HDC handle, int16_t index) {
   const DeviceContext* dc = DeviceContextOf(handle);
   if (!dc) return 0;
   if (dc->printer) {
+    int16_t value = 0;
+    if (PrinterDeviceCaps(handle, index, &value)) return value;
     switch (index) {
       case LOGPIXELSX: return static_cast<int16_t>(dc->printerDpiX);
       case LOGPIXELSY: return static_cast<int16_t>(dc->printerDpiY);

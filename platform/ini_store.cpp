@@ -7,12 +7,13 @@
 // configuration folder, read only, except for its printer entries ([windows]
 // device and [devices]), which the print system answers.
 // Lookups ignore ASCII letter case. A file is read afresh on every call, at
-// most 1 MiB of it; every change is written to a temporary file in the same
+// most 1 MiB of it, and parsed again only when its bytes differ from those
+// of the call before; every change is written to a temporary file in the same
 // folder, flushed to the disk and renamed over the old file, so the old file
 // stays whole until the new one is complete.
 // A temporary file left by a writer that died before its rename is removed
 // by a later write once it is a minute old.
-// Not supported: the old API's cache of the file and its flush call, the
+// Not supported: the old API's flush call, the
 // stripping of quotes around values, and files larger than 1 MiB, which are
 // read up to the cap and never rewritten.
 // A settings file without write permission for us is left as it is (the
@@ -31,6 +32,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 
 #include "platform/file_paths.h"
 #include "platform/platform.h"
@@ -58,6 +60,13 @@ bool SameName(std::string_view a, std::string_view b) {
   return true;
 }
 
+// The last of the lines an entry holds (an entry of blank lines and
+// comments may hold many).
+std::string_view LastLineOf(std::string_view text) {
+  std::size_t nl = text.rfind('\n');
+  return nl == std::string_view::npos ? text : text.substr(nl + 1);
+}
+
 bool HasLineBreak(std::string_view s) {
   return s.find('\n') != std::string_view::npos || s.find('\r') != std::string_view::npos;
 }
@@ -70,6 +79,14 @@ std::function<void(const std::string&)>& BeforeRenameHook() {
 }  // namespace
 
 // ---- the document ----------------------------------------------------------------
+
+Document::Line Document::MakeLine(std::string text, std::string end) {
+  Line line;
+  line.text = std::move(text);
+  line.end = std::move(end);
+  Classify(line);
+  return line;
+}
 
 Document Document::Parse(std::string_view bytes) {
   Document doc;
@@ -92,13 +109,28 @@ Document Document::Parse(std::string_view bytes) {
         newlineKnown = true;
       }
     }
+    Classify(line);
+    // Lines that are neither a section nor a key (blank lines, comments)
+    // are kept together, one entry for each run of them: a file of a
+    // million blank lines is one entry.
+    if (line.kind == Kind::Other && !doc.lines_.empty() && doc.lines_.back().kind == Kind::Other) {
+      Line& run = doc.lines_.back();
+      run.text += run.end;
+      run.text += line.text;
+      run.end = std::move(line.end);
+      continue;
+    }
     doc.lines_.push_back(std::move(line));
   }
+  doc.Reindex();
   return doc;
 }
 
 std::string Document::Text() const {
+  std::size_t size = 0;
+  for (const Line& line : lines_) size += line.text.size() + line.end.size();
   std::string out;
+  out.reserve(size);
   for (const Line& line : lines_) {
     out += line.text;
     out += line.end;
@@ -106,60 +138,78 @@ std::string Document::Text() const {
   return out;
 }
 
-Document::Parsed Document::Classify(const std::string& text) {
-  Parsed p;
-  std::string_view s = Trim(text);
-  if (s.empty() || s.front() == ';' || s.front() == '#') return p;
+void Document::Classify(Line& line) {
+  line.kind = Kind::Other;
+  line.nameStart = line.nameSize = line.valueStart = line.valueSize = 0;
+  const std::string_view whole(line.text);
+  std::string_view s = Trim(whole);
+  if (s.empty() || s.front() == ';' || s.front() == '#') return;
+  auto at = [&](std::string_view part) { return static_cast<uint32_t>(part.data() - whole.data()); };
   if (s.front() == '[') {
     std::size_t close = s.find(']');
-    if (close == std::string_view::npos) return p;
-    p.kind = Kind::Section;
-    p.name = Trim(s.substr(1, close - 1));
-    return p;
+    if (close == std::string_view::npos) return;
+    std::string_view name = Trim(s.substr(1, close - 1));
+    line.kind = Kind::Section;
+    line.nameStart = name.empty() ? 0 : at(name);
+    line.nameSize = static_cast<uint32_t>(name.size());
+    return;
   }
   std::size_t eq = s.find('=');
-  if (eq == std::string_view::npos) return p;
+  if (eq == std::string_view::npos) return;
   std::string_view name = Trim(s.substr(0, eq));
-  if (name.empty()) return p;
-  p.kind = Kind::Key;
-  p.name = name;
-  p.value = Trim(s.substr(eq + 1));
-  return p;
+  if (name.empty()) return;
+  std::string_view value = Trim(s.substr(eq + 1));
+  line.kind = Kind::Key;
+  line.nameStart = at(name);
+  line.nameSize = static_cast<uint32_t>(name.size());
+  line.valueStart = value.empty() ? 0 : at(value);
+  line.valueSize = static_cast<uint32_t>(value.size());
+}
+
+void Document::Reindex() {
+  sections_.clear();
+  keys_.clear();
+  for (std::size_t i = 0; i < lines_.size(); ++i) {
+    if (lines_[i].kind == Kind::Section) sections_.push_back(i);
+    if (lines_[i].kind == Kind::Key) keys_.push_back(i);
+  }
 }
 
 long Document::FindSection(std::string_view section) const {
-  for (std::size_t i = 0; i < lines_.size(); ++i) {
-    Parsed p = Classify(lines_[i].text);
-    if (p.kind == Kind::Section && SameName(p.name, section)) return static_cast<long>(i);
-  }
+  for (std::size_t i : sections_)
+    if (SameName(lines_[i].Name(), section)) return static_cast<long>(i);
   return -1;
 }
 
 std::size_t Document::SectionEnd(std::size_t header) const {
-  std::size_t i = header + 1;
-  while (i < lines_.size() && Classify(lines_[i].text).kind != Kind::Section) ++i;
-  return i;
+  auto next = std::upper_bound(sections_.begin(), sections_.end(), header);
+  return next == sections_.end() ? lines_.size() : *next;
+}
+
+std::pair<std::size_t, std::size_t> Document::KeysBetween(std::size_t from, std::size_t to) const {
+  auto first = std::lower_bound(keys_.begin(), keys_.end(), from);
+  auto last = std::lower_bound(first, keys_.end(), to);
+  return {static_cast<std::size_t>(first - keys_.begin()), static_cast<std::size_t>(last - keys_.begin())};
 }
 
 std::optional<std::string> Document::Get(std::string_view section, std::string_view key) const {
   long header = FindSection(section);
   if (header < 0) return std::nullopt;
-  std::size_t end = SectionEnd(static_cast<std::size_t>(header));
-  for (std::size_t i = static_cast<std::size_t>(header) + 1; i < end; ++i) {
-    Parsed p = Classify(lines_[i].text);
-    if (p.kind == Kind::Key && SameName(p.name, key)) return std::string(p.value);
+  auto [first, last] = KeysBetween(static_cast<std::size_t>(header) + 1, SectionEnd(static_cast<std::size_t>(header)));
+  for (std::size_t k = first; k < last; ++k) {
+    const Line& line = lines_[keys_[k]];
+    if (SameName(line.Name(), key)) return std::string(line.Value());
   }
   return std::nullopt;
 }
 
 std::vector<std::string> Document::Sections() const {
   std::vector<std::string> names;
-  for (const Line& line : lines_) {
-    Parsed p = Classify(line.text);
-    if (p.kind != Kind::Section) continue;
+  for (std::size_t i : sections_) {
+    std::string_view name = lines_[i].Name();
     bool seen = std::any_of(names.begin(), names.end(),
-                            [&](const std::string& n) { return SameName(n, p.name); });
-    if (!seen) names.emplace_back(p.name);
+                            [&](const std::string& n) { return SameName(n, name); });
+    if (!seen) names.emplace_back(name);
   }
   return names;
 }
@@ -168,19 +218,29 @@ std::vector<std::string> Document::Keys(std::string_view section) const {
   std::vector<std::string> names;
   long header = FindSection(section);
   if (header < 0) return names;
-  std::size_t end = SectionEnd(static_cast<std::size_t>(header));
-  for (std::size_t i = static_cast<std::size_t>(header) + 1; i < end; ++i) {
-    Parsed p = Classify(lines_[i].text);
-    if (p.kind != Kind::Key) continue;
+  auto [first, last] = KeysBetween(static_cast<std::size_t>(header) + 1, SectionEnd(static_cast<std::size_t>(header)));
+  for (std::size_t k = first; k < last; ++k) {
+    std::string_view name = lines_[keys_[k]].Name();
     bool seen = std::any_of(names.begin(), names.end(),
-                            [&](const std::string& n) { return SameName(n, p.name); });
-    if (!seen) names.emplace_back(p.name);
+                            [&](const std::string& n) { return SameName(n, name); });
+    if (!seen) names.emplace_back(name);
   }
   return names;
 }
 
 void Document::EnsureLastLineEnded() {
   if (!lines_.empty() && lines_.back().end.empty()) lines_.back().end = newline_;
+}
+
+// Inserts a line before line `at`, keeping the indices in step.
+void Document::Insert(std::size_t at, Line line) {
+  for (std::vector<std::size_t>* index : {&sections_, &keys_})
+    for (auto it = std::lower_bound(index->begin(), index->end(), at); it != index->end(); ++it) ++*it;
+  const Kind kind = line.kind;
+  lines_.insert(lines_.begin() + static_cast<long>(at), std::move(line));
+  if (kind == Kind::Other) return;
+  std::vector<std::size_t>& index = kind == Kind::Section ? sections_ : keys_;
+  index.insert(std::lower_bound(index.begin(), index.end(), at), at);
 }
 
 bool Document::Set(std::string_view section, std::string_view key, std::string_view value) {
@@ -199,40 +259,41 @@ bool Document::Set(std::string_view section, std::string_view key, std::string_v
   long header = FindSection(section);
   if (header < 0) {
     EnsureLastLineEnded();
-    if (!lines_.empty() && !Trim(lines_.back().text).empty())
-      lines_.push_back(Line{"", newline_});
-    lines_.push_back(Line{"[" + std::string(section) + "]", newline_});
-    lines_.push_back(Line{newText, newline_});
+    // A blank line before the new section, unless the file ends with one
+    // (the last line of the last entry).
+    if (!lines_.empty() && !Trim(LastLineOf(lines_.back().text)).empty())
+      Insert(lines_.size(), MakeLine("", newline_));
+    Insert(lines_.size(), MakeLine("[" + std::string(section) + "]", newline_));
+    Insert(lines_.size(), MakeLine(newText, newline_));
     return true;
   }
   std::size_t end = SectionEnd(static_cast<std::size_t>(header));
   std::size_t lastKey = static_cast<std::size_t>(header);
-  for (std::size_t i = static_cast<std::size_t>(header) + 1; i < end; ++i) {
-    Parsed p = Classify(lines_[i].text);
-    if (p.kind != Kind::Key) continue;
-    if (SameName(p.name, key)) {
+  auto [first, last] = KeysBetween(static_cast<std::size_t>(header) + 1, end);
+  for (std::size_t k = first; k < last; ++k) {
+    Line& line = lines_[keys_[k]];
+    if (SameName(line.Name(), key)) {
       // Keep the key as the file spells it and any indentation before it.
-      std::string& text = lines_[i].text;
-      std::size_t nameStart = static_cast<std::size_t>(p.name.data() - text.data());
-      text = text.substr(0, nameStart + p.name.size()) + "=" + std::string(value);
+      line.text = line.text.substr(0, line.nameStart + line.nameSize) + "=" + std::string(value);
+      Classify(line);
       return true;
     }
-    lastKey = i;
+    lastKey = keys_[k];
   }
   std::size_t at = lastKey + 1;
   if (at == lines_.size()) EnsureLastLineEnded();
-  lines_.insert(lines_.begin() + static_cast<long>(at), Line{newText, newline_});
+  Insert(at, MakeLine(newText, newline_));
   return true;
 }
 
 void Document::RemoveKey(std::string_view section, std::string_view key) {
   long header = FindSection(section);
   if (header < 0) return;
-  std::size_t end = SectionEnd(static_cast<std::size_t>(header));
-  for (std::size_t i = static_cast<std::size_t>(header) + 1; i < end; ++i) {
-    Parsed p = Classify(lines_[i].text);
-    if (p.kind == Kind::Key && SameName(p.name, key)) {
-      lines_.erase(lines_.begin() + static_cast<long>(i));
+  auto [first, last] = KeysBetween(static_cast<std::size_t>(header) + 1, SectionEnd(static_cast<std::size_t>(header)));
+  for (std::size_t k = first; k < last; ++k) {
+    if (SameName(lines_[keys_[k]].Name(), key)) {
+      lines_.erase(lines_.begin() + static_cast<long>(keys_[k]));
+      Reindex();
       return;
     }
   }
@@ -243,6 +304,7 @@ void Document::RemoveSection(std::string_view section) {
   if (header < 0) return;
   std::size_t end = SectionEnd(static_cast<std::size_t>(header));
   lines_.erase(lines_.begin() + header, lines_.begin() + static_cast<long>(end));
+  Reindex();
 }
 
 // ---- files -------------------------------------------------------------------------
@@ -464,12 +526,49 @@ using platform::ini::ReadResult;
 
 }  // namespace
 
+namespace {
+
+// The last text read of each file and its parsed document. Every call reads
+// the file again and compares its bytes with the kept ones; only a file
+// whose bytes changed is parsed again. So a load of many keys parses once,
+// and a change made to the file by someone else between two calls is
+// always seen.
+struct KnownFile {
+  std::string bytes;
+  Document doc;
+  bool valid = false;
+};
+
+std::map<std::string, KnownFile>& KnownFiles() {
+  static std::map<std::string, KnownFile> files;
+  return files;
+}
+
+// The document of a file as it is now; *read gets how it was read and
+// *readError the system's error of a failed read.
+KnownFile& Current(const std::string& path, ReadResult* read, int* readError = nullptr) {
+  std::string bytes;
+  errno = 0;
+  *read = platform::ini::ReadFileCapped(path, &bytes);
+  if (readError) *readError = errno;
+  auto& files = KnownFiles();
+  if (files.size() > 16 && !files.count(path)) files.clear();
+  KnownFile& known = files[path];
+  if (!known.valid || known.bytes != bytes) {
+    known.doc = Document::Parse(bytes);
+    known.bytes = std::move(bytes);
+    known.valid = true;
+  }
+  return known;
+}
+
+}  // namespace
+
 int16_t GetPrivateProfileString(const char* section, const char* key, const char* defaultText,
                                 char* buffer, int16_t bufferSize, const char* fileName) {
   if (!buffer || bufferSize <= 0) return 0;
-  std::string bytes;
-  platform::ini::ReadFileCapped(platform::ini::ResolvePath(fileName), &bytes);
-  Document doc = Document::Parse(bytes);
+  ReadResult read;
+  const Document& doc = Current(platform::ini::ResolvePath(fileName), &read).doc;
   if (!section) return CopyNameList(doc.Sections(), buffer, bufferSize);
   if (!key) return CopyNameList(doc.Keys(section), buffer, bufferSize);
   std::optional<std::string> value = doc.Get(section, key);
@@ -486,28 +585,39 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
     SetLastError(ENOENT);
     return FALSE;
   }
-  std::string bytes;
-  errno = 0;
-  ReadResult read = platform::ini::ReadFileCapped(path, &bytes);
+  ReadResult read;
+  int readError = 0;
+  KnownFile& known = Current(path, &read, &readError);
   // A file we cannot read whole is never replaced by a partial copy.
   if (read == ReadResult::Oversize || read == ReadResult::Unreadable) {
-    SetLastError(read == ReadResult::Oversize ? EFBIG : (errno ? errno : EIO));
+    SetLastError(read == ReadResult::Oversize ? EFBIG : (readError ? readError : EIO));
     return FALSE;
   }
-  Document doc = Document::Parse(bytes);
+  // The kept document is changed in place; it stands for the file again
+  // only once the file holds its text.
+  Document& doc = known.doc;
+  known.valid = false;
   if (!key) {
     doc.RemoveSection(section);
   } else if (!value) {
     doc.RemoveKey(section, key);
   } else if (!doc.Set(section, key, value)) {
+    known.valid = true;  // unchanged
     SetLastError(EINVAL);
     return FALSE;
   }
   std::string text = doc.Text();
-  if (text == bytes && (read == ReadResult::Read || text.empty())) return TRUE;
-  if (platform::ini::WriteFileAtomic(path, text)) return TRUE;
-  SetLastError(errno ? errno : EIO);
-  return FALSE;
+  if (text == known.bytes && (read == ReadResult::Read || text.empty())) {
+    known.valid = true;
+    return TRUE;
+  }
+  if (!platform::ini::WriteFileAtomic(path, text)) {
+    SetLastError(errno ? errno : EIO);
+    return FALSE;
+  }
+  known.bytes = std::move(text);
+  known.valid = true;
+  return TRUE;
 }
 
 int16_t GetPrivateProfilePath(const char* fileName, char* buffer, int16_t bufferSize) {

@@ -12,10 +12,12 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace platform::ini {
@@ -43,24 +45,35 @@ class Document {
   void RemoveSection(std::string_view section);
 
  private:
+  enum class Kind : uint8_t { Other, Section, Key };
+  // A line of the file, or a run of lines that are neither a section nor a
+  // key, kept as one entry (their inner line ends stay in text).
   struct Line {
-    std::string text;  // without its line end
+    std::string text;  // without its (last) line end
     std::string end;   // "\n", "\r\n", or "" for a last line without one
-  };
-  enum class Kind { Other, Section, Key };
-  struct Parsed {
+    // What the line is, found once when it is read or changed: its name
+    // (section or key, trimmed) and its value (trimmed), as positions in text.
     Kind kind = Kind::Other;
-    std::string_view name;   // section or key name, trimmed
-    std::string_view value;  // key value, trimmed
+    uint32_t nameStart = 0, nameSize = 0, valueStart = 0, valueSize = 0;
+    std::string_view Name() const { return std::string_view(text).substr(nameStart, nameSize); }
+    std::string_view Value() const { return std::string_view(text).substr(valueStart, valueSize); }
   };
-  static Parsed Classify(const std::string& text);
+  static Line MakeLine(std::string text, std::string end);
+  static void Classify(Line& line);
   // Index of the first line of the section's header, or -1.
   long FindSection(std::string_view section) const;
   // One past the section's last line (the next section's header or the end).
   std::size_t SectionEnd(std::size_t header) const;
+  // The indices of key lines in [from, to), as positions in keys_.
+  std::pair<std::size_t, std::size_t> KeysBetween(std::size_t from, std::size_t to) const;
   void EnsureLastLineEnded();
+  void Insert(std::size_t at, Line line);
+  void Reindex();
 
   std::vector<Line> lines_;
+  // The lines that are section headers and keys, in file order, so that a
+  // lookup in a large file looks only at them.
+  std::vector<std::size_t> sections_, keys_;
   std::string newline_ = "\n";  // the file's own line end, used for new lines
 };
 

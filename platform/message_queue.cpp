@@ -134,6 +134,15 @@ BOOL GetMessage(MSG* message, HWND, UINT, UINT) {
   return FALSE;
 }
 
+BOOL PeekMessage(MSG* message, HWND, UINT, UINT, UINT remove) {
+  MSG m;
+  // The quit request stays for GetMessage (Fetch leaves it posted).
+  if (Fetch(m, false, {}) != Fetched::Message) return FALSE;
+  if (!(remove & PM_REMOVE)) S().queue.push_front(m);
+  if (message) *message = m;
+  return TRUE;
+}
+
 BOOL TranslateMessage(const MSG*) { return FALSE; }
 
 LRESULT DispatchMessage(const MSG* message) {

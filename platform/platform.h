@@ -118,6 +118,10 @@ BOOL GetMessage(MSG* message, HWND filter, UINT first, UINT last);
 BOOL TranslateMessage(const MSG* message);
 LRESULT DispatchMessage(const MSG* message);
 BOOL IsDialogMessage(HWND dialog, MSG* message);
+// Takes the next waiting message without waiting (the desktop's events are
+// handled first). FALSE when there is none. The quit request is left for
+// GetMessage.
+BOOL PeekMessage(MSG* message, HWND filter, UINT first, UINT last, UINT remove);
 
 HWND GetDlgItem(HWND dialog, int16_t id);
 // SendMessage to a dialog's control (0 when there is no such control).
@@ -196,6 +200,21 @@ HDC CreateCompatibleDC(HDC dc);
 HDC CreateDC(const char* driver, const char* device, const char* output, const void* init);
 BOOL DeleteDC(HDC dc);
 int16_t GetDeviceCaps(HDC dc, int16_t index);
+// Monitors, as later versions of the old API gave them: the monitor a
+// rectangle lies on most (0 with MONITOR_DEFAULTTONULL when it lies on
+// none), and a monitor's rectangle and work area in screen coordinates.
+constexpr DWORD MONITOR_DEFAULTTONULL = 0;
+constexpr DWORD MONITOR_DEFAULTTOPRIMARY = 1;
+constexpr DWORD MONITOR_DEFAULTTONEAREST = 2;
+struct MONITORINFO {
+  DWORD cbSize = sizeof(MONITORINFO);
+  RECT rcMonitor;
+  RECT rcWork;
+  DWORD dwFlags = 0;  // MONITORINFOF_PRIMARY
+};
+constexpr DWORD MONITORINFOF_PRIMARY = 1;
+HMONITOR MonitorFromRect(const RECT* rect, DWORD flags);
+BOOL GetMonitorInfo(HMONITOR monitor, MONITORINFO* info);
 int16_t SetMapMode(HDC dc, int16_t mode);
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
 BOOL DeleteObject(HGDIOBJ object);
@@ -220,7 +239,18 @@ int16_t FrameRect(HDC dc, const RECT* rect, HBRUSH brush);
 
 HBITMAP CreateBitmap(int16_t width, int16_t height, UINT planes, UINT bitsPerPixel,
                      const void* bits);
+// A bitmap of the description GetObject gave: 1 bit per pixel makes a
+// monochrome bitmap, any other depth a colour one. Its pixels start white.
+HBITMAP CreateBitmapIndirect(const BITMAP* description);
+BOOL BitBlt(HDC to, int16_t x, int16_t y, int16_t width, int16_t height, HDC from, int16_t fromX,
+            int16_t fromY, DWORD rop);
 LONG GetBitmapBits(HBITMAP bitmap, LONG bytes, void* bits);
+// An addition of ours: a two-tone bitmap's bits read in place, rows top-down
+// as GetBitmapBits gives them (bmWidthBytes apart), so that a writer can
+// pack rows straight from it. Null for a bitmap that is not two-tone or when
+// its bits cannot be read (the GetBitmapBits fault switch). Valid until the
+// bitmap is drawn into or deleted.
+const BYTE* PeekBitmapBits(HBITMAP bitmap);
 HBITMAP CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init, const void* bits,
                        const void* info, UINT usage);
 BOOL PatBlt(HDC dc, int16_t x, int16_t y, int16_t width, int16_t height, DWORD rop);
@@ -234,6 +264,26 @@ BOOL GetOpenFileName(OPENFILENAME* record);
 BOOL GetSaveFileName(OPENFILENAME* record);
 BOOL ChooseFont(CHOOSEFONT* record);
 BOOL ChooseColor(CHOOSECOLOR* record);
+// The print dialog. With PD_RETURNDC the chosen printer's context comes back
+// in hDC; hDevMode names the printer (dmDeviceName) and its resolution. 0
+// when the user cancels or there is no printer.
+BOOL PrintDlg(PRINTDLG* record);
+
+// ============================ printing ========================================
+// On a printer's context (from PrintDlg). GetDeviceCaps answers RASTERCAPS,
+// HORZRES and VERTRES (the printable page in printer pixels) and LOGPIXELSX
+// and LOGPIXELSY (the printer's resolution). A document is pages; each page
+// starts at the printable area's top left corner, one pixel per printer
+// pixel. StretchBlt onto a printer's context draws a bitmap's rectangle there
+// (only unscaled). EndDoc hands the document to the print system; AbortDoc
+// throws it away, so that nothing is printed. The abort procedure runs inside
+// StartPage, StretchBlt (also between the pieces of a long band) and EndPage.
+int16_t SetAbortProc(HDC printer, ABORTPROC proc);
+int16_t StartDoc(HDC printer, const DOCINFO* document);  // > 0 on success
+int16_t StartPage(HDC printer);                          // > 0 on success
+int16_t EndPage(HDC printer);                            // > 0, or an SP_ code
+int16_t EndDoc(HDC printer);                             // > 0 on success
+int16_t AbortDoc(HDC printer);                           // > 0 on success
 
 // ============================ PNG (an addition, on libpng) ====================
 // What one PNG image is: a palette image of 1, 4 or 8 bits per pixel (the

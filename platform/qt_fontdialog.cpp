@@ -9,13 +9,18 @@
 // Does not support: hooks and templates of the caller, colours and effects
 // (underline, strike-out), printer fonts, the size limits of CF_LIMITSIZE.
 #include <QApplication>
+#include <QEvent>
 #include <QFont>
 #include <QFontDialog>
 #include <QFontInfo>
+#include <QLineEdit>
+#include <QListView>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "platform/gdi_internal.h"
 #include "platform/platform.h"
@@ -64,6 +69,66 @@ void StoreLogFont(const QFont& font, CHOOSEFONT& record) {
   record.iPointSize = static_cast<int16_t>(std::min(points * 10, 32767));
 }
 
+// The names a family's regular style goes by, the likeliest first.
+const char* const kRegularStyles[] = {"Regular", "Book", "Normal", "Roman", "Medium"};
+
+// Qt's dialog keeps the style list's first entry when the user picks or
+// types another family, and for DejaVu Sans Mono that is "Oblique": an
+// image in italics nobody asked for. A family chosen starts on its regular
+// style instead; the user's own choice of a style is left alone. The
+// dialog's lists are, in the order it makes them, families, styles, sizes.
+// Notes while the user's key or mouse button acts on a list, so that a
+// change it makes is told from one the dialog makes itself.
+class UserInput : public QObject {
+ public:
+  explicit UserInput(QAbstractItemView* list) : QObject(list) {
+    list->installEventFilter(this);
+    list->viewport()->installEventFilter(this);
+  }
+  bool acting = false;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::KeyPress || e->type() == QEvent::MouseButtonPress ||
+        e->type() == QEvent::MouseButtonRelease) {
+      acting = true;
+      QTimer::singleShot(0, this, [this] { acting = false; });
+    }
+    return false;
+  }
+};
+
+void SelectRegularStyle(QListView* styles) {
+  QAbstractItemModel* model = styles->model();
+  if (!model) return;
+  for (const char* name : kRegularStyles)
+    for (int row = 0; row < model->rowCount(); ++row)
+      if (model->index(row, 0).data().toString().compare(QLatin1String(name), Qt::CaseInsensitive) == 0) {
+        if (styles->currentIndex().row() != row) styles->setCurrentIndex(model->index(row, 0));
+        return;
+      }
+}
+
+void StartFamiliesOnTheirRegularStyle(QFontDialog& dialog, const QFont& initial) {
+  QList<QListView*> lists = dialog.findChildren<QListView*>();
+  QList<QLineEdit*> edits = dialog.findChildren<QLineEdit*>();
+  if (lists.size() < 2 || edits.isEmpty() || !lists[0]->selectionModel()) return;
+  QListView* families = lists[0];
+  QListView* styles = lists[1];
+  // Opening on an upright font of normal weight: its regular style (Qt's
+  // own match of "Book" or "Regular" may miss and show the first).
+  if (!initial.italic() && initial.weight() <= QFont::Medium) SelectRegularStyle(styles);
+  // The user's choice of a family (a click, the arrows in the list, typing
+  // its name); the styles are filled by then or just after.
+  auto later = [styles] { QTimer::singleShot(0, styles, [styles] { SelectRegularStyle(styles); }); };
+  auto* user = new UserInput(families);
+  QObject::connect(families->selectionModel(), &QItemSelectionModel::currentChanged, styles,
+                   [user, later] {
+                     if (user->acting) later();
+                   });
+  QObject::connect(edits[0], &QLineEdit::textEdited, styles, later);
+}
+
 }  // namespace
 
 namespace platform {
@@ -71,11 +136,11 @@ namespace platform {
 BOOL QtFontDialog(CHOOSEFONT* record) {
   if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return FALSE;
   QFont initial = (record->Flags & CF_INITTOLOGFONTSTRUCT) ? QFontOf(*record->lpLogFont) : QFont();
-  bool ok = false;
-  QFont chosen = QFontDialog::getFont(&ok, initial, QApplication::activeWindow(), QString(),
-                                      QFontDialog::DontUseNativeDialog);
-  if (!ok) return FALSE;
-  StoreLogFont(chosen, *record);
+  QFontDialog dialog(initial, QApplication::activeWindow());
+  dialog.setOption(QFontDialog::DontUseNativeDialog);
+  StartFamiliesOnTheirRegularStyle(dialog, initial);
+  if (dialog.exec() != QDialog::Accepted) return FALSE;
+  StoreLogFont(dialog.selectedFont(), *record);
   return TRUE;
 }
 

@@ -4,8 +4,16 @@
 // Supports: a widget for every window of the model, kept in step with it:
 //  - top-level windows: a frame widget with a QMenuBar (menus from their
 //    template, a check mark on checked items only) above a client area;
-//    owned windows stay with their owner; modal dialogs are
-//    application-modal;
+//    owned windows stay with their owner; modal dialogs are modal over
+//    their owner; decorations from the style (close box with a system
+//    menu, minimise and maximise boxes when asked for, a fixed size without
+//    a sizing frame, never smaller than the template with one); the window
+//    manager's frame known before mapping (qt_x11_frame.cpp), so that a
+//    window's rectangle is its outer edges, frame included, from the start;
+//    owned windows without a tab stop (the size windows) never take the
+//    focus;
+//  - Qt's own dialogs and message boxes centred over their owner, the file
+//    dialog large enough for its columns, none of them left minimised;
 //  - push buttons (the default one marked), check boxes, radio buttons,
 //    group boxes, owner-drawn buttons painted from WM_DRAWITEM on a colour
 //    surface, statics and list boxes coloured through WM_CTLCOLOR, edits,
@@ -21,6 +29,7 @@
 //  - dialog units from the template font's average character width and
 //    height; the tab order of the template; a focus moved by the dialog
 //    manager shown with the style's focus frame, an edit's text selected;
+//    the focus on an owner-drawn button and on an empty list drawn by us;
 //  - the user's actions as messages: clicks (BN_CLICKED), list selection,
 //    double clicks and focus (LBN_*), moves and resizes (WM_MOVE/WM_SIZE),
 //    the close box (WM_SYSCOMMAND SC_CLOSE, then WM_CLOSE by default),
@@ -64,6 +73,8 @@
 #include <QTimer>
 #include <QUrl>
 #include <QWindow>
+#include <QDialog>
+#include <QFileDialog>
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -235,6 +246,28 @@ QFont TemplateFont(const char* name, int16_t points) {
   return f;
 }
 
+bool IsOffscreen() { return QGuiApplication::platformName() == QLatin1String("offscreen"); }
+
+// A top-level window's decorations from its style, as the old window
+// manager drew them: a title bar for a caption, a close box only with a
+// system menu, minimise and maximise boxes only when asked for, and a size
+// the user can change only with a sizing frame. A modal frame makes it a
+// dialog to the window manager.
+Qt::WindowFlags WindowFlagsOf(DWORD style) {
+  // Qt's offscreen platform draws no frame but reports one, and then
+  // shifts windows placed partly off the screen; without the frame its
+  // geometry is exact, as on an X server without a window manager.
+  if (IsOffscreen()) return Qt::Window | Qt::FramelessWindowHint;
+  Qt::WindowFlags flags = (style & DS_MODALFRAME) ? Qt::Dialog : Qt::Window;
+  if ((style & WS_CAPTION) != WS_CAPTION && !(style & WS_THICKFRAME)) return flags | Qt::FramelessWindowHint;
+  flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+  if (style & WS_SYSMENU) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+  if (style & WS_MINIMIZEBOX) flags |= Qt::WindowMinimizeButtonHint;
+  if (style & WS_MAXIMIZEBOX) flags |= Qt::WindowMaximizeButtonHint;
+  if (!(style & WS_THICKFRAME)) flags |= Qt::MSWindowsFixedSizeDialogHint;
+  return flags;
+}
+
 // ---- widgets ------------------------------------------------------------------------------------------
 struct Rec;
 
@@ -258,6 +291,8 @@ class TopWindow : public QWidget {
   QWidget* client = nullptr;
   QMenuBar* menuBar = nullptr;
   bool applying = false;  // the model is being applied: no echo
+  FrameMetrics frame;      // the manager's frame, told before mapping
+  bool frameKnown = false;
 
  protected:
   void resizeEvent(QResizeEvent* e) override {
@@ -303,10 +338,16 @@ class TopWindow : public QWidget {
 
 FrameMetrics gLastMargins;  // frame of the last top-level window seen (none without a window manager)
 
-FrameMetrics MarginsOf(const QWidget* top) {
-  FrameMetrics f;
+// The window manager's frame round a top-level window in its normal state:
+// what the manager told before the window was mapped, else what Qt measures
+// once it is on the screen, else the frame of the last window seen. (While
+// the manager maximises a window it draws another frame, or none, for a
+// moment; the program's rectangles are always of the normal one.)
+FrameMetrics MarginsOf(const TopWindow* top) {
+  if (top && top->frameKnown) return top->frame;
   if (top && top->windowHandle() && top->isVisible()) {
     QMargins m = top->windowHandle()->frameMargins();
+    FrameMetrics f;
     f.left = static_cast<int16_t>(m.left());
     f.top = static_cast<int16_t>(m.top());
     f.right = static_cast<int16_t>(m.right());
@@ -318,11 +359,14 @@ FrameMetrics MarginsOf(const QWidget* top) {
 }
 
 void TopWindow::Report() {
-  if (applying || !IsWindow(hwnd) || !isVisible()) return;
+  // A maximised state is the manager's for a moment only (the window asks
+  // its procedure first); its place is not the window's.
+  if (applying || !IsWindow(hwnd) || !isVisible() || (windowState() & Qt::WindowMaximized)) return;
   InHandler in;
-  QRect g = frameGeometry();
-  RECT r{static_cast<int16_t>(g.x()), static_cast<int16_t>(g.y()), static_cast<int16_t>(g.x() + g.width()),
-         static_cast<int16_t>(g.y() + g.height())};
+  QRect g = geometry();
+  FrameMetrics m = MarginsOf(this);
+  RECT r{static_cast<int16_t>(g.x() - m.left), static_cast<int16_t>(g.y() - m.top),
+         static_cast<int16_t>(g.x() + g.width() + m.right), static_cast<int16_t>(g.y() + g.height() + m.bottom)};
   UserMovedWindow(hwnd, r);
 }
 
@@ -344,6 +388,16 @@ void TopWindow::changeEvent(QEvent* e) {
   // hears of it (the default brings the model along), and the model follows
   // in any case.
   if ((now & Qt::WindowMinimized) && !(before & Qt::WindowMinimized)) {
+    Window* w = WindowOf(hwnd);
+    if (w && !(w->style & WS_MINIMIZEBOX)) {
+      // A window manager that offers every window a minimise button
+      // (openbox does) must not hide a dialog that has none: its owner
+      // waits for it, and nothing would bring it back.
+      applying = true;
+      setWindowState(before);
+      applying = false;
+      return;
+    }
     SendMessage(hwnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
     if (Window* again = WindowOf(hwnd)) again->iconic = true;
     return;
@@ -395,6 +449,15 @@ class OwnerDrawButton : public QAbstractButton {
         }
       }
       p.drawImage(0, 0, image);
+      // The procedure draws no focus (the indicators' does not), yet a
+      // Tab stop must show that it has it: a dotted frame just inside,
+      // dark on a light colour and light on a dark one.
+      if (hasFocus() && width() > 6 && height() > 6) {
+        QColor under = image.pixelColor(width() / 2, height() / 2);
+        QPen pen(under.lightness() > 110 ? Qt::black : Qt::white, 1, Qt::DotLine);
+        p.setPen(pen);
+        p.drawRect(QRect(2, 2, width() - 5, height() - 5));
+      }
     }
     DeleteDC(dc);
     DeleteObject(bitmap);
@@ -550,6 +613,13 @@ class ListBoxView : public QListView {
       p.fillRect(viewport()->rect(), colors.background);
     }
     QListView::paintEvent(e);
+    // With no line to stand on, the focus shows as an empty first row.
+    if (hasFocus() && model() && model()->rowCount() == 0 && delegate) {
+      QPainter p(viewport());
+      QColor ink = colors.set ? colors.text : palette().color(QPalette::Text);
+      p.setPen(QPen(ink, 1, Qt::DotLine));
+      p.drawRect(QRect(0, 0, viewport()->width() - 1, std::max(1, delegate->lineHeight - 1)));
+    }
   }
 };
 
@@ -574,11 +644,59 @@ Rec* RecOf(HWND h) {
   return w ? static_cast<Rec*>(w->backend) : nullptr;
 }
 
+// Qt's own dialogs and message boxes (file, font, colour, print dialogs,
+// and whatever another part of the back end shows): they open centred over
+// the window they belong to, frame and all, inside its screen, rather than
+// where Qt's guess of a frame it does not know yet puts them; a file dialog
+// opens large enough for its columns. The program's own dialogs keep the
+// places their templates give them.
+class CommonDialogPlacement : public QObject {
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::Show && event->type() != QEvent::WindowStateChange) return false;
+    auto* dialog = qobject_cast<QDialog*>(watched);
+    if (!dialog || !dialog->isWindow() || dialog->property(kHwndProperty).isValid()) return false;
+    if (event->type() == QEvent::WindowStateChange) {
+      // A modal dialog the manager minimised (openbox offers the button)
+      // would leave the program waiting for a window nobody sees.
+      if (dialog->isModal() && (dialog->windowState() & Qt::WindowMinimized))
+        QTimer::singleShot(0, dialog, [dialog] { dialog->showNormal(); });
+      return false;
+    }
+    QWidget* owner = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
+    if (!owner || !owner->isVisible()) owner = QApplication::activeWindow();
+    if (owner == dialog || (owner && !owner->isVisible())) owner = nullptr;
+    if (!owner) {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != dialog && w->isVisible() && dynamic_cast<TopWindow*>(w)) {
+          owner = w;
+          break;
+        }
+    }
+    QScreen* screen = owner ? owner->screen() : dialog->screen();
+    if (!screen) return false;
+    QRect room = screen->availableGeometry();
+    QSize size = dialog->size();
+    if (qobject_cast<QFileDialog*>(dialog))
+      size = size.expandedTo(QSize(760, 480)).boundedTo(room.size() * 9 / 10);
+    if (auto* box = qobject_cast<QMessageBox*>(dialog)) box->setFixedSize(box->sizeHint().expandedTo(size));
+    FrameMetrics frame = gLastMargins;
+    if (!IsOffscreen()) RequestFrameExtents(dialog, frame);
+    QSize outer(size.width() + frame.left + frame.right, size.height() + frame.top + frame.bottom);
+    QPoint centre = owner ? owner->frameGeometry().center() : room.center();
+    int x = std::clamp(centre.x() - outer.width() / 2, room.left(), std::max(room.left(), room.right() + 1 - outer.width()));
+    int y = std::clamp(centre.y() - outer.height() / 2, room.top(), std::max(room.top(), room.bottom() + 1 - outer.height()));
+    dialog->setGeometry(QRect(QPoint(x + frame.left, y + frame.top), size));
+    return false;
+  }
+};
+
 // ---- the back end -----------------------------------------------------------------------------------------------------
 class QtBackend : public WindowBackend, public QObject {
  public:
   QtBackend() {
     wake_.setSingleShot(true);
+    if (qApp) qApp->installEventFilter(&placement_);
     auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
     if (gui) {
       QObject::connect(gui, &QGuiApplication::commitDataRequest, this, [](QSessionManager& manager) {
@@ -628,20 +746,8 @@ class QtBackend : public WindowBackend, public QObject {
       Rec* owner = RecOf(w.parent);
       auto* top = new TopWindow(owner ? owner->top : nullptr);
       top->hwnd = w.hwnd;
-      Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
-      if (w.style & WS_SYSMENU) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
-      if (w.isDialog || (w.style & WS_CAPTION)) {
-        if (w.style & WS_MINIMIZEBOX) flags |= Qt::WindowMinimizeButtonHint;
-        if (w.style & WS_MAXIMIZEBOX) flags |= Qt::WindowMaximizeButtonHint;
-      }
-      // Qt's offscreen platform draws no frame but reports one, and then
-      // shifts windows placed partly off the screen; without the frame its
-      // geometry is exact, as on an X server without a window manager.
-      if (QGuiApplication::platformName() == QLatin1String("offscreen")) flags = Qt::Window | Qt::FramelessWindowHint;
-      top->setWindowFlags(flags);
+      top->setWindowFlags(WindowFlagsOf(w.style));
       top->setWindowTitle(FromWindows1252(w.text));
-      if (w.dialogTemplate) top->setFont(TemplateFont(w.dialogTemplate->fontName, w.dialogTemplate->pointSize));
-      if (w.modal) top->setWindowModality(owner ? Qt::WindowModal : Qt::ApplicationModal);
       if (Menu* m = MenuOf(w.menu)) top->SetMenuBar(BuildMenuBar(*m, w.hwnd, top, *rec));
       rec->widget = top;
       rec->client = top->client;
@@ -649,6 +755,16 @@ class QtBackend : public WindowBackend, public QObject {
       Tag(top, w.hwnd);
       Tag(top->client, w.hwnd);
       top->client->setEnabled(w.enabled);
+      // Without a sizing frame the window keeps the size the program gives it.
+      // The size goes to the window manager with the rest of the window's
+      // description, and the manager tells the frame it will draw, so that
+      // the window's outer rectangle is right from the start.
+      FrameMetrics guess = MarginsOf(top);
+      QSize inner(std::max(1, w.rect.right - w.rect.left - guess.left - guess.right),
+                  std::max(1, w.rect.bottom - w.rect.top - guess.top - guess.bottom));
+      if (!(w.style & WS_THICKFRAME)) top->setFixedSize(inner);
+      else top->resize(inner);
+      if (!IsOffscreen()) top->frameKnown = DescribeToWindowManager(top, w.style, top->frame);
       ApplyGeometry(w);
       UpdateScreenFromQt();
       return;
@@ -778,7 +894,38 @@ class QtBackend : public WindowBackend, public QObject {
     ApplyGeometry(w);
   }
 
+  // Once a dialog is complete (the model now knows it is one): modal ones
+  // are modal to the desktop as well; a sizing frame never makes the window
+  // smaller than its template, whose controls stand where it puts them; an
+  // owned window that takes no keyboard input (the size windows) does not
+  // take the focus from the window the user works in when it opens.
+  void ApplyDialogRules(Window& w, TopWindow& top) {
+    if (w.modal) top.setWindowModality(w.parent ? Qt::WindowModal : Qt::ApplicationModal);
+    if (const DlgTemplate* t = w.dialogTemplate; t && (w.style & WS_THICKFRAME)) {
+      int16_t bw = 0, bh = 0;
+      DialogBaseUnits(t->fontName, t->pointSize, bw, bh);
+      top.setMinimumSize(DialogUnitsToPixelsX(t->cx, bw), DialogUnitsToPixelsY(t->cy, bh) + top.MenuHeight());
+      // A smaller rectangle the program asked for meanwhile grows to it, and
+      // the window hears of it as of any other change of size.
+      RECT asked = w.rect;
+      ApplyGeometry(w);
+      RECT now = w.rect;
+      if (now.right != asked.right || now.bottom != asked.bottom) {
+        w.rect = asked;
+        UserMovedWindow(w.hwnd, now);
+      }
+    }
+    bool takesKeys = false;
+    for (HWND k : w.children)
+      if (Window* kw = WindowOf(k); kw && (kw->style & WS_TABSTOP)) takesKeys = true;
+    if (!w.modal && w.parent && !takesKeys) {
+      top.setAttribute(Qt::WA_ShowWithoutActivating);
+      if (!IsOffscreen()) RefuseKeyboardFocus(&top);
+    }
+  }
+
   void ChildrenCreated(Window& w) override {
+    if (Rec* r = static_cast<Rec*>(w.backend); r && r->top) ApplyDialogRules(w, *r->top);
     QWidget* previous = nullptr;
     for (HWND k : w.children) {
       Window* kw = WindowOf(k);
@@ -927,6 +1074,11 @@ class QtBackend : public WindowBackend, public QObject {
     if (!r || !r->widget) return;
     r->widget->update();
     if (r->list) r->list->viewport()->update();
+  }
+
+  void Updated(Window& w) override {
+    Rec* r = static_cast<Rec*>(w.backend);
+    if (r && r->widget && r->widget->isVisible()) r->widget->repaint();
   }
 
   void FocusChanged(HWND focus, bool byDialogManager) override {
@@ -1199,10 +1351,20 @@ class QtBackend : public WindowBackend, public QObject {
     FrameMetrics m = MarginsOf(r->top);
     r->margins = m;
     r->top->applying = true;
-    // Size first, then the frame's position: a position that includes the
-    // frame is taken as it is, even partly off the screen.
-    r->top->resize(std::max(1, width - m.left - m.right), std::max(1, height - m.top - m.bottom));
-    r->top->move(w.rect.left, w.rect.top);
+    QSize inner(std::max(1, width - m.left - m.right), std::max(1, height - m.top - m.bottom));
+    if (!(w.style & WS_THICKFRAME)) {
+      r->top->setFixedSize(inner);
+    } else {
+      // Never below the minimum: the rectangle says how large it became.
+      inner = inner.expandedTo(r->top->minimumSize());
+      w.rect.right = static_cast<int16_t>(w.rect.left + inner.width() + m.left + m.right);
+      w.rect.bottom = static_cast<int16_t>(w.rect.top + inner.height() + m.top + m.bottom);
+    }
+    // The client area's place and size, the frame round it: a position
+    // that includes the frame is taken as it is, even partly off the
+    // screen, and Qt, which knows no frame before the window is mapped,
+    // never mistakes it for the client's.
+    r->top->setGeometry(QRect(QPoint(w.rect.left + m.left, w.rect.top + m.top), inner));
     r->top->Arrange();
     r->top->applying = false;
   }
@@ -1284,6 +1446,7 @@ class QtBackend : public WindowBackend, public QObject {
   }
 
   QTimer wake_;
+  CommonDialogPlacement placement_;
   bool overrideCursor_ = false;
   QTextBrowser* help_ = nullptr;
   bool placeHelp_ = false;
@@ -1316,6 +1479,15 @@ void UpdateScreenFromQt() {
   caps.logicalDpiY = static_cast<uint16_t>(screen->logicalDotsPerInchY() + 0.5);
   caps.pixelsX = static_cast<uint16_t>(screen->geometry().width());
   caps.pixelsY = static_cast<uint16_t>(screen->geometry().height());
+  auto rectOf = [](const QRect& q) {
+    return RECT{static_cast<int16_t>(q.left()), static_cast<int16_t>(q.top()),
+                static_cast<int16_t>(q.left() + q.width()), static_cast<int16_t>(q.top() + q.height())};
+  };
+  caps.monitors.clear();
+  QScreen* primary = QGuiApplication::primaryScreen();
+  if (primary) caps.monitors.push_back({rectOf(primary->geometry()), rectOf(primary->availableGeometry())});
+  for (QScreen* other : QGuiApplication::screens())
+    if (other != primary) caps.monitors.push_back({rectOf(other->geometry()), rectOf(other->availableGeometry())});
 }
 
 QWidget* WidgetOf(HWND window) {

@@ -12,6 +12,8 @@ class QWidget;
 
 namespace platform {
 
+struct FrameMetrics;
+
 // The widget that shows a window (a top-level window's frame widget, a
 // control's own widget), or nullptr in Headless mode.
 QWidget* WidgetOf(HWND window);
@@ -37,5 +39,18 @@ std::string ToWindows1252(const QString& text);
 // The desktop session asks to end: WM_QUERYENDSESSION to every top-level
 // window; false when one refuses (the logout is then cancelled).
 bool QueryEndSession();
+
+// X11 (qt_x11_frame.cpp): whether a window manager that tells frames
+// before mapping runs. Describes a top-level window's buttons to it by the
+// window's style (close box only with a system menu, minimise and maximise
+// boxes only when asked for, resizing only with a sizing frame), then asks
+// for the frame it will put round the window; false when none is known.
+bool WindowManagerRuns();
+bool DescribeToWindowManager(QWidget* top, DWORD style, FrameMetrics& frame);
+// A window that takes no keyboard input (the size windows): the manager is
+// told so, and never gives it the focus (not when it maps, not on a click).
+void RefuseKeyboardFocus(QWidget* top);
+// The frame alone, for a window described by Qt (the common dialogs).
+bool RequestFrameExtents(QWidget* top, FrameMetrics& frame);
 
 }  // namespace platform

@@ -21,8 +21,11 @@
 // pattern brushes, palette-index DIBs, compressed DIBs.
 // A bitmap larger than the memory the system has available is refused (0),
 // as the old system refused one it had no memory for.
-// Fault switches: CreateBitmap, CreateDIBitmap, GetBitmapBits.
+// PeekBitmapBits (ours) reads a two-tone bitmap's bits in place.
+// Fault switches: CreateBitmap, CreateDIBitmap, GetBitmapBits (also for
+// PeekBitmapBits).
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -126,6 +129,165 @@ void SourceRange(int64_t i, int64_t n, int64_t m, int32_t* first, int32_t* last)
   *last = static_cast<int32_t>(b);
 }
 
+uint64_t LoadBigEndian64(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return __builtin_bswap64(v);
+}
+
+void StoreBigEndian64(uint8_t* p, uint64_t v) {
+  v = __builtin_bswap64(v);
+  std::memcpy(p, &v, 8);
+}
+
+// A row of a two-tone bitmap as 64-bit words, bit 63 of a word holding its
+// leftmost column: one spare word of 0 in front (column c is in word
+// 1 + c / 64) and two behind, so that 64 bits may be read from any column
+// from -64 to the row's end: bits [s, s + 64) of words k, k + 1.
+using BitRow = std::vector<uint64_t>;
+
+// Two tones to two tones a 64-bit word at a time. Each destination column
+// takes a span of q or q + 1 source columns (enlarging: one each). The
+// source row is first folded, so that the bit where a span starts holds the
+// span's combined value (AND keeps black, OR keeps white); whole-word
+// operations do that for every span at once. Then each destination word is
+// put together from a few shifted 64-bit windows of the folded row: the
+// columns of a word whose span starts the same distance from the column
+// itself come from one window, under a mask. Near the natural size a word
+// needs one or two windows. A destination row that takes the same source
+// rows as the one before it is copied from it. False (nothing drawn) when a
+// span reaches outside the source bitmap; the caller then draws pixel by
+// pixel.
+bool StretchMonoByWords(const BitmapObject& source, BitmapObject& out, const Box& clip, int32_t x,
+                        int32_t y, int32_t height, int32_t fromY, int32_t fromHeight, int16_t mode,
+                        const std::vector<int32_t>& colFirst, const std::vector<int32_t>& colLast) {
+  const bool keepWhite = mode == WHITEONBLACK;
+  const bool firstOnly = mode == COLORONCOLOR;
+  const int32_t columns = clip.right - clip.left;
+  if (columns <= 0) return false;
+  int32_t shortest = INT32_MAX, longest = 0;
+  for (int32_t dx = clip.left; dx < clip.right; ++dx) {
+    const int32_t i = dx - x;
+    const int32_t span = firstOnly ? 1 : colLast[i] - colFirst[i];
+    if (colFirst[i] < 0 || colFirst[i] + span > source.width) return false;
+    shortest = std::min(shortest, span);
+    longest = std::max(longest, span);
+  }
+  if (longest > shortest + 1 || longest > 63) return false;
+
+  const size_t sourceWords = static_cast<size_t>(source.width + 63) / 64;
+  // Source columns where a span one longer than the shortest starts.
+  BitRow longer(sourceWords + 3, 0);
+  if (longest > shortest)
+    for (int32_t dx = clip.left; dx < clip.right; ++dx) {
+      const int32_t i = dx - x;
+      if (colLast[i] - colFirst[i] == longest)
+        longer[1 + (colFirst[i] >> 6)] |= uint64_t{1} << (63 - (colFirst[i] & 63));
+    }
+
+  // The windows of every destination word the clip touches: the distance
+  // from a column to the start of its span, and the columns at it.
+  struct Window {
+    size_t word;  // the window is bits [shift, shift + 64) of words word, word + 1 of the row
+    int shift;
+    uint64_t mask;
+  };
+  const size_t firstWord = static_cast<size_t>(clip.left >> 6);
+  const size_t lastWord = static_cast<size_t>((clip.right - 1) >> 6);
+  std::vector<Window> windows;
+  std::vector<size_t> wordWindows(lastWord - firstWord + 2, 0);
+  for (size_t k = firstWord; k <= lastWord; ++k) {
+    wordWindows[k - firstWord] = windows.size();
+    const int32_t c1 = std::min<int32_t>(static_cast<int32_t>(64 * k + 64), clip.right);
+    for (int32_t c = std::max<int32_t>(static_cast<int32_t>(64 * k), clip.left); c < c1;) {
+      const int64_t offset = int64_t{colFirst[c - x]} - c;
+      uint64_t mask = 0;
+      for (; c < c1 && int64_t{colFirst[c - x]} - c == offset; ++c) mask |= uint64_t{1} << (63 - (c & 63));
+      const int64_t at = 64 * static_cast<int64_t>(k) + offset + 64;  // + the spare word in front
+      windows.push_back(Window{static_cast<size_t>(at >> 6), static_cast<int>(at & 63), mask});
+    }
+  }
+  wordWindows.back() = windows.size();
+
+  const size_t rowBytes = static_cast<size_t>(source.widthBytes);
+  std::vector<uint8_t> row(sourceWords * 8 + 8, 0);  // the combined source rows
+  BitRow bits(sourceWords + 3, 0), folded(sourceWords + 3, 0);
+  std::vector<uint8_t> target((lastWord + 1) * 8, 0);
+  const int32_t firstByte = clip.left >> 3, lastByte = (clip.right - 1) >> 3;
+  const bool fold = !firstOnly && longest > 1;
+
+  int32_t lastR0 = -1, lastR1 = -1;
+  for (int32_t dy = clip.top; dy < clip.bottom; ++dy) {
+    int32_t r0, r1;
+    SourceRange(dy - y, height, fromHeight, &r0, &r1);
+    r0 += fromY;
+    r1 += fromY;
+    if (firstOnly) r1 = r0 + 1;
+    if (r0 != lastR0 || r1 != lastR1) {
+      lastR0 = r0;
+      lastR1 = r1;
+      // The source rows this destination row takes, combined bytewise. A row
+      // outside the source reads white.
+      bool any = false;
+      for (int32_t sy = r0; sy < r1; ++sy) {
+        if (sy < 0 || sy >= source.height) {
+          if (keepWhite || !any) std::fill(row.begin(), row.begin() + static_cast<long>(rowBytes), 0xFF);
+          any = true;
+          continue;
+        }
+        const uint8_t* src = source.bits.data() + static_cast<size_t>(sy) * rowBytes;
+        if (!any) {
+          std::memcpy(row.data(), src, rowBytes);
+          any = true;
+        } else if (keepWhite) {
+          for (size_t k = 0; k < rowBytes; ++k) row[k] |= src[k];
+        } else {
+          for (size_t k = 0; k < rowBytes; ++k) row[k] &= src[k];
+        }
+      }
+      for (size_t k = 0; k < sourceWords; ++k) bits[1 + k] = LoadBigEndian64(row.data() + 8 * k);
+      const uint64_t* from = bits.data();
+      if (fold) {
+        // Bits t columns to the right: word k shifted left by t, with the
+        // next word's first t bits behind (0 < t < 64).
+        auto right = [&](size_t k, int t) { return (bits[k] << t) | (bits[k + 1] >> (64 - t)); };
+        for (size_t k = 1; k <= sourceWords; ++k) {
+          uint64_t v = bits[k];
+          for (int32_t t = 1; t < shortest; ++t) v = keepWhite ? v | right(k, t) : v & right(k, t);
+          if (longest > shortest) {
+            const uint64_t next = right(k, shortest);
+            const uint64_t more = keepWhite ? v | next : v & next;
+            v = (v & ~longer[k]) | (more & longer[k]);
+          }
+          folded[k] = v;
+        }
+        from = folded.data();
+      }
+      const Window* w = windows.data();
+      for (size_t k = firstWord; k <= lastWord; ++k) {
+        uint64_t v = 0;
+        for (const Window* end = windows.data() + wordWindows[k - firstWord + 1]; w < end; ++w)
+          v |= ((from[w->word] << w->shift) | ((from[w->word + 1] >> 1) >> (63 - w->shift))) & w->mask;
+        StoreBigEndian64(target.data() + 8 * k, v);
+      }
+    }
+    // Into the bitmap's row, the clip's columns only.
+    uint8_t* to = out.bits.data() + static_cast<size_t>(dy) * out.widthBytes;
+    const uint8_t headMask = static_cast<uint8_t>(0xFF >> (clip.left & 7));
+    const uint8_t tailMask = static_cast<uint8_t>(0xFF << (7 - ((clip.right - 1) & 7)));
+    if (firstByte == lastByte) {
+      const uint8_t m = headMask & tailMask;
+      to[firstByte] = static_cast<uint8_t>((to[firstByte] & ~m) | (target[firstByte] & m));
+      continue;
+    }
+    to[firstByte] = static_cast<uint8_t>((to[firstByte] & ~headMask) | (target[firstByte] & headMask));
+    if (lastByte - firstByte > 1)
+      std::memcpy(to + firstByte + 1, target.data() + firstByte + 1, static_cast<size_t>(lastByte - firstByte - 1));
+    to[lastByte] = static_cast<uint8_t>((to[lastByte] & ~tailMask) | (target[lastByte] & tailMask));
+  }
+  return true;
+}
+
 // Two tones to two tones, a byte at a time where it can: the source rows a
 // destination row takes are combined bytewise (AND keeps black, OR keeps
 // white), then each destination pixel combines the bits of its columns.
@@ -206,6 +368,119 @@ void StretchMono(const BitmapObject& source, BitmapObject& out, const Box& clip,
   }
 }
 
+// Glyph rows are drawn in pieces of 56 pixels (7 bytes), each shifted by up
+// to 7 pixels inside one 64-bit word.
+constexpr int32_t kPieceBytes = 7;
+
+int32_t PiecesOf(const platform::Glyph& g) { return (g.rowBytes + kPieceBytes - 1) / kPieceBytes; }
+
+// The glyph's rows as pieces: piece c of row r (bytes 7c to 7c + 6 of the
+// row) in the high 56 bits of word r x pieces + c.
+const std::vector<uint64_t>& WideRowsOf(const platform::Glyph& g) {
+  if (g.wideRows.empty() && g.height > 0 && g.rowBytes > 0) {
+    const int32_t pieces = PiecesOf(g);
+    g.wideRows.resize(static_cast<size_t>(g.height) * pieces);
+    for (int32_t r = 0; r < g.height; ++r) {
+      const uint8_t* from = g.bits.data() + static_cast<size_t>(r) * g.rowBytes;
+      for (int32_t c = 0; c < pieces; ++c) {
+        uint64_t v = 0;
+        for (int32_t k = 0; k < kPieceBytes && c * kPieceBytes + k < g.rowBytes; ++k)
+          v |= uint64_t{from[c * kPieceBytes + k]} << (56 - 8 * k);
+        g.wideRows[static_cast<size_t>(r) * pieces + c] = v;
+      }
+    }
+  }
+  return g.wideRows;
+}
+
+// Combines rows of ink pieces, each shifted right by `shift` pixels, with
+// the eight bitmap bytes from piece c's first byte of each row. The eight
+// bytes of neighbouring pieces overlap by one; ink only sets (or only
+// clears) bits, so the order does not matter.
+template <bool InkWhite>
+void BlitWideRows(uint8_t* to, size_t stride, const uint64_t* ink, int32_t rows, int32_t pieces, int shift) {
+  if (pieces == 1) {  // the usual glyph: one word a row
+    for (int32_t r = 0; r < rows; ++r, to += stride) {
+      const uint64_t d = LoadBigEndian64(to);
+      const uint64_t v = ink[r] >> shift;
+      StoreBigEndian64(to, InkWhite ? d | v : d & ~v);
+    }
+    return;
+  }
+  for (int32_t r = 0; r < rows; ++r, to += stride, ink += pieces) {
+    for (int32_t c = 0; c < pieces; ++c) {
+      uint8_t* at = to + c * kPieceBytes;
+      const uint64_t d = LoadBigEndian64(at);
+      const uint64_t v = ink[c] >> shift;
+      StoreBigEndian64(at, InkWhite ? d | v : d & ~v);
+    }
+  }
+}
+
+// Draws rows [r0, r1) of a glyph that lies wholly inside the clip
+// horizontally into a two-tone bitmap: each glyph row is shifted into place
+// a 56-pixel piece at a time and combined with the bitmap bytes it covers.
+// Ink sets bits (white ink) or clears them (black ink). The glyph's bits
+// past its width are 0, so nothing changes right of the glyph; bytes past
+// the row's end are written back unchanged, so only the bitmap's end needs
+// a guard: rows whose last eight bytes would pass it go a byte at a time.
+void BlitGlyphRows(BitmapObject& bm, const platform::Glyph& g, int32_t gx, int32_t gy, int32_t r0,
+                   int32_t r1, bool inkWhite) {
+  if (g.rowBytes <= 0 || r0 >= r1) return;
+  const int shift = gx & 7;
+  const size_t stride = static_cast<size_t>(bm.widthBytes);
+  uint8_t* const first = bm.bits.data() + static_cast<size_t>(gy) * stride + (gx >> 3);
+  const std::vector<uint64_t>& wide = WideRowsOf(g);
+  const int32_t pieces = PiecesOf(g);
+  const size_t firstOffset = static_cast<size_t>(first - bm.bits.data());
+  const size_t reach = static_cast<size_t>(pieces - 1) * kPieceBytes + 8;
+  int32_t whole = r1;
+  while (whole > r0 && firstOffset + static_cast<size_t>(whole - 1) * stride + reach > bm.bits.size()) --whole;
+  if (whole > r0) {
+    const uint64_t* ink = wide.data() + static_cast<size_t>(r0) * pieces;
+    if (inkWhite)
+      BlitWideRows<true>(first + r0 * stride, stride, ink, whole - r0, pieces, shift);
+    else
+      BlitWideRows<false>(first + r0 * stride, stride, ink, whole - r0, pieces, shift);
+  }
+  uint8_t* const end = bm.bits.data() + bm.bits.size();
+  for (int32_t r = std::max(whole, r0); r < r1; ++r) {
+    for (int32_t c = 0; c < pieces; ++c) {
+      uint8_t* to = first + static_cast<size_t>(r) * stride + c * kPieceBytes;
+      const uint64_t ink = wide[static_cast<size_t>(r) * pieces + c] >> shift;
+      for (int k = 0; k < 8 && to + k < end; ++k) {
+        const uint8_t b = static_cast<uint8_t>(ink >> (56 - 8 * k));
+        to[k] = inkWhite ? static_cast<uint8_t>(to[k] | b) : static_cast<uint8_t>(to[k] & ~b);
+      }
+    }
+  }
+}
+
+// Draws rows [r0, r1) of a glyph pixel by pixel, each cut to the clip: for
+// a glyph that meets the clip's left or right edge, and for colour bitmaps.
+void PlotGlyphRows(BitmapObject& bm, const platform::Glyph& g, int32_t gx, int32_t gy, int32_t r0,
+                   int32_t r1, const Box& clip, COLORREF ink, bool monoInkWhite) {
+  for (int32_t r = r0; r < r1; ++r) {
+    const int32_t py = gy + r;
+    const uint8_t* row = g.bits.data() + static_cast<size_t>(r) * g.rowBytes;
+    for (int32_t k = 0; k < g.rowBytes; ++k) {
+      uint8_t v = row[k];
+      if (!v) continue;
+      for (int32_t b = 0; b < 8; ++b) {
+        if (!((v >> (7 - b)) & 1)) continue;
+        const int32_t col = k * 8 + b;
+        if (col >= g.width) break;
+        const int32_t px = gx + col;
+        if (px < clip.left || px >= clip.right) continue;
+        if (bm.mono)
+          SetMonoBit(bm, px, py, monoInkWhite);
+        else
+          bm.pixels[static_cast<size_t>(py) * bm.width + px] = ink;
+      }
+    }
+  }
+}
+
 }  // namespace
 
 HBITMAP CreateBitmap(int16_t width, int16_t height, UINT planes, UINT bitsPerPixel,
@@ -220,7 +495,7 @@ HBITMAP CreateBitmap(int16_t width, int16_t height, UINT planes, UINT bitsPerPix
   const size_t bytes = static_cast<size_t>(bm.widthBytes) * static_cast<size_t>(height);
   if (!FitsInMemory(bytes)) return 0;
   try {
-    bm.bits.assign(bytes, 0);
+    bm.bits.resize(bytes);  // zero, untouched until drawn
   } catch (const std::bad_alloc&) {
     return 0;
   }
@@ -242,6 +517,13 @@ LONG GetBitmapBits(HBITMAP bitmap, LONG bytes, void* bits) {
   BYTE* out = static_cast<BYTE*>(bits);
   for (size_t i = 0; i < n; ++i) out[i] = static_cast<BYTE>(bm->pixels[i / 4] >> (8 * (i % 4)));
   return static_cast<LONG>(n);
+}
+
+const BYTE* PeekBitmapBits(HBITMAP bitmap) {
+  if (platform::FaultHit(platform::Fault::GetBitmapBits)) return nullptr;
+  BitmapObject* bm = platform::BitmapOf(bitmap);
+  if (!bm || !bm->mono || bm->bits.empty()) return nullptr;
+  return bm->bits.data();
 }
 
 BOOL PatBlt(HDC dc, int16_t x, int16_t y, int16_t width, int16_t height, DWORD rop) {
@@ -288,26 +570,12 @@ BOOL TextOut(HDC dc, int16_t x, int16_t y, const char* text, int16_t count) {
     if (gx >= clip.right || gx + g.width <= clip.left || gy >= clip.bottom ||
         gy + g.height <= clip.top)
       continue;
-    for (int32_t r = 0; r < g.height; ++r) {
-      const int32_t py = gy + r;
-      if (py < clip.top || py >= clip.bottom) continue;
-      const uint8_t* row = g.bits.data() + static_cast<size_t>(r) * g.rowBytes;
-      for (int32_t k = 0; k < g.rowBytes; ++k) {
-        uint8_t v = row[k];
-        if (!v) continue;
-        for (int32_t b = 0; b < 8; ++b) {
-          if (!((v >> (7 - b)) & 1)) continue;
-          const int32_t col = k * 8 + b;
-          if (col >= g.width) break;
-          const int32_t px = gx + col;
-          if (px < clip.left || px >= clip.right) continue;
-          if (bm->mono)
-            SetMonoBit(*bm, px, py, monoInkWhite);
-          else
-            bm->pixels[static_cast<size_t>(py) * bm->width + px] = ink;
-        }
-      }
-    }
+    const int32_t r0 = std::max<int32_t>(0, clip.top - gy);
+    const int32_t r1 = std::min<int32_t>(g.height, clip.bottom - gy);
+    if (bm->mono && gx >= clip.left && gx + g.width <= clip.right)
+      BlitGlyphRows(*bm, g, gx, gy, r0, r1, monoInkWhite);
+    else
+      PlotGlyphRows(*bm, g, gx, gy, r0, r1, clip, ink, monoInkWhite);
   }
   return TRUE;
 }
@@ -317,6 +585,12 @@ BOOL StretchBlt(HDC to, int16_t x, int16_t y, int16_t width, int16_t height, HDC
   DeviceContext* dst = platform::DeviceContextOf(to);
   DeviceContext* src = platform::DeviceContextOf(from);
   if (!dst || !src || rop != SRCCOPY) return FALSE;
+  if (dst->printer) {
+    BitmapObject* in = platform::TargetOf(*src);
+    if (!in) return FALSE;
+    return platform::PrintBitmapRect(to, x, y, width, height, *in, fromX, fromY, fromWidth,
+                                     fromHeight);
+  }
   if (width < 0 || height < 0 || fromWidth < 0 || fromHeight < 0) return FALSE;
   if (width == 0 || height == 0 || fromWidth == 0 || fromHeight == 0) return TRUE;
   BitmapObject* out = platform::TargetOf(*dst);
@@ -356,7 +630,8 @@ BOOL StretchBlt(HDC to, int16_t x, int16_t y, int16_t width, int16_t height, HDC
     colLast[i] += fromX;
   }
   if (source.mono && out->mono) {
-    StretchMono(source, *out, clip, x, y, height, fromY, fromHeight, mode, colFirst, colLast);
+    if (!StretchMonoByWords(source, *out, clip, x, y, height, fromY, fromHeight, mode, colFirst, colLast))
+      StretchMono(source, *out, clip, x, y, height, fromY, fromHeight, mode, colFirst, colLast);
     return TRUE;
   }
   std::vector<COLORREF> rowValues(static_cast<size_t>(fromWidth));
@@ -379,6 +654,32 @@ BOOL StretchBlt(HDC to, int16_t x, int16_t y, int16_t width, int16_t height, HDC
     }
   }
   return TRUE;
+}
+
+BOOL BitBlt(HDC to, int16_t x, int16_t y, int16_t width, int16_t height, HDC from, int16_t fromX,
+            int16_t fromY, DWORD rop) {
+  return StretchBlt(to, x, y, width, height, from, fromX, fromY, width, height, rop);
+}
+
+HBITMAP CreateBitmapIndirect(const BITMAP* description) {
+  if (!description) return 0;
+  if (description->bmBitsPixel == 1 && description->bmPlanes == 1)
+    return CreateBitmap(description->bmWidth, description->bmHeight, 1, 1, nullptr);
+  if (platform::FaultHit(platform::Fault::CreateBitmap)) return 0;
+  const int32_t width = description->bmWidth, height = description->bmHeight;
+  if (width < 0 || height < 0) return 0;
+  if (!FitsInMemory(static_cast<uint64_t>(width) * height * sizeof(COLORREF))) return 0;
+  BitmapObject bm;
+  bm.width = static_cast<int16_t>(width);
+  bm.height = static_cast<int16_t>(height);
+  bm.widthBytes = static_cast<int16_t>(std::min<int32_t>(width * 4, 0x7FFE));
+  bm.mono = false;
+  try {
+    bm.pixels.assign(static_cast<size_t>(width) * height, 0x00FFFFFF);
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+  return platform::NewGdiObject(std::move(bm));
 }
 
 HBITMAP CreateDIBitmap(HDC, const BITMAPINFOHEADER* header, DWORD init, const void* bits,

@@ -20,6 +20,9 @@ struct Hooks {
   FileDialogHook fileHook;
   FontDialogHook fontHook;
   ColorDialogHook colorHook;
+  PrintDialogHook printHook;
+  std::vector<PrintCall> printCalls;
+  PrintCallHook printCallHook;
 };
 
 Hooks& H() {
@@ -79,6 +82,25 @@ void SetColorDialogHook(ColorDialogHook hook) { H().colorHook = std::move(hook);
 const FileDialogHook& GetFileDialogHook() { return H().fileHook; }
 const FontDialogHook& GetFontDialogHook() { return H().fontHook; }
 const ColorDialogHook& GetColorDialogHook() { return H().colorHook; }
+
+void SetPrintDialogHook(PrintDialogHook hook) { H().printHook = std::move(hook); }
+const PrintDialogHook& GetPrintDialogHook() { return H().printHook; }
+
+std::vector<PrintCall>& RecordedPrintCalls() { return H().printCalls; }
+void SetPrintCallHook(PrintCallHook hook) { H().printCallHook = std::move(hook); }
+std::string PrintCallNames() {
+  std::string names;
+  for (const PrintCall& c : H().printCalls) {
+    if (!names.empty()) names += ' ';
+    names += c.call;
+  }
+  return names;
+}
+// Used by the printing calls.
+void RecordPrintCall(const PrintCall& call) {
+  H().printCalls.push_back(call);
+  if (H().printCallHook) H().printCallHook(call);
+}
 
 void FillFileDialogResult(OPENFILENAME& record, const std::string& chosen) {
   std::string path = chosen;

@@ -39,6 +39,12 @@ enum class Fault {
   SetClipboardData,   // SetClipboardData returns 0 (the data were not accepted)
   ProfileWrite,       // the INI store's write of the temporary file fails
   WinExec,            // WinExec returns 2 (file not found)
+  StartDoc,           // StartDoc returns SP_ERROR (the print system refuses the job)
+  StartPage,          // StartPage returns SP_ERROR
+  PrintBand,          // StretchBlt onto a printer's context returns FALSE
+  EndPage,            // EndPage returns SP_OUTOFDISK
+  PrinterPageHeight,  // GetDeviceCaps(VERTRES) of a printer answers 0
+  PrinterNoBitmaps,   // GetDeviceCaps(RASTERCAPS) of a printer lacks RC_BITBLT
   GetProcAddress,     // a printer driver lacks the export asked for
   CreatePrinterDC,    // CreateDC for a printer returns 0
   Count
@@ -102,6 +108,36 @@ struct HandleCounts {
 HandleCounts CurrentHandleCounts();
 // "windows 3, gdi objects 5, ..." for a test's message.
 std::string DescribeHandleCounts(const HandleCounts& counts);
+
+// The print dialog answered by a test: the hook fills the record as the
+// dialog would (AnswerPrintDialog does, for a named queue) and returns what
+// the dialog returns.
+using PrintDialogHook = std::function<BOOL(PRINTDLG&)>;
+void SetPrintDialogHook(PrintDialogHook hook);
+const PrintDialogHook& GetPrintDialogHook();
+// Fills the record for the named print queue (empty: the default one), as
+// the print dialog does when the user picks it and presses Print. FALSE when
+// there is no such queue or no print back end.
+BOOL AnswerPrintDialog(PRINTDLG& record, const std::string& printerName);
+
+// The printing calls a job made, in order, since the newest printer's
+// context was made (PrintDlg, AnswerPrintDialog): the
+// call's name ("SetAbortProc", "StartDoc", "StartPage", "StretchBlt",
+// "EndPage", "EndDoc", "AbortDoc"), its result, and for StretchBlt the
+// source's first row and the band's height. The hook (if any) hears each
+// call as it is recorded, before the call runs the abort procedure, so a
+// test can post a click for the abort procedure to deliver.
+struct PrintCall {
+  std::string call;
+  int32_t result = 0;
+  int32_t fromY = 0;
+  int32_t height = 0;
+};
+std::vector<PrintCall>& RecordedPrintCalls();
+using PrintCallHook = std::function<void(const PrintCall&)>;
+void SetPrintCallHook(PrintCallHook hook);
+// The names of the recorded calls, joined by blanks (for short asserts).
+std::string PrintCallNames();
 
 // Helper for file dialog hooks: store a chosen path into the record as the
 // dialog does (offsets; a name without an extension gets the chosen filter's,

@@ -44,6 +44,7 @@ using HBRUSH = uint16_t;
 using HRGN = uint16_t;
 using HGDIOBJ = uint16_t;
 using HMENU = uint16_t;
+using HMONITOR = uint16_t;  // 1 + the monitor's index, the primary first
 using HCURSOR = uint16_t;
 using HICON = uint16_t;
 using HDROP = uint16_t;
@@ -320,6 +321,57 @@ struct CHOOSECOLOR {
   const char* lpTemplateName = nullptr;
 };
 
+// ---- printing -------------------------------------------------------------------------
+// The abort procedure the printing calls run while they work (SetAbortProc);
+// FALSE asks for the job to stop.
+using ABORTPROC = BOOL (*)(HDC, int16_t);
+
+// Offsets of the driver, device and port names in the block that follows.
+struct DEVNAMES {
+  WORD wDriverOffset = 0;
+  WORD wDeviceOffset = 0;
+  WORD wOutputOffset = 0;
+  WORD wDefault = 0;
+};
+
+// 52 bytes in the old layout.
+struct PRINTDLG {
+  DWORD lStructSize = 0;
+  HWND hwndOwner = 0;
+  HGLOBAL hDevMode = 0;   // a DEVMODE block, the caller frees it
+  HGLOBAL hDevNames = 0;  // a DEVNAMES block, the caller frees it
+  HDC hDC = 0;            // with PD_RETURNDC: the printer's context, the caller deletes it
+  DWORD Flags = 0;
+  UINT nFromPage = 0;
+  UINT nToPage = 0;
+  UINT nMinPage = 0;
+  UINT nMaxPage = 0;
+  UINT nCopies = 0;
+  HINSTANCE hInstance = 0;
+  LPARAM lCustData = 0;
+  void* lpfnPrintHook = nullptr;
+  void* lpfnSetupHook = nullptr;
+  const char* lpPrintTemplateName = nullptr;
+  const char* lpSetupTemplateName = nullptr;
+  HGLOBAL hPrintTemplate = 0;
+  HGLOBAL hSetupTemplate = 0;
+};
+
+struct DOCINFO {
+  int16_t cbSize = 0;
+  const char* lpszDocName = nullptr;  // the job's title in the print queue
+  const char* lpszOutput = nullptr;   // nullptr: to the printer
+};
+
+constexpr DWORD PD_RETURNDC = 0x00000100u;
+constexpr DWORD PD_HIDEPRINTTOFILE = 0x00100000u;
+
+// Failure codes of StartPage, EndPage and the other document calls.
+constexpr int16_t SP_ERROR = -1;
+constexpr int16_t SP_APPABORT = -2;
+constexpr int16_t SP_USERABORT = -3;
+constexpr int16_t SP_OUTOFDISK = -4;
+
 // ---- messages ------------------------------------------------------------------------
 constexpr UINT WM_NULL = 0x0000;
 constexpr UINT WM_CREATE = 0x0001;
@@ -450,6 +502,10 @@ constexpr UINT ODA_FOCUS = 4;
 constexpr UINT ODS_SELECTED = 1;
 constexpr UINT ODS_FOCUS = 0x10;
 
+// PeekMessage
+constexpr UINT PM_NOREMOVE = 0x0000;
+constexpr UINT PM_REMOVE = 0x0001;
+
 // dialog results and standard command ids
 constexpr int16_t IDOK = 1;
 constexpr int16_t IDCANCEL = 2;
@@ -549,6 +605,8 @@ constexpr DWORD PATCOPY = 0x00F00021u;
 constexpr DWORD SRCCOPY = 0x00CC0020u;
 constexpr int16_t HORZRES = 8;
 constexpr int16_t VERTRES = 10;
+constexpr int16_t RASTERCAPS = 38;
+constexpr int16_t RC_BITBLT = 0x0001;
 constexpr int16_t LOGPIXELSX = 88;
 constexpr int16_t LOGPIXELSY = 90;
 // DeviceCapabilities and ExtDeviceMode

@@ -134,6 +134,9 @@ class WindowBackend {
   virtual void ListChanged(Window& window) = 0;      // any change of a list box's model
   virtual void MenuChanged(Menu& menu, UINT id) = 0;
   virtual void Invalidated(Window& window, bool erase) = 0;
+  // UpdateWindow: what is waiting to be drawn in the window (its controls'
+  // new texts among it) is drawn now, not at the next pass of the loop.
+  virtual void Updated(Window& window) = 0;
   // The program moved the focus; `byDialogManager` when the dialog manager
   // did (Tab, a dialog's first control): the focus is then shown as after
   // a key, and an edit's text is selected so that typing replaces it.

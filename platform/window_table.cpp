@@ -508,6 +508,8 @@ void UpdateWindow(HWND window) {
     w->needsPaint = false;
     SendMessage(window, WM_PAINT, 0, 0);
   }
+  w = WindowOf(window);
+  if (w && S().backend) S().backend->Updated(*w);
 }
 
 HDC BeginPaint(HWND window, void*) {

@@ -6,7 +6,7 @@ const platform::ResourceSet& ProgramResources() {
       &kFormatBarDialog,
       &kDisplaySizeDialog, &kSourceSizeDialog,  &kLogicalSizeDialog, &kSavedSizeDialog,
       &kPrintedSizeDialog, &kPageSizeDialog,    &kSaveResolutionDialog, &kPrintResolutionDialog,
-      &kSelectPrinterDialog,
+      &kSelectPrinterDialog, &kCancelPrintDialog,
   };
   static const MenuTemplate* const menus[] = {&kMainMenu};
   static platform::ResourceSet set = [] {

@@ -299,6 +299,12 @@ const platform::StringEntry kCatalogue[] = {
     {70,
      "The settings could not be saved to\r{path}\r{reason}\r\rThe choices of this session "
      "will not be\rthere at the next start."},
+    // Printing: shown under the printer's name.
+    {71,
+     "The printer or the print system reported an error.\r\rThe image was NOT printed."},
+    {72,
+     "The printer reports a page with no printable\rheight.\r\rThe image was NOT printed.  "
+     "It is still on\rthe clipboard."},
 };
 const int kCatalogueCount = static_cast<int>(sizeof kCatalogue / sizeof kCatalogue[0]);
 
@@ -383,7 +389,17 @@ time.</li>
 Clipboard Viewer, which shows the clipboard's image at its real size and follows the
 clipboard as it changes. Pressing Preview again brings the open viewer to the front;
 Escape closes it.</li>
-<li><b>Print</b> prints the image on the chosen printer.</li>
+<li><b>Print</b> puts the image on the clipboard (as Copy's bmp does, without asking for
+a format) and opens the print dialog on your default printer. The image is printed pixel
+for pixel at the printer's own resolution (the one chosen under <b>Properties</b> in the
+dialog, else the printer's default), so its printed size is its size in pixels at that
+resolution; the Printed Size window predicts it from the Print Resolution setting. Each
+page takes one band of the image, as high as the page's printable area, at the page's top
+left corner; an image wider than the page is cut off at the right. The job is called
+"Clipboard" in the print queue. While it runs a small window offers <b>Cancel</b> (or
+Enter, or Escape): the whole job is then dropped and nothing reaches the printer. Printing
+takes the image off the clipboard; if you cancel the print dialog it stays there. If the
+printer or the print system fails, Scribeplot says that the image was not printed.</li>
 </ul>
 <p>Before anything is made, Save, Copy and Print refuse an image that cannot be made, and
 say why:</p>
@@ -405,10 +421,9 @@ half-written is left behind.</p>
 desktop keeps a clipboard manager, the image leaves the clipboard when you leave the
 program. If the clipboard cannot take the image, Copy says so and the clipboard keeps what
 it held.</p>
-<p>In this version Print is not ready yet and does nothing. The save and
-print resolutions are kept in <code>scrplot.ini</code> (sections <code>SaveResDlg</code> and
-<code>PrintResDlg</code>); <code>scribeplot-render --dpi</code> renders at any
-resolution.</p>
+<p>The save and print resolutions are kept in <code>scrplot.ini</code> (sections
+<code>SaveResDlg</code> and <code>PrintResDlg</code>); <code>scribeplot-render --dpi</code>
+renders at any resolution.</p>
 
 <h2><a name="indicators"></a>The Size and Quality indicators</h2>
 <p>The two small squares below the list rate the image. Green means the settings are met,

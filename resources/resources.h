@@ -21,6 +21,7 @@ extern const DlgTemplate kLogicalSizeDialog; // "LOGICALSIZEDLG"
 extern const DlgTemplate kSavedSizeDialog;   // "SAVEDSIZEDLG"
 extern const DlgTemplate kPrintedSizeDialog; // "PRINTEDSIZEDLG"
 extern const DlgTemplate kPageSizeDialog;    // "PAGESIZEDLG"
+extern const DlgTemplate kCancelPrintDialog; // "SP_CANCELPRINTDLG"
 extern const MenuTemplate kMainMenu;         // 9
 
 extern const platform::StringEntry kStringTable[];

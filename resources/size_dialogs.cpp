@@ -1,8 +1,10 @@
 #include "resources/resources.h"
 
 // The six size windows, the page setup dialog (2) and the calibration dialog
-// (4). Positions and sizes are in dialog units. The size windows stand in a
-// column beside the main window until the user moves them.
+// (4). Positions and sizes are in dialog units. The size windows stand in
+// two columns beside the main window until the user moves them, with room
+// between them for a window manager's title bar, and each is wide enough
+// for its caption beside the manager's buttons.
 
 namespace {
 
@@ -135,14 +137,16 @@ const DlgItemTemplate kPageSetupItems[] = {
     {1123, "button", kDefaultButton | WS_GROUP, "Ok", 90, 157, 40, 14},
 };
 
+// Wide enough for the caption beside a window manager's buttons; the fields
+// stand in the middle.
 const DlgItemTemplate kCalibrationItems[] = {
-    {kNoId, "static", kRightLabel, "Measured Width: ", 4, 8, 64, 8},
-    {1025, "edit", kRightEdit, "", 70, 6, 40, 12},
-    {kNoId, "static", kLabel, "\"", 112, 8, 6, 8},
-    {kNoId, "static", kRightLabel, "Measured Height: ", 4, 24, 64, 8},
-    {1026, "edit", kRightEdit, "", 70, 22, 40, 12},
-    {kNoId, "static", kLabel, "\"", 112, 24, 6, 8},
-    {1123, "button", kDefaultButton, "Ok", 44, 42, 36, 14},
+    {kNoId, "static", kRightLabel, "Measured Width: ", 17, 8, 64, 8},
+    {1025, "edit", kRightEdit, "", 83, 6, 40, 12},
+    {kNoId, "static", kLabel, "\"", 125, 8, 6, 8},
+    {kNoId, "static", kRightLabel, "Measured Height: ", 17, 24, 64, 8},
+    {1026, "edit", kRightEdit, "", 83, 22, 40, 12},
+    {kNoId, "static", kLabel, "\"", 125, 24, 6, 8},
+    {1123, "button", kDefaultButton, "Ok", 57, 42, 36, 14},
 };
 
 }  // namespace
@@ -150,24 +154,24 @@ const DlgItemTemplate kCalibrationItems[] = {
 const DlgTemplate kPageSetupDialog = {nullptr, 2, kModalStyle, 20, 20, 220, 176, nullptr,
                                       nullptr, "Page Sizing Options", "System", 10,
                                       kPageSetupItems, CountOf(kPageSetupItems)};
-const DlgTemplate kCalibrationDialog = {nullptr, 4, kModalStyle, 40, 40, 124, 62, nullptr,
+const DlgTemplate kCalibrationDialog = {nullptr, 4, kModalStyle, 40, 40, 150, 62, nullptr,
                                         nullptr, "Actual Screen Size (Inches)", "System", 10,
                                         kCalibrationItems, CountOf(kCalibrationItems)};
-const DlgTemplate kDisplaySizeDialog = {"DISPLAYSIZEDLG", 0, kSizeWindowStyle, 240, 0, 96, 36,
+const DlgTemplate kDisplaySizeDialog = {"DISPLAYSIZEDLG", 0, kSizeWindowStyle, 240, 0, 112, 36,
                                         nullptr, "Display_Size", "Display Size", "System", 10,
                                         kDisplaySizeItems, CountOf(kDisplaySizeItems)};
-const DlgTemplate kSourceSizeDialog = {"SOURCESIZEDLG", 0, kSizeWindowStyle, 240, 50, 82, 36,
+const DlgTemplate kSourceSizeDialog = {"SOURCESIZEDLG", 0, kSizeWindowStyle, 240, 52, 112, 36,
                                        nullptr, "Source_Size", "Source Text", "System", 10,
                                        kSourceSizeItems, CountOf(kSourceSizeItems)};
-const DlgTemplate kLogicalSizeDialog = {"LOGICALSIZEDLG", 0, kSizeWindowStyle, 240, 100, 120, 56,
+const DlgTemplate kLogicalSizeDialog = {"LOGICALSIZEDLG", 0, kSizeWindowStyle, 240, 104, 120, 56,
                                         nullptr, "Logical_Size", "Logical Size", "System", 10,
                                         kLogicalSizeItems, CountOf(kLogicalSizeItems)};
-const DlgTemplate kSavedSizeDialog = {"SAVEDSIZEDLG", 0, kSizeWindowStyle, 366, 0, 100, 46,
+const DlgTemplate kSavedSizeDialog = {"SAVEDSIZEDLG", 0, kSizeWindowStyle, 366, 0, 112, 46,
                                       nullptr, "Saved_Size", "Saved Size", "System", 10,
                                       kSavedSizeItems, CountOf(kSavedSizeItems)};
-const DlgTemplate kPrintedSizeDialog = {"PRINTEDSIZEDLG", 0, kSizeWindowStyle, 366, 56, 88, 36,
+const DlgTemplate kPrintedSizeDialog = {"PRINTEDSIZEDLG", 0, kSizeWindowStyle, 366, 62, 112, 36,
                                         nullptr, "Printed_Size", "Printed Size", "System", 10,
                                         kPrintedSizeItems, CountOf(kPrintedSizeItems)};
-const DlgTemplate kPageSizeDialog = {"PAGESIZEDLG", 0, kSizeWindowStyle, 366, 102, 88, 66,
+const DlgTemplate kPageSizeDialog = {"PAGESIZEDLG", 0, kSizeWindowStyle, 366, 114, 112, 66,
                                      nullptr, "Page_Size", "Page Size", "System", 10,
                                      kPageSizeItems, CountOf(kPageSizeItems)};

@@ -201,6 +201,21 @@ bool UsableWindowSize(const RECT& r) {
   return width > 0 && height > 0 && width <= limitX && height <= limitY;
 }
 
+// A stored rectangle that no screen shows any more (it was on a monitor
+// since removed) moves onto the primary screen's work area, keeping its
+// size; one that is partly on some screen stays where the user left it.
+void BringOntoScreen(RECT& r) {
+  if (MonitorFromRect(&r, MONITOR_DEFAULTTONULL) != 0) return;
+  MONITORINFO info;
+  if (!GetMonitorInfo(MonitorFromRect(&r, MONITOR_DEFAULTTOPRIMARY), &info)) return;
+  const RECT& work = info.rcWork;
+  int width = r.right - r.left, height = r.bottom - r.top;
+  int left = std::max<int>(work.left, std::min<int>(r.left, work.right - width));
+  int top = std::max<int>(work.top, std::min<int>(r.top, work.bottom - height));
+  r = RECT{static_cast<int16_t>(left), static_cast<int16_t>(top), static_cast<int16_t>(left + width),
+           static_cast<int16_t>(top + height)};
+}
+
 constexpr COLORREF kDefaultBackground = 0x00FFFFFF;  // white
 constexpr COLORREF kDefaultText = 0x00000000;        // black
 
@@ -310,7 +325,9 @@ void LoadWindowPlacement(const char* fileName, WORD sectionId, WORD keyId, RECT&
   RECT stored = rect;
   int16_t* edges[4] = {&stored.left, &stored.top, &stored.right, &stored.bottom};
   for (int i = 0; i < scanned; ++i) *edges[i] = static_cast<int16_t>(fields[i]);
-  if (UsableWindowSize(stored)) rect = stored;
+  if (!UsableWindowSize(stored)) return;
+  rect = stored;
+  if (scanned > 0) BringOntoScreen(rect);
 }
 
 BOOL SaveWindowPlacement(const char* fileName, WORD sectionId, WORD keyId, const RECT& rect) {

@@ -146,6 +146,11 @@ struct AppState {
   // the reason (a system error number) the settings could not be saved at
   // exit; 0 when they were
   DWORD settingsSaveError = 0;
+  // the print job
+  PRINTDLG printDlg;
+  DOCINFO docInfo;
+  int16_t printCancelled = 0;   // set by the cancel dialog, read by the job and its abort procedure
+  HWND cancelPrintDialog = 0;   // the cancel dialog while a job runs
 
   // printing: the printer query and the resolution dialogs
   PrinterInfoRecord PrinterInfo;

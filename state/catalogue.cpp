@@ -61,6 +61,10 @@ std::string ExpandCatalogueText(const char* text) {
 int16_t ShowCatalogueMessage(HWND owner, WORD messageId, WORD titleId, UINT style) {
   char title[64];
   LoadString(app.instance, titleId, title, 63);
+  return ShowCatalogueMessageTitled(owner, messageId, title, style);
+}
+
+int16_t ShowCatalogueMessageTitled(HWND owner, WORD messageId, const char* title, UINT style) {
   const char* text = LoadCatalogueText(app.instance, messageId);
   int16_t pressed = 0;
   if (text) pressed = MessageBox(owner, ExpandCatalogueText(text).c_str(), title, style);

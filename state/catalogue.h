@@ -17,5 +17,8 @@ int16_t CheckAndReport(int16_t condition, HWND owner, WORD messageId, WORD title
 // "Can't show Application Message" titled "Memory Shortage". Returns the
 // button pressed.
 int16_t ShowCatalogueMessage(HWND owner, WORD messageId, WORD titleId, UINT style);
+// The same under a title of its own (the print job's messages carry the
+// printer's name).
+int16_t ShowCatalogueMessageTitled(HWND owner, WORD messageId, const char* title, UINT style);
 // Reports a ResultPair: shows nothing for success.
 int16_t ReportResult(DWORD result, HWND owner);

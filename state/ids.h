@@ -95,3 +95,11 @@ constexpr WORD MSG_BLANKIMAGE = 67;     // Save, Copy, Print
 constexpr WORD MSG_QUALITYBLANK = 68;   // the red Quality indicator
 constexpr WORD MSG_PAGEFIELDS = 69;     // Page Setup's Ok
 constexpr WORD MSG_SETTINGSNOTSAVED = 70;  // at exit
+
+// Catalogue messages of the print job, shown under the printer's name.
+constexpr WORD MSG_PRINT_FAILED = 71;    // the job failed and was aborted
+constexpr WORD MSG_NO_PAGE_HEIGHT = 72;  // the printer reports no printable height
+
+// The cancel dialog's controls.
+constexpr int16_t IDC_CANCELPRINT = 1122;
+constexpr int16_t IDC_CANCELTEXT = 1123;

@@ -1,18 +1,28 @@
 #!/usr/bin/env bash
-# Whole-process comparison of scribeplot-render with two other programs that
-# turn a text into one raster image: ImageMagick (convert, text: coder) and
-# pango-view.
+# Whole-process comparison of scribeplot-render with its floor and with two
+# other programs that turn a text into one raster image: pango-view and,
+# when asked for, ImageMagick (convert, text: coder).
 #
 # The text: the first 500 lines of a text of 80-character lines (CR LF line
-# ends for us; LF for the peers, which would draw the CR). Each program renders
-# it at 300 dpi in DejaVu Sans Mono at 12 points, once as a two-tone image and
-# once as a 24-bit one, as one image file. Each run is timed with
-# /usr/bin/time -v: wall-clock time and peak resident memory; the table gives
-# the median of REPS runs and each peer's figures as ratios to ours.
+# ends for us; LF for the peers, which would draw the CR). Each program
+# renders it in DejaVu Sans Mono at 12 points as one image file: at 300 dpi
+# as a two-tone image and as a 24-bit one, and at 1200 dpi as a two-tone
+# image of the first 125 lines (500 would pass 32767 pixels). Each run is
+# timed with /usr/bin/time -v: wall-clock time and peak resident memory; the
+# table gives the median of REPS runs.
 #
-#   bench/compare/run.sh            (REPS=3 by default; BUILD_DIR as for the build;
-#                                    PEERS="magick pango" by default, a part of it to
-#                                    leave one out: ImageMagick takes minutes a run)
+# The floor (scribeplot-floor, built from bench/compare/floor.cpp) starts
+# with the same libraries as scribeplot-render, fills as many bytes as our
+# image has and writes them with one write: no render can take less. The
+# safe floor writes them as Save writes an image (a temporary file, flushed
+# to the disk, renamed over the old one), which the flush makes slower. The
+# table gives our time as a multiple of both floors', each peer's time as a
+# multiple of ours (how many times faster we are), and our peak memory as a
+# fraction of each peer's.
+#
+#   bench/compare/run.sh            REPS=5 by default; BUILD_DIR as for the build;
+#                                   PEERS="pango" by default, PEERS="magick pango"
+#                                   to add ImageMagick (it takes minutes a run)
 #
 # What each program can make:
 #   scribeplot-render  1 bpp BMP, 24 bpp BMP (--page-sizing off: the text's own width)
@@ -29,13 +39,13 @@ set -euo pipefail
 
 top=$(cd "$(dirname "$0")/../.." && pwd)
 build=${BUILD_DIR:-$top/build}
-reps=${REPS:-3}
-peers=${PEERS:-magick pango}
+reps=${REPS:-5}
+peers=${PEERS:-pango}
 wants() { [[ " $peers " == *" $1 "* ]]; }
 
 # ---- peers and our build ------------------------------------------------------
 missing=()
-[ -x /usr/bin/convert ] || missing+=(imagemagick)
+if wants magick; then [ -x /usr/bin/convert ] || missing+=(imagemagick); fi
 command -v pango-view >/dev/null 2>&1 || missing+=(pango1.0-tools)
 [ -x /usr/bin/time ] || missing+=(time)
 command -v file >/dev/null 2>&1 || missing+=(file)
@@ -47,10 +57,11 @@ if [ ${#missing[@]} -gt 0 ]; then
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
 fi
-if [ ! -x "$build/scribeplot-render" ]; then
+if [ ! -x "$build/scribeplot-render" ] || [ ! -x "$build/scribeplot-floor" ]; then
   BUILD_DIR="$build" "$top/scripts/build.sh" >/dev/null
 fi
 ours="$build/scribeplot-render"
+floor="$build/scribeplot-floor"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/scribeplot-compare.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -68,6 +79,7 @@ awk 'BEGIN {
   }
 }' >"$work/text-crlf.txt"
 tr -d '\r' <"$work/text-crlf.txt" >"$work/text-lf.txt"
+head -n 125 "$work/text-lf.txt" >"$work/text125-lf.txt"
 
 # ImageMagick: our own policy for this run only.
 mkdir -p "$work/magick"
@@ -90,7 +102,7 @@ cat >"$work/magick/policy.xml" <<'EOF'
 </policymap>
 EOF
 export MAGICK_CONFIGURE_PATH="$work/magick"
-/usr/bin/convert -size 8x8 xc:white "$work/white.png"
+if wants magick; then /usr/bin/convert -size 8x8 xc:white "$work/white.png"; fi
 # 80 columns of 0.6 em at 12 points are 576 points; 500 lines of about 14.1
 # points are about 7050. The page leaves room for both.
 magick_common=(-density 300 -font DejaVu-Sans-Mono -pointsize 12 -page 590x7200+0+0
@@ -104,18 +116,21 @@ run() {
   local times=() mems=()
   for ((r = 0; r < reps; r++)); do
     rm -f "$output"
+    # Wall-clock time to the nanosecond around the run (the time program
+    # gives hundredths); its peak memory from /usr/bin/time.
+    local t0 t1
+    t0=$(date +%s%N)
     if ! /usr/bin/time -v -o "$work/time.txt" "$@" >"$work/out.txt" 2>&1; then
       echo "$name failed:" >&2
       cat "$work/out.txt" >&2
       return 1
     fi
+    t1=$(date +%s%N)
     if [ ! -s "$output" ]; then
       echo "$name wrote no image" >&2
       return 1
     fi
-    times+=("$(awk -F': ' '/Elapsed \(wall clock\)/ {
-                 n = split($2, p, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + p[i]; print s }' \
-               "$work/time.txt")")
+    times+=("$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.4f", (b - a) / 1e9 }')")
     mems+=("$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/time.txt")")
   done
   local t m
@@ -126,43 +141,73 @@ run() {
   echo "$t $m $size"
 }
 
+# The three setups: name, dpi, depth, lines, pango back end and output.
+setups=("300-1 300 1 500" "300-24 300 24 500" "1200-1 1200 1 125")
 declare -A result
-for depth in 1 24; do
-  result[ours,$depth]=$(run "scribeplot-render $depth bpp" "$work/ours-$depth.bmp" \
-      "$ours" "$work/text-crlf.txt" --no-settings --font "DejaVu Sans Mono" --font-size 12 \
-      --dpi 300 --page-sizing off --depth "$depth" -o "$work/ours-$depth.bmp")
+for setup in "${setups[@]}"; do
+  read -r name dpi depth lines <<<"$setup"
+  result[ours,$name]=$(run "scribeplot-render $name" "$work/ours-$name.bmp" \
+      "$ours" "$work/text-crlf.txt" --no-settings --lines "1-$lines" --font "DejaVu Sans Mono" \
+      --font-size 12 --dpi "$dpi" --page-sizing off --depth "$depth" -o "$work/ours-$name.bmp")
+  bytes=$(stat -c %s "$work/ours-$name.bmp")
+  result[floor,$name]=$(run "floor $name" "$work/floor-$name.bin" "$floor" "$bytes" "$work/floor-$name.bin")
+  result[safe,$name]=$(run "safe floor $name" "$work/floor-$name.bin" "$floor" "$bytes" "$work/floor-$name.bin" safe)
+  rm -f "$work/floor-$name.bin"
+  text="$work/text-lf.txt"
+  [ "$lines" = 500 ] || text="$work/text125-lf.txt"
+  if wants pango; then
+    if [ "$depth" = 1 ]; then
+      result[pango,$name]=$(run "pango-view $name" "$work/pango-$name.pgm" \
+          pango-view -q --backend=ft2 --font="DejaVu Sans Mono 12" --dpi="$dpi" --margin=0 \
+          -o "$work/pango-$name.pgm" "$text")
+    else
+      result[pango,$name]=$(run "pango-view $name" "$work/pango-$name.png" \
+          pango-view -q --backend=cairo --font="DejaVu Sans Mono 12" --dpi="$dpi" --margin=0 \
+          --foreground='#000000' --background='#ffffff' -o "$work/pango-$name.png" "$text")
+    fi
+    rm -f "$work"/pango-*
+  fi
+  if wants magick && [ "$dpi" = 300 ]; then
+    if [ "$depth" = 1 ]; then
+      result[magick,$name]=$(run "ImageMagick $name" "$work/magick-$name.bmp" \
+          /usr/bin/convert "${magick_common[@]}" "text:$text" -monochrome "$work/magick-$name.bmp")
+    else
+      result[magick,$name]=$(run "ImageMagick $name" "$work/magick-$name.bmp" \
+          /usr/bin/convert "${magick_common[@]}" "text:$text" -type TrueColor "$work/magick-$name.bmp")
+    fi
+    rm -f "$work"/magick-*.bmp
+  fi
 done
-if wants magick; then
-  result[magick,1]=$(run "ImageMagick 1 bpp" "$work/magick-1.bmp" \
-      /usr/bin/convert "${magick_common[@]}" "text:$work/text-lf.txt" -monochrome "$work/magick-1.bmp")
-  result[magick,24]=$(run "ImageMagick 24 bpp" "$work/magick-24.bmp" \
-      /usr/bin/convert "${magick_common[@]}" "text:$work/text-lf.txt" -type TrueColor \
-      "$work/magick-24.bmp")
-fi
-if wants pango; then
-  result[pango,1]=$(run "pango-view grey" "$work/pango-1.pgm" \
-      pango-view -q --backend=ft2 --font="DejaVu Sans Mono 12" --dpi=300 --margin=0 \
-      -o "$work/pango-1.pgm" "$work/text-lf.txt")
-  result[pango,24]=$(run "pango-view 24 bpp" "$work/pango-24.png" \
-      pango-view -q --backend=cairo --font="DejaVu Sans Mono 12" --dpi=300 --margin=0 \
-      --foreground='#000000' --background='#ffffff' -o "$work/pango-24.png" "$work/text-lf.txt")
-fi
 
 # ---- the table ----------------------------------------------------------------------
-echo "500 lines x 80 characters, 300 dpi, DejaVu Sans Mono 12 pt; median of $reps runs"
-printf '%-18s %5s %10s %10s %10s %10s  %s\n' program depth seconds "peak MB" "time x" "memory x" image
-for depth in 1 24; do
-  read -r ot om _ <<<"${result[ours,$depth]}"
-  for tool in ours magick pango; do
-    [ -n "${result[$tool,$depth]:-}" ] || continue
-    read -r t m size <<<"${result[$tool,$depth]}"
+# "x floor", "x safe": our time over the floor's and the safe floor's.
+# "faster": the program's time over ours. "memory": our peak over the
+# program's.
+echo "500 lines x 80 characters (125 at 1200 dpi), DejaVu Sans Mono 12 pt; median of $reps runs"
+printf '%-18s %6s %5s %9s %9s %8s %8s %8s %8s  %s\n' program dpi depth seconds "peak MB" "x floor" "x safe" \
+    faster memory image
+for setup in "${setups[@]}"; do
+  read -r name dpi depth _ <<<"$setup"
+  read -r ot om _ <<<"${result[ours,$name]}"
+  read -r ft _ <<<"${result[floor,$name]}"
+  read -r st _ <<<"${result[safe,$name]}"
+  for tool in ours floor safe pango magick; do
+    [ -n "${result[$tool,$name]:-}" ] || continue
+    read -r t m size <<<"${result[$tool,$name]}"
     case $tool in
       ours) label=scribeplot-render ;;
+      floor) label=floor; size="($(stat -c %s "$work/ours-$name.bmp") bytes, one write)" ;;
+      safe) label="safe floor"; size="(the same, replacing a file safely)" ;;
       magick) label=ImageMagick ;;
       pango) label=pango-view ;;
     esac
-    awk -v l="$label" -v d="$depth" -v t="$t" -v m="$m" -v ot="$ot" -v om="$om" -v s="$size" 'BEGIN {
-      tr = (ot > 0) ? sprintf("%.1f", t / ot) : "-";
-      printf "%-18s %5s %10.2f %10.1f %10s %10.1f  %s\n", l, d, t, m / 1024, tr, m / om, s }'
+    awk -v l="$label" -v tool="$tool" -v dpi="$dpi" -v d="$depth" -v t="$t" -v m="$m" -v ot="$ot" -v om="$om" \
+        -v ft="$ft" -v st="$st" -v s="$size" 'BEGIN {
+      peer = tool != "ours" && tool != "floor" && tool != "safe";
+      xf = (tool == "ours" && ft > 0) ? sprintf("%.2f", t / ft) : "";
+      xs = (tool == "ours" && st > 0) ? sprintf("%.2f", t / st) : "";
+      fa = (peer && ot > 0) ? sprintf("%.1f", t / ot) : "";
+      me = (peer && m > 0) ? sprintf("%.2f", om / m) : "";
+      printf "%-18s %6s %5s %9.3f %9.1f %8s %8s %8s %8s  %s\n", l, dpi, d, t, m / 1024, xf, xs, fa, me, s }'
   done
 done

@@ -64,7 +64,7 @@ TEST_F(LifecycleTest, CloseBoxIsRefusedWhileATextIsLoaded) {
   Command(CMD_CLEAR);
   EXPECT_TRUE(platform::UserEndSession());
   EXPECT_TRUE(Boxes().empty());
-  EXPECT_FALSE(SettingsFileExists());
+  EXPECT_TRUE(SettingsFileExists());  // kept, as Exit keeps it
 }
 
 TEST_F(LifecycleTest, ADropWhileATextIsLoadedIsRefusedAndFinished) {

@@ -226,7 +226,22 @@ TEST_F(MainWindowTest, EndingTheSessionIsRefusedWhileATextIsLoaded) {
   EXPECT_EQ(Send(WM_QUERYENDSESSION), 1);
   EXPECT_TRUE(Boxes().empty());
   EXPECT_TRUE(IsWindow(MainWindow()));
-  EXPECT_FALSE(SettingsFileExists());  // ending the session writes nothing
+  // An accepted end keeps what the run changed, as Exit does; a refused
+  // one writes nothing.
+  EXPECT_TRUE(SettingsFileExists());
+}
+
+TEST_F(MainWindowTest, AnAcceptedSessionEndWritesTheSettingsARefusedOneDoesNot) {
+  app.xSaveRes = app.ySaveRes = 240;
+  LoadLines({"a line"});
+  EXPECT_EQ(Send(WM_QUERYENDSESSION), 0);
+  EXPECT_FALSE(SettingsFileExists());
+  app.sourceText.lineCount = 0;
+  EXPECT_EQ(Send(WM_QUERYENDSESSION), 1);
+  ASSERT_TRUE(SettingsFileExists());
+  std::string saved = testing_support::ReadFile(SettingsPath());
+  EXPECT_NE(saved.find("xSaveRes=240\n"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("MainWnd="), std::string::npos) << saved;
 }
 
 TEST_F(MainWindowTest, ClearEmptiesTheRecordAndRestoresSelectAll) {

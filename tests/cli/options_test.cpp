@@ -20,7 +20,7 @@ CliParseResult Parse(const std::string& line) { return ParseCliOptions(Words(lin
 
 TEST(CliOptions, EveryOptionReachesItsField) {
   CliParseResult r = Parse(
-      "--settings my.ini --lines 1-20,25 --font Courier --font-size 14 --dpi 300 "
+      "--settings my.ini --lines 1-20,25 --font Courier --font-size 14 --weight 700 --italic --dpi 300 "
       "--print-dpi 180x360 --logical-dpi 120 --screen-pixels 1920x1080 --screen-size 13.5x7.6 "
       "--depth 24 --text-color 255,0,0 --background 0,0,128 --page-sizing on "
       "--page-width 8.5 --margins 0.5,1 --enlarge scale --reduce truncate --stretch off "
@@ -38,6 +38,8 @@ TEST(CliOptions, EveryOptionReachesItsField) {
   EXPECT_EQ(o.lines[1].last, 25);
   EXPECT_EQ(*o.fontFamily, "Courier");
   EXPECT_EQ(*o.fontPoints, 14);
+  EXPECT_EQ(*o.fontWeight, 700);
+  EXPECT_TRUE(o.italic);
   EXPECT_EQ(o.saveDpi->x, 300);
   EXPECT_EQ(o.saveDpi->y, 300);  // one number stands for both
   EXPECT_EQ(o.printDpi->x, 180);
@@ -69,7 +71,8 @@ TEST(CliOptions, OptionsNotGivenStayUnset) {
   EXPECT_TRUE(o.info);
   EXPECT_TRUE(o.imageFile.empty());
   EXPECT_TRUE(o.lines.empty());
-  EXPECT_FALSE(o.settingsFile || o.noSettings || o.fontFamily || o.fontPoints || o.saveDpi ||
+  EXPECT_FALSE(o.settingsFile || o.noSettings || o.fontFamily || o.fontPoints || o.fontWeight ||
+               o.italic || o.saveDpi ||
                o.printDpi || o.logicalDpi || o.screenPixels || o.screenSize || o.depth ||
                o.textColor || o.background || o.pageSizing || o.pageWidth || o.margins ||
                o.enlargeScale || o.reduceScale || o.stretch || o.maxErrorPercent);
@@ -130,6 +133,10 @@ TEST(CliOptions, UsageErrorsNameTheirCause) {
       {"a.txt --info --lines x", "--lines"},
       {"a.txt --info --font-size 0", "--font-size"},
       {"a.txt --info --font-size 12.5", "--font-size"},
+      {"a.txt --info --weight 99", "--weight"},
+      {"a.txt --info --weight 901", "--weight"},
+      {"a.txt --info --weight bold", "--weight"},
+      {"a.txt --info --italic yes", "more than one text file"},
       {"a.txt --info --page-sizing yes", "--page-sizing"},
       {"a.txt --info --page-width 8in", "--page-width"},
       {"a.txt --info --page-width inf", "--page-width"},
@@ -175,6 +182,7 @@ TEST(CliOptions, HelpListsEveryOption) {
   std::string help = CliHelpText("scribeplot-render");
   for (const char* option :
        {"--settings FILE", "--no-settings", "--lines LIST", "--font FAMILY", "--font-size POINTS",
+        "--weight N", "--italic",
         "--dpi X[xY]", "--print-dpi X[xY]", "--logical-dpi X[xY]", "--screen-pixels WxH",
         "--screen-size WxH", "--depth 1|4|8|24", "--text-color R,G,B", "--background R,G,B",
         "--page-sizing on|off", "--page-width IN", "--margins L,R", "--enlarge scale|pad",

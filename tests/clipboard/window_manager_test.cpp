@@ -1,7 +1,7 @@
 // The format bar under a window manager (wm.clipboard runs these on an X
 // server of their own with openbox; elsewhere they skip): the frame is the
-// window manager's, thicker at the bottom than at the sides, and the bar
-// must still be exactly its three buttons high.
+// window manager's, thicker at the top than at the sides, and the bar must
+// still be exactly its three buttons high.
 #include <cstdlib>
 
 #include "platform/window_core.h"
@@ -36,8 +36,12 @@ TEST_F(FormatBarUnderWindowManager, TheThreeButtonsFillTheBarsClientArea) {
     POINT origin{0, 0};
     ClientToScreen(bar, &origin);
     const int side = origin.x - frame.left;
+    const int top = origin.y - frame.top;
     const int bottom = frame.bottom - (origin.y + client.bottom);
-    EXPECT_GT(bottom, side) << "the window manager's frame is thicker at the bottom";
+    // A dialog has a fixed size, so the manager draws no resize handle at
+    // its bottom; its title bar makes the frame uneven all the same.
+    EXPECT_GT(top, side) << "the window manager's frame is thicker at the top";
+    EXPECT_GE(bottom, 0);
     platform::Window* w = platform::WindowOf(bar);
     ASSERT_EQ(w->children.size(), 3u);
     RECT last;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "platform/gdi_internal.h"
 #include "platform/platform.h"
@@ -279,6 +280,75 @@ TEST(FontTest, AFixedPitchFaceGetsTheAverageWidthAskedFor) {
       EXPECT_EQ(f.Metrics().tmHeight, 75);
       EXPECT_EQ(f.Width(std::string(80, 'W')), 80 * width);
     }
+  }
+}
+
+namespace {
+
+// Glyphs and metrics of one font, read in an order that interleaves another
+// size of the same file between its requests.
+bool SameGlyph(const platform::Glyph& a, const platform::Glyph& b) {
+  return a.width == b.width && a.height == b.height && a.left == b.left && a.top == b.top &&
+         a.advance == b.advance && a.bits == b.bits;
+}
+
+}  // namespace
+
+// Sizes of one face share one opened file: each must still draw and measure
+// at its own size, whatever size the other asked for last. The reference is
+// the same face asked for by its name without blanks (which fontconfig
+// matches alike), so it is opened on its own.
+TEST(FontSharing, EachSizeOfASharedFileKeepsItsOwnGlyphsAndMetrics) {
+  const std::pair<const char*, const char*> families[] = {{"DejaVu Sans Mono", "DejaVuSansMono"},
+                                                          {"DejaVu Serif", "DejaVuSerif"}};
+  for (const auto& [family, sameFace] : families) {
+    WithFont small(Font(family, 20));
+    WithFont large(Font(family, 61));
+    WithFont alone(Font(sameFace, 20));
+    WithFont wide(Font(family, 20, 17));
+    ASSERT_EQ(alone.Face().Family(), family);
+    ASSERT_EQ(small.Face().Family(), family);
+    const std::string text = "Wg|x@";
+    // Interleaved: the large size, then the small one, then the wide one, a
+    // glyph at a time; then extents in the same interleaving.
+    for (char c : text) {
+      const auto byte = static_cast<uint8_t>(c);
+      const platform::Glyph& big = large.Face().GlyphOf(byte);
+      const platform::Glyph& got = small.Face().GlyphOf(byte);
+      wide.Face().GlyphOf(byte);
+      EXPECT_GT(big.height, got.height) << family << " '" << c << "'";
+      EXPECT_TRUE(SameGlyph(got, alone.Face().GlyphOf(byte))) << family << " '" << c << "'";
+    }
+    for (size_t n = 1; n <= text.size(); ++n) {
+      const std::string part = text.substr(0, n);
+      EXPECT_GT(large.Width(part), small.Width(part));
+      EXPECT_EQ(small.Width(part), alone.Width(part)) << family << " \"" << part << "\"";
+      EXPECT_GT(wide.Width(part), small.Width(part)) << family;
+    }
+    const TEXTMETRIC a = small.Metrics(), b = alone.Metrics();
+    EXPECT_EQ(a.tmHeight, b.tmHeight);
+    EXPECT_EQ(a.tmAscent, b.tmAscent);
+    EXPECT_EQ(a.tmAveCharWidth, b.tmAveCharWidth);
+    EXPECT_EQ(a.tmExternalLeading, b.tmExternalLeading);
+  }
+}
+
+// Advances are loaded when first needed: a width asked for before any glyph
+// was drawn is the sum of the advances the drawn glyphs then carry.
+TEST(FontSharing, AnExtentMeasuredBeforeDrawingMatchesTheGlyphsAdvances) {
+  for (const char* family : {"DejaVu Sans Mono", "DejaVu Sans"}) {
+    WithFont f(Font(family, 33, 0, DEFAULT_PITCH, FW_BOLD));
+    // Letters, a character beyond U+00FF (an em dash, UTF-8) and a stray
+    // byte (Windows-1252).
+    const std::string text = "Quartz glyph \xe2\x80\x94 caf\xe9!";
+    const int width = f.Width(text);
+    int sum = 0;
+    for (char c : std::string("Quartz glyph ")) sum += f.Face().CharGlyph(static_cast<uint8_t>(c)).advance;
+    sum += f.Face().CharGlyph(U'\u2014').advance;
+    for (char c : std::string(" caf")) sum += f.Face().CharGlyph(static_cast<uint8_t>(c)).advance;
+    sum += f.Face().CharGlyph(U'\u00e9').advance + f.Face().CharGlyph(U'!').advance;
+    EXPECT_EQ(width, sum) << family;
+    EXPECT_GT(width, 0);
   }
 }
 

@@ -271,6 +271,33 @@ TEST_F(ColorDialogTest, EscapeDoesNothingAndEnterIsOk) {
   EXPECT_EQ(app.bitsPerPixel, 4);
 }
 
+// After a colour is chosen (or the chooser cancelled) Enter closes the
+// dialog as "Ok" instead of opening the chooser again from the button that
+// still had the focus; the chooser runs once per press of the button.
+TEST_F(ColorDialogTest, EnterAfterChoosingAColourClosesTheDialog) {
+  for (int16_t button : {1026, 1025}) {
+    for (BOOL confirm : {TRUE, FALSE}) {
+      SCOPED_TRACE(testing::Message() << "button " << button << (confirm ? " confirmed" : " cancelled"));
+      app.bitsPerPixel = 24;
+      app.depthButton = 1032;
+      chooserRuns_ = 0;
+      Answer(confirm, RGB(200, 10, 10));
+      int16_t result = Run(
+          [&](HWND d) {
+            HWND pressed = GetDlgItem(d, button);
+            SetFocus(pressed);
+            platform::ClickButton(pressed);
+            EXPECT_EQ(GetFocus(), GetDlgItem(d, 1123));
+            // Enter reaches the dialog manager from the control with the focus.
+            PostMessage(GetFocus(), WM_KEYDOWN, platform::VK_RETURN, 0);
+          },
+          false);
+      EXPECT_EQ(result, 1);
+      EXPECT_EQ(chooserRuns_, 1);
+    }
+  }
+}
+
 TEST_F(ColorDialogTest, AnUnknownStoredDepthShowsMonochromeAndChoosesLikeIt) {
   // An edited settings file said 5: "Monochrome" is checked, the depth is
   // kept until a button is pressed, and colours follow the two-tone rule

@@ -95,15 +95,65 @@ TEST_F(PcxTest, EncodedBytesStartAfterTheHeaderArea) {
   GlobalFree(block);
 }
 
+// The block grows as the lines need it; each growth that fails gives 0 and
+// frees the block. Only the last reallocation, the trim to the bytes used,
+// may fail without harm: the block then keeps its unused room.
 TEST_F(PcxTest, EncodingWithoutMemoryGivesZero) {
   Bytes lines = Repeat(1000, 7);
   DWORD count = 99;
+  const int blocks = platform::LiveGlobalBlocks();
   platform::SetFault(platform::Fault::GlobalAlloc, 1);
   EXPECT_EQ(EncodePcxRuns(lines.data(), 100, 10, 1, &count), 0);
-  for (int pass = 0; pass < 10; ++pass) {
+  int growths = 0;
+  for (int pass = 0;; ++pass) {
+    ASSERT_LT(pass, 10) << "encoding never succeeds";
     platform::SetFaultAfter(platform::Fault::GlobalReAlloc, pass, 1);
-    EXPECT_EQ(EncodePcxRuns(lines.data(), 100, 10, 1, &count), 0) << "growth " << pass;
+    HGLOBAL block = EncodePcxRuns(lines.data(), 100, 10, 1, &count);
+    platform::ClearFaults();
+    EXPECT_EQ(platform::LiveGlobalBlocks(), blocks + (block ? 1 : 0));
+    if (block) {
+      // Pass `pass` failed the trim, or no reallocation at all: the bytes
+      // are whole either way.
+      ASSERT_EQ(count, 40u);
+      ASSERT_GE(GlobalSize(block), 128u + 40u);
+      BYTE* p = GlobalLock(block);
+      for (DWORD i = 0; i < 40; i += 4)
+        ASSERT_EQ(Bytes(p + 128 + i, p + 132 + i), (Bytes{0xFF, 7, 0xC0 + 37, 7})) << i;
+      GlobalUnlock(block);
+      GlobalFree(block);
+      break;
+    }
+    ++growths;
   }
+  EXPECT_GE(growths, 1);
+}
+
+// The block grows geometrically: a tall image needs few reallocations, not
+// one per scan line, and the block ends exactly as long as its bytes.
+TEST_F(PcxTest, TheEncodedBlockGrowsGeometricallyAndEndsTrimmed) {
+  const DWORD lineBytes = 64;
+  const int16_t rows = 3000;
+  Bytes lines(static_cast<size_t>(lineBytes) * rows);
+  for (size_t i = 0; i < lines.size(); ++i) lines[i] = static_cast<BYTE>(i * 7 % 251);  // few runs
+  int reallocations = 0;
+  for (int pass = 0;; ++pass) {
+    platform::SetFaultAfter(platform::Fault::GlobalReAlloc, pass, 1);
+    DWORD count = 0;
+    HGLOBAL block = EncodePcxRuns(lines.data(), lineBytes, rows, 1, &count);
+    platform::ClearFaults();
+    if (block) {
+      GlobalFree(block);
+      break;
+    }
+    ++reallocations;
+    ASSERT_LT(reallocations, 40) << "more reallocations than a doubling growth makes";
+  }
+  DWORD count = 0;
+  HGLOBAL block = EncodePcxRuns(lines.data(), lineBytes, rows, 1, &count);
+  ASSERT_NE(block, 0);
+  EXPECT_GT(count, lineBytes * rows);
+  EXPECT_EQ(GlobalSize(block), 128u + count);
+  GlobalFree(block);
 }
 
 struct LineCase {

@@ -269,25 +269,45 @@ TEST_F(SaveTest, ANameWithoutExtensionTakesTheChosenFiltersExtension) {
   }
 }
 
+// Every allocation and bit read on Save's road fails in turn: message 4,
+// and nothing is written (the rows are packed from the rendered bitmap into
+// the file a band at a time, so the band is the one block of .bmp and .pcx;
+// .png packs its image whole first).
 TEST_F(SaveTest, NoMemoryShowsMessage4) {
   Select({0, 1});
   struct Case {
+    const char* name;
     platform::Fault fault;
     int pass;
   } cases[] = {
-      {platform::Fault::CreateBitmap, 0},   // the page bitmap
-      {platform::Fault::GlobalAlloc, 0},    // the copy of the bits
-      {platform::Fault::GlobalAlloc, 1},    // the DIB block
-      {platform::Fault::GetBitmapBits, 0},  // the bits cannot be read
+      {"mem.bmp", platform::Fault::CreateBitmap, 0},   // the page bitmap
+      {"mem.bmp", platform::Fault::GlobalAlloc, 0},    // the band of packed rows
+      {"mem.bmp", platform::Fault::GetBitmapBits, 0},  // the bits cannot be read
+      {"mem.pcx", platform::Fault::CreateBitmap, 0},
+      {"mem.pcx", platform::Fault::GlobalAlloc, 0},    // the band of encoded rows
+      {"mem.pcx", platform::Fault::GetBitmapBits, 0},
+      {"mem.png", platform::Fault::GlobalAlloc, 0},    // the copy of the bits
+      {"mem.png", platform::Fault::GetBitmapBits, 0},
   };
   for (const Case& c : cases) {
-    const std::string path = dir_ + "/mem.bmp";
+    const std::string path = dir_ + "/" + c.name;
     Answer(path);
     platform::SetFaultAfter(c.fault, c.pass, -1);
     auto boxes = Save();
     platform::ClearFaults();
     ExpectBox(boxes, 4, "Memory Shortage", MB_ICONEXCLAMATION);
-    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_FALSE(std::filesystem::exists(path)) << c.name;
+  }
+  // An image saved earlier under the name stays as it was.
+  for (const char* name : {"kept.bmp", "kept.pcx"}) {
+    const std::string path = dir_ + "/" + name;
+    testing_support::WriteFile(path, "an image saved earlier");
+    Answer(path);
+    platform::SetFaultAfter(platform::Fault::GlobalAlloc, 0, -1);
+    auto boxes = Save();
+    platform::ClearFaults();
+    ExpectBox(boxes, 4, "Memory Shortage", MB_ICONEXCLAMATION);
+    EXPECT_EQ(testing_support::ReadFile(path), "an image saved earlier") << name;
   }
 }
 

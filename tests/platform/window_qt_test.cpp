@@ -902,3 +902,38 @@ TEST_F(WindowQtTest, AWindowMayDestroyItselfFromItsOwnClickOrCloseBox) {
 }
 
 }  // namespace
+
+// Every Tab stop shows the focus: an owner-drawn button a dotted frame
+// inside what its procedure drew, an empty list its first row.
+TEST_F(WindowQtTest, TabStopsWithoutAFocusOfTheirOwnShowIt) {
+  QWidget* indicator = W(1048);
+  QImage before = indicator->grab().toImage();
+  indicator->window()->activateWindow();
+  indicator->setFocus(Qt::TabFocusReason);
+  QApplication::processEvents();
+  ASSERT_TRUE(indicator->hasFocus());
+  QImage after = indicator->grab().toImage();
+  QPoint middle(after.width() / 2, after.height() / 2);
+  EXPECT_EQ(QColor(after.pixel(middle)), QColor(0, 224, 0));  // the procedure's colour stays
+  EXPECT_EQ(QColor(after.pixel(0, 0)), QColor(0, 0, 0));       // and its frame
+  int changed = 0;
+  for (int y = 0; y < after.height(); ++y)
+    for (int x = 0; x < after.width(); ++x) changed += after.pixel(x, y) != before.pixel(x, y);
+  EXPECT_GT(changed, 4);
+  int dark = 0;
+  for (int x = 2; x < after.width() - 2; ++x) dark += QColor(after.pixel(x, 2)) == QColor(0, 0, 0);
+  EXPECT_GE(dark, (after.width() - 4) / 3) << "dots, dark on the light green";
+
+  auto* view = qobject_cast<QListView*>(W(1026));
+  ASSERT_EQ(view->model()->rowCount(), 0);
+  QImage unfocused = view->viewport()->grab().toImage();
+  view->setFocus(Qt::TabFocusReason);
+  QApplication::processEvents();
+  ASSERT_TRUE(view->hasFocus());
+  QImage focused = view->viewport()->grab().toImage();
+  int marked = 0;
+  for (int x = 0; x < focused.width(); ++x) marked += focused.pixel(x, 0) != unfocused.pixel(x, 0);
+  EXPECT_GE(marked, focused.width() / 3) << "a dotted first row";
+  EXPECT_EQ(focused.pixel(focused.width() / 2, focused.height() - 3),
+            unfocused.pixel(unfocused.width() / 2, unfocused.height() - 3));
+}

@@ -280,6 +280,86 @@ TEST_F(RasterTest, TextOutIsCutExactlyAtTheClipRectangle) {
   DeleteObject(font);
 }
 
+// Every glyph lands exactly where its bits say, whatever its offset inside a
+// byte, in black ink and in white, combined with a background it must leave
+// alone: glyphs narrower and wider than a 64-bit word, ending at the
+// bitmap's last column and row, and cut by a clipping rectangle.
+TEST_F(RasterTest, TextOutCombinesEachGlyphWithTheBitmapAtEveryBitOffset) {
+  struct Case {
+    const char* name;
+    int16_t fontHeight;
+    bool clipped;
+  };
+  const Case cases[] = {{"small", 20, false}, {"wide glyphs", 150, false}, {"small, clipped", 20, true},
+                        {"wide, clipped", 150, true}};
+  const std::string text = "W|gM";
+  for (const Case& k : cases) {
+    LOGFONT lf = Mono20();
+    lf.lfHeight = k.fontHeight;
+    HFONT font = CreateFontIndirect(&lf);
+    ASSERT_NE(font, 0);
+    const platform::FontFace& face = *platform::FontOf(font)->face;
+    const int cell = face.Metrics().tmHeight;
+    int widest = 0, advances = 0;
+    for (char ch : text) {
+      widest = std::max<int>(widest, face.GlyphOf(static_cast<uint8_t>(ch)).width);
+      advances += face.GlyphOf(static_cast<uint8_t>(ch)).advance;
+    }
+    if (k.fontHeight > 100) ASSERT_GT(widest, 64) << "the wide case needs a glyph wider than a word";
+    for (bool whiteInk : {false, true}) {
+      for (int16_t x = 0; x < 16; ++x) {
+        // The bitmap ends where the text does: its last column and row.
+        const int16_t w = static_cast<int16_t>(x + advances), h = static_cast<int16_t>(cell + 3);
+        const int16_t y = 3;
+        auto background = [](int px, int py) { return (px * 7 + py * 3) % 5 == 0; };
+        HBITMAP bm = MakeMono(w, h, background);
+        ASSERT_NE(bm, 0);
+        RECT clip{static_cast<int16_t>(x + 5), 4, static_cast<int16_t>(w - 9), static_cast<int16_t>(h - 2)};
+        {
+          Canvas c(bm);
+          HGDIOBJ old = SelectObject(c.dc(), font);
+          HRGN region = k.clipped ? CreateRectRgn(clip.left, clip.top, clip.right, clip.bottom) : 0;
+          if (region) SelectClipRgn(c.dc(), region);
+          SetBkMode(c.dc(), TRANSPARENT);
+          SetTextColor(c.dc(), whiteInk ? RGB(255, 255, 255) : RGB(0, 0, 0));
+          ASSERT_TRUE(TextOut(c.dc(), x, y, text.data(), static_cast<int16_t>(text.size())));
+          SelectObject(c.dc(), old);
+          if (region) DeleteObject(region);
+        }
+        // Expected: the background, and the ink wherever a glyph bit falls
+        // inside the bitmap (and the clip).
+        std::vector<int> expected(static_cast<size_t>(w) * h);
+        for (int py = 0; py < h; ++py)
+          for (int px = 0; px < w; ++px) expected[py * w + px] = background(px, py) ? 0 : 1;
+        int pen = x, inked = 0;
+        for (char ch : text) {
+          const platform::Glyph& g = face.GlyphOf(static_cast<uint8_t>(ch));
+          for (int r = 0; r < g.height; ++r)
+            for (int col = 0; col < g.width; ++col) {
+              if (!((g.bits[r * g.rowBytes + col / 8] >> (7 - col % 8)) & 1)) continue;
+              const int px = pen + g.left + col, py = y + g.top + r;
+              if (px < 0 || py < 0 || px >= w || py >= h) continue;
+              if (k.clipped && (px < clip.left || px >= clip.right || py < clip.top || py >= clip.bottom))
+                continue;
+              expected[py * w + px] = whiteInk ? 1 : 0;
+              ++inked;
+            }
+          pen += g.advance;
+        }
+        ASSERT_GT(inked, 30);
+        Mono m = Read(bm);
+        for (int py = 0; py < h; ++py)
+          for (int px = 0; px < w; ++px)
+            ASSERT_EQ(m.White(px, py), expected[py * w + px] == 1)
+                << k.name << (whiteInk ? ", white ink" : ", black ink") << ", x " << x << ": pixel " << px
+                << "," << py;
+        DeleteObject(bm);
+      }
+    }
+    DeleteObject(font);
+  }
+}
+
 TEST_F(RasterTest, TextOutInColourAndTransparent) {
   LOGFONT lf = Mono20();
   HFONT font = CreateFontIndirect(&lf);
@@ -403,6 +483,91 @@ TEST_F(RasterTest, StretchBltIsClippedAndPlaced) {
       ASSERT_EQ(m.White(x, y), !(x >= 5 && x < 25 && y >= 2 && y < 12)) << x << "," << y;
   DeleteObject(from);
   DeleteObject(to);
+}
+
+// Two tones onto two tones, against the rule computed here pixel by pixel:
+// destination column i of n takes source columns [i*m/n, (i+1)*m/n) (at
+// least one), rows alike; BLACKONWHITE keeps black, WHITEONBLACK keeps
+// white, COLORONCOLOR takes the first. Sizes around the natural one (the
+// usual case) and far from it, odd offsets, a source part, a clip that
+// starts and ends inside bytes, and a destination whose other pixels must
+// stay as they were.
+TEST_F(RasterTest, StretchBltTwoToneMatchesTheRuleAtEverySize) {
+  uint32_t seed = 7;
+  auto random = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
+  // A source of text-like strokes: runs of black in white.
+  const int16_t sw = 301, sh = 37;
+  std::vector<bool> ink(static_cast<size_t>(sw) * sh);
+  for (int y = 0; y < sh; ++y)
+    for (int x = 0; x < sw;) {
+      const int run = 1 + static_cast<int>(random() % 9);
+      const bool black = random() % 3 == 0;
+      for (int k = 0; k < run && x < sw; ++k, ++x) ink[static_cast<size_t>(y) * sw + x] = black;
+    }
+  HBITMAP from = MakeMono(sw, sh, [&](int x, int y) { return ink[static_cast<size_t>(y) * sw + x]; });
+  struct Case {
+    int16_t x, y, w, h;             // destination rectangle
+    int16_t fx, fy, fw, fh;         // source rectangle
+    int16_t clipLeft, clipRight;    // 0, 0: no clip
+  };
+  const Case cases[] = {
+      {0, 0, 301, 37, 0, 0, 301, 37, 0, 0},       // one to one
+      {3, 1, 298, 36, 0, 0, 301, 37, 0, 0},       // 99 %
+      {0, 0, 310, 38, 0, 0, 301, 37, 0, 0},       // 103 %
+      {5, 2, 352, 43, 0, 0, 301, 37, 0, 0},       // 117 %
+      {0, 0, 271, 33, 0, 0, 301, 37, 0, 0},       // 90 %
+      {1, 0, 150, 18, 0, 0, 301, 37, 0, 0},       // half
+      {0, 3, 97, 11, 0, 0, 301, 37, 0, 0},        // a third: spans of 3 and 4
+      {7, 0, 602, 74, 0, 0, 301, 37, 0, 0},       // twice
+      {2, 2, 333, 40, 11, 3, 250, 30, 0, 0},      // a part of the source
+      {9, 1, 330, 40, 0, 0, 301, 37, 13, 299},    // clipped inside bytes
+      {0, 0, 300, 36, 0, 0, 301, 37, 70, 71},     // a clip one column wide
+  };
+  for (int16_t mode : {BLACKONWHITE, WHITEONBLACK, COLORONCOLOR}) {
+    for (const Case& k : cases) {
+      const int16_t dw = static_cast<int16_t>(k.x + k.w + 11), dh = static_cast<int16_t>(k.y + k.h + 2);
+      auto before = [](int x, int y) { return (x + 2 * y) % 3 == 0; };
+      HBITMAP to = MakeMono(dw, dh, before);
+      {
+        Canvas a(from), b(to);
+        SetStretchBltMode(b.dc(), mode);
+        HRGN clip = k.clipRight ? CreateRectRgn(k.clipLeft, 0, k.clipRight, dh) : 0;
+        if (clip) SelectClipRgn(b.dc(), clip);
+        ASSERT_TRUE(StretchBlt(b.dc(), k.x, k.y, k.w, k.h, a.dc(), k.fx, k.fy, k.fw, k.fh, SRCCOPY));
+        if (clip) DeleteObject(clip);
+      }
+      Mono m = Read(to);
+      auto span = [](int i, int n, int from, int extent, int* first, int* last) {
+        *first = from + i * extent / n;
+        *last = from + (i + 1) * extent / n;
+        if (*last <= *first) *last = *first + 1;
+      };
+      for (int y = 0; y < dh; ++y)
+        for (int x = 0; x < dw; ++x) {
+          bool inside = x >= k.x && x < k.x + k.w && y >= k.y && y < k.y + k.h;
+          if (k.clipRight) inside = inside && x >= k.clipLeft && x < k.clipRight;
+          bool black = before(x, y);
+          if (inside) {
+            int c0, c1, r0, r1;
+            span(x - k.x, k.w, k.fx, k.fw, &c0, &c1);
+            span(y - k.y, k.h, k.fy, k.fh, &r0, &r1);
+            if (mode == COLORONCOLOR) c1 = c0 + 1, r1 = r0 + 1;
+            bool anyBlack = false, allBlack = true;
+            for (int sy = r0; sy < r1; ++sy)
+              for (int sx = c0; sx < c1; ++sx) {
+                const bool b = ink[static_cast<size_t>(sy) * sw + sx];
+                anyBlack |= b;
+                allBlack &= b;
+              }
+            black = mode == WHITEONBLACK ? allBlack : anyBlack;
+          }
+          ASSERT_EQ(m.White(x, y), !black) << "mode " << mode << ", " << k.w << "x" << k.h << " from " << k.fw
+                                           << "x" << k.fh << ": pixel " << x << "," << y;
+        }
+      DeleteObject(to);
+    }
+  }
+  DeleteObject(from);
 }
 
 TEST_F(RasterTest, TheOtherStretchModesDropOrKeepWhite) {

@@ -508,3 +508,98 @@ TEST_F(IniStoreTest, HugeBinaryAndOddFilesNeverCrashAndAreNotRewritten) {
   ASSERT_EQ(::mkfifo(home.file("pipe.ini").c_str(), 0600), 0);
   EXPECT_EQ(Get("S", "k", "d", "pipe.ini"), "d");
 }
+
+// ---- runs of blank lines and comments; the kept copy of a file -------------------------
+
+// Blank lines and comments between keys are kept together inside the store;
+// every edit still lands where it would among single lines.
+TEST_F(IniStoreTest, EditsAroundRunsOfBlankLinesAndCommentsLandWhereTheyWould) {
+  struct Row {
+    const char* name;
+    const char* before;
+    std::function<void(Document&)> edit;
+    const char* after;
+  };
+  const Row rows[] = {
+      {"a new key goes after the last key, before the comments that follow it",
+       "[A]\nk=1\n\n; note\n\n[B]\n", [](Document& d) { d.Set("A", "j", "2"); },
+       "[A]\nk=1\nj=2\n\n; note\n\n[B]\n"},
+      {"into a section of nothing but comments: right after its header",
+       "[A]\n;one\n;two\n\n", [](Document& d) { d.Set("a", "k", "v"); }, "[A]\nk=v\n;one\n;two\n\n"},
+      {"a new section after a file that ends in blank lines: no more blank lines",
+       "[A]\nk=1\n\n\n", [](Document& d) { d.Set("B", "k", "2"); }, "[A]\nk=1\n\n\n[B]\nk=2\n"},
+      {"a new section after a file that ends in a comment without a line end",
+       "\n\n; last", [](Document& d) { d.Set("B", "k", "2"); }, "\n\n; last\n\n[B]\nk=2\n"},
+      {"a key between two runs is changed in place", "; a\n\n[A]\n\n\nk = 1\n; b\n; c\n",
+       [](Document& d) { d.Set("A", "K", "9"); }, "; a\n\n[A]\n\n\nk=9\n; b\n; c\n"},
+      {"a key removed from between two runs", "[A]\n; a\nk=1\n; b\n[B]\nx=1\n",
+       [](Document& d) {
+         d.RemoveKey("A", "k");
+         d.Set("B", "y", "2");
+       },
+       "[A]\n; a\n; b\n[B]\nx=1\ny=2\n"},
+      {"a section removed with its runs; a key added to the next one",
+       "; top\n[A]\n\n; a\nk=1\n\n[B]\n\nx=1\n\n",
+       [](Document& d) {
+         d.RemoveSection("A");
+         d.Set("B", "y", "2");
+       },
+       "; top\n[B]\n\nx=1\ny=2\n\n"},
+      {"CR LF runs keep their line ends", "[A]\r\n\r\n;c\r\nk=1\r\n\r\n",
+       [](Document& d) { d.Set("A", "j", "2"); }, "[A]\r\n\r\n;c\r\nk=1\r\nj=2\r\n\r\n"},
+  };
+  for (const Row& r : rows) {
+    Document doc = Document::Parse(r.before);
+    ASSERT_EQ(doc.Text(), r.before) << r.name;
+    r.edit(doc);
+    EXPECT_EQ(doc.Text(), r.after) << r.name;
+    // What the edited document answers is what its text parses to.
+    Document again = Document::Parse(doc.Text());
+    EXPECT_EQ(doc.Sections(), again.Sections()) << r.name;
+    for (const std::string& s : again.Sections())
+      for (const std::string& k : again.Keys(s)) EXPECT_EQ(doc.Get(s, k), again.Get(s, k)) << r.name;
+  }
+}
+
+// The store keeps what it last read of a file, but every call still sees a
+// change made to the file in between, also one of the same size made at
+// once (within the file system's timestamp granularity).
+TEST_F(IniStoreTest, ChangesMadeToTheFileBetweenCallsAreSeen) {
+  ScopedConfigHome home("ini-outside");
+  ASSERT_EQ(WritePrivateProfileString("S", "k", "1", "scrplot.ini"), TRUE);
+  ASSERT_EQ(Get("S", "k", "", "scrplot.ini"), "1");
+  for (const char* value : {"2", "3", "4"}) {
+    // Rewritten in place by someone else: same size, same inode.
+    FILE* f = std::fopen(home.file("scrplot.ini").c_str(), "r+b");
+    ASSERT_NE(f, nullptr);
+    const std::string text = std::string("[S]\nk=") + value + "\n";
+    ASSERT_EQ(std::fwrite(text.data(), 1, text.size(), f), text.size());
+    std::fclose(f);
+    EXPECT_EQ(Get("S", "k", "", "scrplot.ini"), value);
+  }
+  // A write goes onto the file as it now is, not onto the kept copy.
+  {
+    FILE* f = std::fopen(home.file("scrplot.ini").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("[S]\nk=4\nother=kept\n", f);
+    std::fclose(f);
+  }
+  ASSERT_EQ(WritePrivateProfileString("S", "k", "5", "scrplot.ini"), TRUE);
+  EXPECT_EQ(ReadFile(home.file("scrplot.ini")), "[S]\nk=5\nother=kept\n");
+  // Removed by someone else: the defaults again.
+  fs::remove(home.file("scrplot.ini"));
+  EXPECT_EQ(Get("S", "k", "none", "scrplot.ini"), "none");
+}
+
+// A write that fails leaves what the calls answer as the file says, not as
+// the failed write would have made it.
+TEST_F(IniStoreTest, AFailedWriteIsNotAnsweredFromTheKeptCopy) {
+  ScopedConfigHome home("ini-failkept");
+  ASSERT_EQ(WritePrivateProfileString("S", "k", "old", "scrplot.ini"), TRUE);
+  ASSERT_EQ(Get("S", "k", "", "scrplot.ini"), "old");
+  platform::SetFault(platform::Fault::ProfileWrite, 1);
+  EXPECT_EQ(WritePrivateProfileString("S", "k", "new", "scrplot.ini"), FALSE);
+  EXPECT_EQ(WritePrivateProfileString("S", "added", "x", "scrplot.ini"), TRUE);
+  EXPECT_EQ(Get("S", "k", "", "scrplot.ini"), "old");
+  EXPECT_EQ(ReadFile(home.file("scrplot.ini")), "[S]\nk=old\nadded=x\n");
+}

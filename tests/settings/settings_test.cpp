@@ -10,6 +10,7 @@
 #include <random>
 
 #include "state/app_state.h"
+#include "platform/gdi_internal.h"
 #include "platform/platform.h"
 #include "platform/resources_registry.h"
 #include "platform/test_hooks.h"
@@ -618,16 +619,55 @@ TEST_F(SettingsTest, WindowPlacementKeys) {
   LoadWindowPlacement(app.settingsFileName, 89, 99, r);
   EXPECT_EQ(r.left, 1);
   EXPECT_EQ(r.right, 3);
+  // Extreme edges are read as they are; a rectangle that no screen shows
+  // then comes onto the primary one with its size (see the next test).
   SaveWindowPlacement(app.settingsFileName, 89, 99, RECT{-32768, -32768, -32000, -32100});
   LoadWindowPlacement(app.settingsFileName, 89, 99, r);
-  EXPECT_EQ(r.left, -32768);
-  EXPECT_EQ(r.top, -32768);
-  EXPECT_EQ(r.right, -32000);
-  EXPECT_EQ(r.bottom, -32100);
+  EXPECT_EQ(r.right - r.left, 768);
+  EXPECT_EQ(r.bottom - r.top, 668);
   // Another key of the same section is not touched by it.
   RECT page{5, 6, 7, 8};
   LoadWindowPlacement(app.settingsFileName, 89, 100, page);
   EXPECT_EQ(page.left, 5);
+}
+
+// A rectangle stored on a monitor since removed comes onto the primary
+// screen's work area with its size; one partly on some screen stays put.
+TEST_F(SettingsTest, ARectangleOffEveryScreenComesOntoThePrimaryOne) {
+  platform::ScreenCaps& screen = platform::Screen();
+  platform::ScreenCaps before = screen;
+  // A primary 1024 x 768 screen with a 24-pixel panel on top, and a second
+  // one to its right.
+  screen.monitors = {{RECT{0, 0, 1024, 768}, RECT{0, 24, 1024, 768}},
+                     {RECT{1024, 0, 2304, 1024}, RECT{1024, 0, 2304, 1024}}};
+  struct Case {
+    const char* stored;
+    RECT expected;
+  } cases[] = {
+      {"2400, 100, 2850, 468", {574, 100, 1024, 468}},      // right of both screens
+      {"-900, -700, -450, -332", {0, 24, 450, 392}},        // above and left of the primary
+      {"100, 900, 550, 1268", {100, 400, 550, 768}},        // below the primary, left of the second
+      {"1500, 300, 1950, 668", {1500, 300, 1950, 668}},     // wholly on the second screen
+      {"-400, 10, 50, 378", {-400, 10, 50, 378}},           // partly on the primary
+      {"1000, 700, 1450, 1068", {1000, 700, 1450, 1068}},   // across the edge of both
+      {"3000, 3000, 4600, 4000", {0, 24, 1600, 1024}},      // larger than the work area
+  };
+  for (const Case& c : cases) {
+    WriteIni(std::string("[Window]\nMainWnd=") + c.stored + "\n");
+    RECT r{10, 10, 210, 210};
+    LoadWindowPlacement(app.settingsFileName, 89, 97, r);
+    SCOPED_TRACE(c.stored);
+    EXPECT_EQ(r.left, c.expected.left);
+    EXPECT_EQ(r.top, c.expected.top);
+    EXPECT_EQ(r.right, c.expected.right);
+    EXPECT_EQ(r.bottom, c.expected.bottom);
+  }
+  // Nothing stored: the rectangle passed in stays, wherever it is.
+  WriteIni("[Window]\n");
+  RECT kept{5000, 5000, 5100, 5100};
+  LoadWindowPlacement(app.settingsFileName, 89, 97, kept);
+  EXPECT_EQ(kept.left, 5000);
+  screen = before;
 }
 
 TEST_F(SettingsTest, WithoutNamesInTheStringTableNothingIsReadOrWritten) {

@@ -37,6 +37,9 @@ void ResetHooks() {
   platform::SetFileDialogHook(nullptr);
   platform::SetFontDialogHook(nullptr);
   platform::SetColorDialogHook(nullptr);
+  platform::SetPrintDialogHook(nullptr);
+  platform::SetPrintCallHook(nullptr);
+  platform::RecordedPrintCalls().clear();
   // The window system keeps this one across its resets; a hook left by one
   // test would answer the next test's dialogs with that test's gone locals.
   platform::SetDialogBoxHook(nullptr);
