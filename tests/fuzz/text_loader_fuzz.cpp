@@ -1,13 +1,16 @@
 // Fuzz target: the text loader, bytes to the line list.
 //
 // The bytes are written as a text file and loaded by LoadTextFile into a
-// line list; the lines must be those the line rules give (CR ends a line
-// and takes the byte after it, a tab is up to 8 blanks, a line ends at 255
-// characters, a 0 byte ends the text, a last line without a line end is
-// kept), with charCount and longestLine to match, and the load must be
-// refused exactly when the file is too large or the text would pass 65535
-// stored characters. Then the list is measured and reset, and the handle
-// tables must be back where they were.
+// line list; the lines must be those the line rules give, with charCount and
+// longestLine to match: a 0 byte ends the text; a text that is valid UTF-8
+// and holds a byte above 0x7F is read as UTF-8 (a leading byte-order mark
+// dropped), any other byte by byte as Windows-1252; CR LF, LF alone and CR
+// alone each end a line; a tab is up to 8 blanks; a line ends at 255
+// characters, and a line end right after such a break ends no second line; a
+// last line without a line end is kept; the list holds the lines as UTF-8.
+// The load must be refused exactly when the file is too large, or the text
+// would pass 65535 stored characters or the list's 32767 lines. Then the list is measured and reset,
+// and the handle tables must be back where they were.
 //
 // Input: the first byte's lowest bit asks for a long file: the rest is then
 // repeated to 60000 + (next 16 bits % 6000) bytes, across the 65500-byte
@@ -22,6 +25,60 @@
 
 namespace {
 
+// Windows-1252's characters for 0x80..0x9F; the five bytes it leaves
+// unassigned stand for the control characters of their own number.
+constexpr char32_t kCp1252[32] = {
+    0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x8D,   0x017D, 0x8F,   0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178};
+
+// The text as characters when it is UTF-8 by the rule above; false if not.
+bool DecodeUtf8(const std::string& text, std::u32string* out) {
+  bool high = false;
+  for (size_t p = 0; p < text.size();) {
+    const uint8_t lead = static_cast<uint8_t>(text[p]);
+    if (lead < 0x80) {
+      out->push_back(lead);
+      ++p;
+      continue;
+    }
+    high = true;
+    int length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+    if (length == 0 || p + length > text.size()) return false;
+    char32_t c = lead & (0x7F >> length);
+    for (int k = 1; k < length; ++k) {
+      const uint8_t next = static_cast<uint8_t>(text[p + k]);
+      if ((next & 0xC0) != 0x80) return false;
+      c = (c << 6) | (next & 0x3F);
+    }
+    const char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (c < least[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
+    out->push_back(c);
+    p += static_cast<size_t>(length);
+  }
+  return high;
+}
+
+std::string Utf8(char32_t c) {
+  std::string s;
+  if (c < 0x80) {
+    s += static_cast<char>(c);
+  } else if (c < 0x800) {
+    s += static_cast<char>(0xC0 | (c >> 6));
+    s += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    s += static_cast<char>(0xE0 | (c >> 12));
+    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    s += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    s += static_cast<char>(0xF0 | (c >> 18));
+    s += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    s += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return s;
+}
+
 struct Expected {
   std::vector<std::string> lines;
   DWORD charCount = 0;  // wide: may pass 16 bits
@@ -31,45 +88,58 @@ struct Expected {
 
 // The line rules, written out plainly.
 Expected Split(const std::string& file) {
+  const std::string text = file.substr(0, file.find('\0'));
+  std::u32string chars;
+  if (DecodeUtf8(text, &chars)) {
+    if (chars.size() >= 1 && chars[0] == 0xFEFF) chars.erase(0, 1);
+  } else {
+    chars.clear();
+    for (char b : text) {
+      const uint8_t byte = static_cast<uint8_t>(b);
+      chars.push_back(byte >= 0x80 && byte < 0xA0 ? kCp1252[byte - 0x80] : char32_t{byte});
+    }
+  }
+
   Expected e;
   std::string line;
+  size_t count = 0;        // characters in the line
   bool endedFull = false;  // the line before ended at 255 characters
   auto finish = [&] {
-    if (e.charCount > 0xFFFF) e.refused = true;
+    // The list holds at most 65535 characters and 32767 lines.
+    if (e.charCount > 0xFFFF || e.lines.size() >= 32767) e.refused = true;
     else e.lines.push_back(line);
     line.clear();
+    count = 0;
   };
-  auto add = [&](char c) {
-    line.push_back(c);
+  auto add = [&](char32_t c) {
+    line += Utf8(c);
+    ++count;
     ++e.charCount;
-    if (line.size() > e.longest) e.longest = static_cast<uint16_t>(line.size());
-    if (line.size() == 255) {
+    if (count > e.longest) e.longest = static_cast<uint16_t>(count);
+    if (count == 255) {
       endedFull = true;
       finish();
     }
   };
-  size_t p = 0;
-  while (p < file.size() && !e.refused) {
-    char c = file[p];
-    if (c == 0) break;
-    if (c == '\r') {
+  for (size_t p = 0; p < chars.size() && !e.refused; ++p) {
+    const char32_t c = chars[p];
+    if (c == '\r' || c == '\n') {
       if (!endedFull) finish();
       endedFull = false;
-      p += 2;
+      if (c == '\r' && p + 1 < chars.size() && chars[p + 1] == '\n') ++p;
       continue;
     }
     endedFull = false;
     if (c == '\t') {
       for (int n = 0; n < 8 && !e.refused; ++n) {
         add(' ');
-        if (line.empty()) break;  // the line ended: the blanks left over go
+        if (count == 0) break;  // the line ended: the blanks left over go
       }
     } else {
       add(c);
     }
-    ++p;
   }
-  if (!e.refused && !line.empty()) finish();
+  if (!e.refused && count > 0) finish();
   return e;
 }
 

@@ -2,12 +2,13 @@
 // random operations from a fixed seed: loading texts from a pool of odd
 // files (by the open dialog and by drops), selecting, the font, colours and
 // depth, page setup, the save and print resolutions, the size windows, Save
-// to every file type, Clear.
+// to every file type, Copy in every format, Clear.
 // After every Save the file is read back by the tests' own decoders and must
 // have the size and depth that scribeplot-render --info gives for the same
 // state (the same text, selection, font and settings); a Save that shows a
-// message must leave no file. At the end, after Clear, the platform's handle
-// tables must be back at their baseline. The memory the process holds after
+// message must leave no file; after every Copy the clipboard holds the image
+// of the present layout. At the end, after Clear and an emptied clipboard,
+// the platform's handle tables must be back at their baseline. The memory the process holds after
 // 100 and after 2,000 operations is printed (a measurement, not a check).
 #include <gtest/gtest.h>
 
@@ -178,8 +179,10 @@ class Soak : public testing_support::AppFixture {
   }
 
   void ChangeColors() {
-    const COLORREF text = RGB(Pick(256), Pick(256), Pick(256));
-    const COLORREF background = RGB(Pick(256), Pick(256), Pick(256));
+    // Black text on white half of the time: at one bit per pixel any other
+    // colour is white, and a text the colour of its background is refused.
+    const COLORREF text = Pick(2) ? RGB(0, 0, 0) : RGB(Pick(256), Pick(256), Pick(256));
+    const COLORREF background = Pick(2) ? RGB(255, 255, 255) : RGB(Pick(256), Pick(256), Pick(256));
     const int16_t depth = static_cast<int16_t>(1029 + Pick(4));
     const int which = Pick(4);
     WithDialog(CMD_COLORS, [&](HWND dialog) {
@@ -215,7 +218,17 @@ class Soak : public testing_support::AppFixture {
       if (IsWindowEnabled(GetDlgItem(dialog, 1030))) Click(dialog, enlarge ? 1030 : 1031);
       if (IsWindowEnabled(GetDlgItem(dialog, 1032))) Click(dialog, reduce ? 1032 : 1033);
       if (stretch == 0 && IsWindowEnabled(GetDlgItem(dialog, 1037))) Click(dialog, 1037);
+      const size_t boxes = Boxes().size();
       Click(dialog, 1123);
+      if (Boxes().size() > boxes) {
+        // A page without room for the text is refused and the dialog stays
+        // open: mend the fields, as the user would, and press Ok again.
+        ++pageRefusals_;
+        SetDlgItemText(dialog, 1026, "8.25");
+        SetDlgItemText(dialog, 1027, "0.25");
+        SetDlgItemText(dialog, 1028, "0.25");
+        Click(dialog, 1123);
+      }
     });
   }
 
@@ -234,6 +247,44 @@ class Soak : public testing_support::AppFixture {
       }
       if (IsWindow(dialog)) Click(dialog, 1123);
     });
+  }
+
+  // Copy by the Copy button, in a format of the format bar (1 "bmp": the
+  // display bitmap, 2 "dib", 3 "pcx"). What the clipboard then holds must
+  // be the image of the present layout.
+  void Copy() {
+    if (Selected().empty() && Pick(4) != 0) Command(CMD_SELECTALL);
+    const int16_t format = static_cast<int16_t>(1 + Pick(3));
+    ClearBoxes();
+    platform::SetDialogBoxHook([format](HWND bar) { platform::ClickButton(GetDlgItem(bar, format)); });
+    Command(CMD_COPY, MAKELPARAM(Control(CMD_COPY), BN_CLICKED));
+    platform::SetDialogBoxHook(nullptr);
+    ++copies_;
+    if (!Boxes().empty()) {
+      ++refusals_[Boxes()[0].text.substr(0, 40)];
+      ClearBoxes();
+      return;
+    }
+    ASSERT_FALSE(Selected().empty()) << "Copy placed an image with nothing selected";
+    ASSERT_TRUE(OpenClipboard(MainWindow()));
+    const UINT kind = format == 1 ? CF_BITMAP : format == 2 ? CF_DIB : CF_DSPBITMAP;
+    HANDLE data = GetClipboardData(kind);
+    EXPECT_NE(data, 0) << "the clipboard holds format " << kind;
+    if (data && kind != CF_BITMAP) {
+      BYTE* block = GlobalLock(static_cast<HGLOBAL>(data));
+      ASSERT_NE(block, nullptr);
+      const std::string bytes(reinterpret_cast<const char*>(block), 12);
+      if (kind == CF_DIB) {
+        EXPECT_EQ(static_cast<int>(readers::U32(bytes, 4)), app.layoutResult.PageWidth);
+        EXPECT_EQ(static_cast<int>(readers::U32(bytes, 8)), app.layoutResult.PageHeight);
+      } else {
+        EXPECT_EQ(static_cast<int>(readers::U16(bytes, 8)) + 1, app.layoutResult.PageWidth);
+        EXPECT_EQ(static_cast<int>(readers::U16(bytes, 10)) + 1, app.layoutResult.PageHeight);
+      }
+      GlobalUnlock(static_cast<HGLOBAL>(data));
+    }
+    CloseClipboard();
+    ++placedCopies_;
   }
 
   // What scribeplot-render --info says for the program's present state.
@@ -360,8 +411,10 @@ class Soak : public testing_support::AppFixture {
       static const WORD kViews[] = {CMD_SAVEDSIZE, CMD_PAGESIZE, CMD_PRINTEDSIZE,
                                     CMD_DISPLAYSIZE, CMD_LOGICALSIZE, CMD_SOURCESIZE};
       Command(kViews[Pick(6)]);
-    } else if (kind < 88) {
+    } else if (kind < 84) {
       Save();
+    } else if (kind < 90) {
+      Copy();
     } else {
       // The indicators explain themselves; About.
       static const WORD kOthers[] = {CMD_SIZEINDICATOR, CMD_QUALITYINDICATOR, CMD_ABOUT};
@@ -376,7 +429,7 @@ class Soak : public testing_support::AppFixture {
   const PoolFile* loaded_ = nullptr;
   std::optional<std::pair<std::string, int16_t>> font_;
   std::mt19937 random_{kSeed};
-  int saves_ = 0, failedSaves_ = 0, comparedSaves_ = 0;
+  int saves_ = 0, failedSaves_ = 0, comparedSaves_ = 0, copies_ = 0, placedCopies_ = 0, pageRefusals_ = 0;
   std::map<std::string, int> refusals_;  // by the message's start
 };
 
@@ -399,16 +452,21 @@ TEST_F(Soak, TwoThousandRandomOperations) {
     }
   }
   const long after2000 = StatusKilobytes("VmRSS:"), peak2000 = StatusKilobytes("VmHWM:");
-  std::printf("soak: %d saves (%d refused with a message, %d compared with --info)\n", saves_, failedSaves_,
-              comparedSaves_);
+  std::printf("soak: %d saves (%d refused with a message, %d compared with --info), %d copies (%d placed)\n",
+              saves_, failedSaves_, comparedSaves_, copies_, placedCopies_);
+  std::printf("soak: %d page setups without room refused and mended\n", pageRefusals_);
   std::printf("soak: memory after 100 operations %ld kB (peak %ld kB), after %d operations %ld kB (peak %ld kB)\n",
               after100, peak100, operations, after2000, peak2000);
   for (const auto& [text, count] : refusals_) std::printf("soak:   %4d x \"%s...\"\n", count, text.c_str());
   RecordProperty("rss_kb_after_100", static_cast<int>(after100));
   RecordProperty("rss_kb_after_2000", static_cast<int>(after2000));
 
-  // Back to where it started: no text, no size window open.
+  // Back to where it started: no text, no size window open, an empty
+  // clipboard.
   Command(CMD_CLEAR);
+  ASSERT_TRUE(OpenClipboard(MainWindow()));
+  EmptyClipboard();
+  CloseClipboard();
   const HWND AppState::*windows[] = {&AppState::printedSizeWindow, &AppState::displaySizeWindow,
                                      &AppState::savedSizeWindow, &AppState::logicalSizeWindow,
                                      &AppState::sourceSizeWindow, &AppState::pageSizeWindow};
