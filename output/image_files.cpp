@@ -15,7 +15,6 @@ constexpr DWORD kPcxHeaderBytes = 128;
 constexpr DWORD kPcxPaletteBlockBytes = 769;  // 0x0C and 256 x (red, green, blue)
 
 const DWORD kCannotCreate = ResultPair(TITLE_FILESYSTEM, 16);
-const DWORD kWrittenIncompletely = ResultPair(TITLE_FILESYSTEM, 17);
 
 // What one depth means for a PCX image.
 struct PcxDepth {

@@ -144,6 +144,18 @@ ScreenCaps& Screen() {
   return caps;
 }
 
+int LiveGdiObjectCount() {
+  int n = 0;
+  for (const auto& o : T().objects) n += o ? 1 : 0;
+  return n;
+}
+
+int LiveDeviceContextCount() {
+  int n = 0;
+  for (const auto& dc : T().dcs) n += dc ? 1 : 0;
+  return n;
+}
+
 void ResetGdi() {
   ResetPrinting();
   Tables& t = T();

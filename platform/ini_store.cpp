@@ -617,6 +617,10 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
     SetLastError(errno ? errno : EIO);
     return FALSE;
   }
+  // The kept copy must answer as the file read afresh would: parse what was
+  // written, since an edit can change what a parse learns from the text (a
+  // last line given its line end can make the file's own line end CR LF).
+  known.doc = Document::Parse(text);
   known.bytes = std::move(text);
   known.valid = true;
   return TRUE;

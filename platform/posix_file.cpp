@@ -33,6 +33,7 @@
 #include <map>
 #include <mutex>
 #include <random>
+#include <set>
 #include <string>
 
 #include "platform/file_paths.h"
@@ -41,11 +42,27 @@
 
 namespace {
 
+// The files the program has open through these calls (the tests' count).
+struct OpenFiles {
+  std::mutex lock;
+  std::set<HFILE> handles;
+};
+OpenFiles& Opened() {
+  static OpenFiles files;
+  return files;
+}
+void Forget(HFILE file) {
+  std::lock_guard<std::mutex> guard(Opened().lock);
+  Opened().handles.erase(file);
+}
+
 HFILE AsHandle(int fd) {
   if (fd < 0 || fd > SHRT_MAX) {
     if (fd >= 0) ::close(fd);
     return HFILE_ERROR;
   }
+  std::lock_guard<std::mutex> guard(Opened().lock);
+  Opened().handles.insert(static_cast<HFILE>(fd));
   return static_cast<HFILE>(fd);
 }
 
@@ -146,11 +163,17 @@ LONG _llseek(HFILE file, LONG offset, int16_t origin) {
 }
 
 HFILE _lclose(HFILE file) {
+  Forget(file);
   // A failed close can mean data never reached the disk.
   return ::close(file) == 0 ? 0 : HFILE_ERROR;
 }
 
 namespace platform {
+
+int OpenFileCount() {
+  std::lock_guard<std::mutex> guard(Opened().lock);
+  return static_cast<int>(Opened().handles.size());
+}
 
 std::string FolderOf(const std::string& path) {
   std::size_t slash = path.rfind('/');
@@ -271,6 +294,7 @@ bool TakeReplacement(HFILE file, Replacement* r) {
 BOOL CommitReplacement(HFILE file) {
   Replacement r;
   if (!TakeReplacement(file, &r)) return FALSE;
+  Forget(file);
   if (r.temporary.empty()) return ::close(file) == 0;
   bool ok = !platform::FaultHit(platform::Fault::FileCommit);
   // A disk that fills may say so only when the data are flushed or closed.
@@ -293,6 +317,7 @@ BOOL CommitReplacement(HFILE file) {
 void DiscardReplacement(HFILE file) {
   Replacement r;
   if (!TakeReplacement(file, &r)) return;
+  Forget(file);
   ::close(file);
   if (!r.temporary.empty()) ::unlink(r.temporary.c_str());
 }

@@ -402,18 +402,21 @@ const std::vector<uint64_t>& WideRowsOf(const platform::Glyph& g) {
 template <bool InkWhite>
 void BlitWideRows(uint8_t* to, size_t stride, const uint64_t* ink, int32_t rows, int32_t pieces, int shift) {
   if (pieces == 1) {  // the usual glyph: one word a row
-    for (int32_t r = 0; r < rows; ++r, to += stride) {
-      const uint64_t d = LoadBigEndian64(to);
+    for (int32_t r = 0; r < rows; ++r) {
+      uint8_t* const row = to + static_cast<size_t>(r) * stride;
+      const uint64_t d = LoadBigEndian64(row);
       const uint64_t v = ink[r] >> shift;
-      StoreBigEndian64(to, InkWhite ? d | v : d & ~v);
+      StoreBigEndian64(row, InkWhite ? d | v : d & ~v);
     }
     return;
   }
-  for (int32_t r = 0; r < rows; ++r, to += stride, ink += pieces) {
+  for (int32_t r = 0; r < rows; ++r) {
+    uint8_t* const row = to + static_cast<size_t>(r) * stride;
+    const uint64_t* const rowInk = ink + static_cast<size_t>(r) * pieces;
     for (int32_t c = 0; c < pieces; ++c) {
-      uint8_t* at = to + c * kPieceBytes;
+      uint8_t* at = row + c * kPieceBytes;
       const uint64_t d = LoadBigEndian64(at);
-      const uint64_t v = ink[c] >> shift;
+      const uint64_t v = rowInk[c] >> shift;
       StoreBigEndian64(at, InkWhite ? d | v : d & ~v);
     }
   }
@@ -431,28 +434,32 @@ void BlitGlyphRows(BitmapObject& bm, const platform::Glyph& g, int32_t gx, int32
   if (g.rowBytes <= 0 || r0 >= r1) return;
   const int shift = gx & 7;
   const size_t stride = static_cast<size_t>(bm.widthBytes);
-  uint8_t* const first = bm.bits.data() + static_cast<size_t>(gy) * stride + (gx >> 3);
+  // Rows are addressed from row r0, the first drawn: the clip keeps it and
+  // column gx inside the bitmap, while the glyph's own top row may lie above
+  // it (and an address there does not exist).
+  const size_t startOffset = static_cast<size_t>(gy + r0) * stride + static_cast<size_t>(gx >> 3);
+  uint8_t* const start = bm.bits.data() + startOffset;
   const std::vector<uint64_t>& wide = WideRowsOf(g);
   const int32_t pieces = PiecesOf(g);
-  const size_t firstOffset = static_cast<size_t>(first - bm.bits.data());
   const size_t reach = static_cast<size_t>(pieces - 1) * kPieceBytes + 8;
   int32_t whole = r1;
-  while (whole > r0 && firstOffset + static_cast<size_t>(whole - 1) * stride + reach > bm.bits.size()) --whole;
+  while (whole > r0 && startOffset + static_cast<size_t>(whole - 1 - r0) * stride + reach > bm.bits.size()) --whole;
   if (whole > r0) {
     const uint64_t* ink = wide.data() + static_cast<size_t>(r0) * pieces;
     if (inkWhite)
-      BlitWideRows<true>(first + r0 * stride, stride, ink, whole - r0, pieces, shift);
+      BlitWideRows<true>(start, stride, ink, whole - r0, pieces, shift);
     else
-      BlitWideRows<false>(first + r0 * stride, stride, ink, whole - r0, pieces, shift);
+      BlitWideRows<false>(start, stride, ink, whole - r0, pieces, shift);
   }
-  uint8_t* const end = bm.bits.data() + bm.bits.size();
+  const size_t size = bm.bits.size();
   for (int32_t r = std::max(whole, r0); r < r1; ++r) {
     for (int32_t c = 0; c < pieces; ++c) {
-      uint8_t* to = first + static_cast<size_t>(r) * stride + c * kPieceBytes;
+      const size_t at = startOffset + static_cast<size_t>(r - r0) * stride + static_cast<size_t>(c) * kPieceBytes;
       const uint64_t ink = wide[static_cast<size_t>(r) * pieces + c] >> shift;
-      for (int k = 0; k < 8 && to + k < end; ++k) {
+      for (size_t k = 0; k < 8 && at + k < size; ++k) {
+        uint8_t& to = bm.bits[at + k];
         const uint8_t b = static_cast<uint8_t>(ink >> (56 - 8 * k));
-        to[k] = inkWhite ? static_cast<uint8_t>(to[k] | b) : static_cast<uint8_t>(to[k] & ~b);
+        to = inkWhite ? static_cast<uint8_t>(to | b) : static_cast<uint8_t>(to & ~b);
       }
     }
   }

@@ -1,6 +1,7 @@
 // Fault switches, the message-box recorder and the dialog answer hooks.
 #include "platform/test_hooks.h"
 #include "platform/file_dialog_rules.h"
+#include "platform/window_core.h"
 
 #include <array>
 #include <cstring>
@@ -121,6 +122,28 @@ void FillFileDialogResult(OPENFILENAME& record, const std::string& chosen) {
   }
   record.nFileOffset = static_cast<UINT>(nameStart);
   record.nFileExtension = static_cast<UINT>(hasExtension ? dot + 1 : path.size());
+}
+
+// The tables' own counts (memory.cpp, gdi_objects.cpp, posix_file.cpp).
+int LiveGlobalBlocks();
+int LiveGdiObjectCount();
+int LiveDeviceContextCount();
+int OpenFileCount();
+
+HandleCounts CurrentHandleCounts() {
+  HandleCounts c;
+  c.windows = static_cast<int>(AllWindows().size());
+  c.gdiObjects = LiveGdiObjectCount();
+  c.deviceContexts = LiveDeviceContextCount();
+  c.memoryBlocks = LiveGlobalBlocks();
+  c.openFiles = OpenFileCount();
+  return c;
+}
+
+std::string DescribeHandleCounts(const HandleCounts& c) {
+  return "windows " + std::to_string(c.windows) + ", gdi objects " + std::to_string(c.gdiObjects) +
+         ", device contexts " + std::to_string(c.deviceContexts) + ", memory blocks " +
+         std::to_string(c.memoryBlocks) + ", open files " + std::to_string(c.openFiles);
 }
 
 }  // namespace platform

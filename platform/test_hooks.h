@@ -94,6 +94,21 @@ const FileDialogHook& GetFileDialogHook();
 const FontDialogHook& GetFontDialogHook();
 const ColorDialogHook& GetColorDialogHook();
 
+// The sizes of the platform's handle tables: what is alive at this moment.
+// Tests (and the soak) take them before a run of operations and compare
+// after it; a count that grows is a leak.
+struct HandleCounts {
+  int windows = 0;         // windows, dialogs and controls
+  int gdiObjects = 0;      // fonts, bitmaps, brushes and regions (not stock objects)
+  int deviceContexts = 0;  // GetDC, CreateDC and CreateCompatibleDC contexts
+  int memoryBlocks = 0;    // GlobalAlloc blocks not yet freed
+  int openFiles = 0;       // files opened by _lopen, _lcreat or CreateReplacement
+  bool operator==(const HandleCounts&) const = default;
+};
+HandleCounts CurrentHandleCounts();
+// "windows 3, gdi objects 5, ..." for a test's message.
+std::string DescribeHandleCounts(const HandleCounts& counts);
+
 // The print dialog answered by a test: the hook fills the record as the
 // dialog would (AnswerPrintDialog does, for a named queue) and returns what
 // the dialog returns.

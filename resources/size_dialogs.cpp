@@ -12,7 +12,6 @@ constexpr uint32_t kChild = WS_CHILD | WS_VISIBLE;
 constexpr uint32_t kLabel = kChild | SS_LEFT;
 constexpr uint32_t kRightLabel = kChild | SS_RIGHT;
 constexpr uint32_t kFigure = kChild | SS_LEFT;
-constexpr uint32_t kEdit = kChild | WS_BORDER | WS_TABSTOP | ES_LEFT | ES_AUTOHSCROLL;
 constexpr uint32_t kRightEdit = kChild | WS_BORDER | WS_TABSTOP | ES_RIGHT | ES_AUTOHSCROLL;
 constexpr uint32_t kCheckBox = kChild | WS_TABSTOP | BS_CHECKBOX;
 constexpr uint32_t kRadio = kChild | BS_RADIOBUTTON;

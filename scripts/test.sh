@@ -6,7 +6,9 @@
 #   scripts/test.sh --sanitize   then the whole suite again in build-asan/,
 #                                built with AddressSanitizer and
 #                                UndefinedBehaviorSanitizer (clang), halting
-#                                on the first error
+#                                on the first error, and each libFuzzer
+#                                target fuzzed there for a short while
+#                                (FUZZ_SECONDS each, default 25)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$top/build}
@@ -37,4 +39,6 @@ if [ "$sanitize" = 1 ]; then
   export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
   export LSAN_OPTIONS=suppressions=$top/tests/sanitizers/lsan.supp:print_suppressions=0
   run_suite "$asan_build"
+  echo "== the fuzz targets, ${FUZZ_SECONDS:-25} s each ($asan_build)"
+  FUZZ_BUILD_DIR=$asan_build "$top/scripts/fuzz.sh" "${FUZZ_SECONDS:-25}"
 fi

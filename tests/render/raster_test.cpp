@@ -283,15 +283,18 @@ TEST_F(RasterTest, TextOutIsCutExactlyAtTheClipRectangle) {
 // Every glyph lands exactly where its bits say, whatever its offset inside a
 // byte, in black ink and in white, combined with a background it must leave
 // alone: glyphs narrower and wider than a 64-bit word, ending at the
-// bitmap's last column and row, and cut by a clipping rectangle.
+// bitmap's last column and row, starting above the bitmap's top row, and cut
+// by a clipping rectangle.
 TEST_F(RasterTest, TextOutCombinesEachGlyphWithTheBitmapAtEveryBitOffset) {
   struct Case {
     const char* name;
     int16_t fontHeight;
     bool clipped;
+    int16_t top;  // where the text's cell starts
   };
-  const Case cases[] = {{"small", 20, false}, {"wide glyphs", 150, false}, {"small, clipped", 20, true},
-                        {"wide, clipped", 150, true}};
+  const Case cases[] = {{"small", 20, false, 3},          {"wide glyphs", 150, false, 3},
+                        {"small, clipped", 20, true, 3},  {"wide, clipped", 150, true, 3},
+                        {"small, above the top", 20, false, -9}, {"wide, above the top", 150, false, -40}};
   const std::string text = "W|gM";
   for (const Case& k : cases) {
     LOGFONT lf = Mono20();
@@ -310,7 +313,7 @@ TEST_F(RasterTest, TextOutCombinesEachGlyphWithTheBitmapAtEveryBitOffset) {
       for (int16_t x = 0; x < 16; ++x) {
         // The bitmap ends where the text does: its last column and row.
         const int16_t w = static_cast<int16_t>(x + advances), h = static_cast<int16_t>(cell + 3);
-        const int16_t y = 3;
+        const int16_t y = k.top;
         auto background = [](int px, int py) { return (px * 7 + py * 3) % 5 == 0; };
         HBITMAP bm = MakeMono(w, h, background);
         ASSERT_NE(bm, 0);

@@ -603,3 +603,23 @@ TEST_F(IniStoreTest, AFailedWriteIsNotAnsweredFromTheKeptCopy) {
   EXPECT_EQ(Get("S", "k", "", "scrplot.ini"), "old");
   EXPECT_EQ(ReadFile(home.file("scrplot.ini")), "[S]\nk=old\nadded=x\n");
 }
+
+// The kept copy of a file answers as the file read afresh would, also where
+// an edit changes what a parse learns: here the last line's lone CR becomes
+// part of a CR LF once the line gets its line end, and later lines take it.
+TEST_F(IniStoreTest, TheKeptCopyAnswersAsTheWrittenFileReadAfresh) {
+  ScopedConfigHome home("ini-keptparse");
+  fs::create_directories(home.dir() + "/scribeplot");
+  {
+    FILE* f = std::fopen(home.file("scrplot.ini").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("; note\r", f);
+    std::fclose(f);
+  }
+  ASSERT_EQ(WritePrivateProfileString("S", "k", "1", "scrplot.ini"), TRUE);
+  Document afresh = Document::Parse(ReadFile(home.file("scrplot.ini")));
+  ASSERT_TRUE(afresh.Set("S", "j", "2"));
+  ASSERT_EQ(WritePrivateProfileString("S", "j", "2", "scrplot.ini"), TRUE);
+  EXPECT_EQ(ReadFile(home.file("scrplot.ini")), afresh.Text());
+  EXPECT_EQ(Get("S", "j", "", "scrplot.ini"), "2");
+}
