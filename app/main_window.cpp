@@ -140,10 +140,7 @@ void OnCreate(HWND window) {
   app.mainMenu = GetMenu(window);
 
   HDC dc = GetDC(window);
-  app.xLogicalRes = static_cast<uint16_t>(GetDeviceCaps(dc, LOGPIXELSX));
-  app.yLogicalRes = static_cast<uint16_t>(GetDeviceCaps(dc, LOGPIXELSY));
-  app.xScreenPixels = static_cast<uint16_t>(GetDeviceCaps(dc, HORZRES));
-  app.yScreenPixels = static_cast<uint16_t>(GetDeviceCaps(dc, VERTRES));
+  ReadScreenFigures(dc);
   app.xDisplayRes = DisplayResolutionOf(app.xScreenPixels, app.HorzSize);
   app.yDisplayRes = DisplayResolutionOf(app.yScreenPixels, app.VertSize);
   ReleaseDC(window, dc);
@@ -458,6 +455,21 @@ void RegisterWindowClasses(HINSTANCE instance) {
   }
 }
 
+void ReadScreenFigures(HDC dc) {
+  app.xLogicalRes = static_cast<uint16_t>(GetDeviceCaps(dc, LOGPIXELSX));
+  app.yLogicalRes = static_cast<uint16_t>(GetDeviceCaps(dc, LOGPIXELSY));
+  app.xScreenPixels = static_cast<uint16_t>(GetDeviceCaps(dc, HORZRES));
+  app.yScreenPixels = static_cast<uint16_t>(GetDeviceCaps(dc, VERTRES));
+}
+
+void CreateStartingListFont() {
+  app.listFont = LOGFONT();
+  app.listFont.lfHeight = 12;
+  app.listFont.lfPitchAndFamily = FIXED_PITCH;
+  lstrcpy(app.listFont.lfFaceName, "FixedSys");
+  app.listFontHandle = CreateFontIndirect(&app.listFont);
+}
+
 HWND StartInstance(HINSTANCE instance, HINSTANCE previousInstance) {
   LoadString(instance, STR_PROGRAM, app.programName, sizeof app.programName);
   LoadString(instance, STR_SETTINGSFILE, app.settingsFileName, sizeof app.settingsFileName);
@@ -490,11 +502,7 @@ HWND StartInstance(HINSTANCE instance, HINSTANCE previousInstance) {
     return 0;
   }
 
-  app.listFont = LOGFONT();
-  app.listFont.lfHeight = 12;
-  app.listFont.lfPitchAndFamily = FIXED_PITCH;
-  lstrcpy(app.listFont.lfFaceName, "FixedSys");
-  app.listFontHandle = CreateFontIndirect(&app.listFont);
+  CreateStartingListFont();
   SendMessage(GetDlgItem(window, IDC_LINELIST), WM_SETFONT, app.listFontHandle, 0);
   return window;
 }

@@ -10,6 +10,16 @@ HWND StartInstance(HINSTANCE instance, HINSTANCE previousInstance);
 void RegisterWindowClasses(HINSTANCE instance);
 LRESULT MAINDLGBOXPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
+// The screen's logical resolution and size in pixels from a screen context
+// into app, as the main window reads them when it is created (the
+// command-line renderer too).
+void ReadScreenFigures(HDC dc);
+
+// The list font the program starts with (FixedSys, lfHeight 12) into
+// app.listFont and app.listFontHandle, as the main window sets it when it is
+// created (the command-line renderer too).
+void CreateStartingListFont();
+
 // The rating colours and the two indicators' starting colour, as the main
 // window sets them when it is created (the command-line renderer too).
 void SetRatingColors();

@@ -31,6 +31,7 @@
 #include "layout/image_checks.h"
 #include "layout/recompute.h"
 #include "layout/size_windows.h"
+#include "output/colors.h"
 #include "output/image_files.h"
 #include "platform/platform.h"
 #include "platform/startup.h"
@@ -79,26 +80,13 @@ bool PrintFailures() {
 
 COLORREF ColorOf(const CliColor& c) { return RGB(c.red, c.green, c.blue); }
 
-// The colour dialog's rule: at one bit per pixel every colour but black
-// becomes white.
-COLORREF MonochromeRule(COLORREF color) { return color == 0 ? 0 : 0x00FFFFFF; }
-
 // A colour as the colour dialog stores a chosen one: the nearest the screen
-// shows, then the monochrome rule at depth 1.
+// shows, then the dialog's monochrome rule (MonochromeColor) at depth 1.
 COLORREF ChosenColor(const CliColor& chosen) {
   HDC dc = GetDC(app.sourceText.listBox);
   COLORREF color = GetNearestColor(dc, ColorOf(chosen));
   ReleaseDC(app.sourceText.listBox, dc);
-  return app.bitsPerPixel == 1 ? MonochromeRule(color) : color;
-}
-
-int16_t DepthButtonOf(uint16_t depth) {
-  switch (depth) {
-    case 24: return 1032;
-    case 8: return 1031;
-    case 4: return 1030;
-    default: return 1029;
-  }
+  return app.bitsPerPixel == 1 ? MonochromeColor(color) : color;
 }
 
 // A path that names no file, for reading no settings at all: the settings
@@ -183,10 +171,10 @@ void ApplySettingsOptions(const CliOptions& o) {
 void ApplyColorOptions(const CliOptions& o) {
   if (o.depth) {
     app.bitsPerPixel = *o.depth;
-    app.depthButton = DepthButtonOf(*o.depth);
+    app.depthButton = ButtonOfDepth(*o.depth);
     if (app.bitsPerPixel == 1) {
-      app.txtColor = MonochromeRule(app.txtColor);
-      app.bkgColor = MonochromeRule(app.bkgColor);
+      app.txtColor = MonochromeColor(app.txtColor);
+      app.bkgColor = MonochromeColor(app.bkgColor);
     }
   }
   if (o.textColor) app.txtColor = ChosenColor(*o.textColor);
@@ -196,10 +184,7 @@ void ApplyColorOptions(const CliOptions& o) {
 // The screen as the main window reads it when it is created.
 void ReadScreen() {
   HDC dc = GetDC(app.sourceText.listBox);
-  app.xLogicalRes = static_cast<uint16_t>(GetDeviceCaps(dc, LOGPIXELSX));
-  app.yLogicalRes = static_cast<uint16_t>(GetDeviceCaps(dc, LOGPIXELSY));
-  app.xScreenPixels = static_cast<uint16_t>(GetDeviceCaps(dc, HORZRES));
-  app.yScreenPixels = static_cast<uint16_t>(GetDeviceCaps(dc, VERTRES));
+  ReadScreenFigures(dc);
   ReleaseDC(app.sourceText.listBox, dc);
 }
 
@@ -235,11 +220,7 @@ unsigned ListFontPoints() {
 // given stays the one the dialog opens on, a family not given stays the
 // list's.
 void SetListFont(const CliOptions& o) {
-  app.listFont = LOGFONT();
-  app.listFont.lfHeight = 12;
-  app.listFont.lfPitchAndFamily = FIXED_PITCH;
-  lstrcpy(app.listFont.lfFaceName, "FixedSys");
-  app.listFontHandle = CreateFontIndirect(&app.listFont);
+  CreateStartingListFont();
 
   if (o.fontFamily || o.fontPoints || o.fontWeight || o.italic) {
     int16_t points = o.fontPoints ? *o.fontPoints : PointsOf(app.listFontHandle);

@@ -102,6 +102,15 @@ uint16_t DepthOfButton(int16_t id) {
   return id >= 1029 && id <= 1032 ? kDepths[id - 1029] : 1;
 }
 
+int16_t ButtonOfDepth(uint16_t depth) {
+  switch (depth) {
+    case 24: return 1032;
+    case 8: return 1031;
+    case 4: return 1030;
+    default: return 1029;
+  }
+}
+
 COLORREF MonochromeColor(COLORREF color) { return color == 0 ? 0 : kWhite; }
 
 void ShowColorDialog(HWND owner) { DialogBox(app.instance, 6, owner, COLORDLGPROC); }

@@ -25,10 +25,9 @@ const DibDepth& DibDepthOf(uint16_t depth) {
   return kDibDepths[0];
 }
 
-// The output bytes of every source byte value, most significant bit first:
-// bit 0 (ink) is index 0 / the text colour, bit 1 (paper) index 1 / the
-// background colour.
-void BuildConversionTable(uint16_t depth, COLORREF text, COLORREF background, BYTE* table) {
+}  // namespace
+
+void BuildConversionTable(uint16_t depth, COLORREF text, COLORREF background, bool redFirst, BYTE* table) {
   for (int v = 0; v < 256; ++v) {
     BYTE* out = table + v * DibDepthOf(depth).bytesPerSourceByte;
     for (int p = 0; p < 8; ++p) {
@@ -48,17 +47,15 @@ void BuildConversionTable(uint16_t depth, COLORREF text, COLORREF background, BY
           break;
         case 24: {
           COLORREF c = bit ? background : text;
-          out[3 * p + 0] = GetBValue(c);
+          out[3 * p + 0] = redFirst ? GetRValue(c) : GetBValue(c);
           out[3 * p + 1] = GetGValue(c);
-          out[3 * p + 2] = GetRValue(c);
+          out[3 * p + 2] = redFirst ? GetBValue(c) : GetRValue(c);
           break;
         }
       }
     }
   }
 }
-
-}  // namespace
 
 uint16_t ImageDepth(uint16_t depth) {
   return (depth == 1 || depth == 4 || depth == 8 || depth == 24) ? depth : 1;
@@ -130,7 +127,7 @@ DibRowPacker::DibRowPacker(int16_t width, uint16_t requestedDepth, COLORREF text
       per_(DibDepthOf(depth_).bytesPerSourceByte),
       used_((static_cast<DWORD>(static_cast<uint16_t>(width)) + 7) / 8),
       rowBytes_(DibRowBytes(width, depth_)) {
-  BuildConversionTable(depth_, textColor, backgroundColor, conversion_);
+  BuildConversionTable(depth_, textColor, backgroundColor, false, conversion_);
 }
 
 void DibRowPacker::Pack(const BYTE* src, BYTE* dst) const {

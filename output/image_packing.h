@@ -32,6 +32,13 @@ DWORD DibImageBytes(int16_t width, int16_t rows, uint16_t depth);
 // checked ("Monochrome").
 uint16_t ImageDepth(uint16_t depth);
 
+// The bytes of the 8 pixels of every source byte value at a depth the
+// builders use (depth bytes each: table holds 256 x depth), most significant
+// bit first: bit 0 (ink) is index 0 / the text colour, bit 1 (paper) index 1
+// / the background colour; at 24 bits the colours themselves, blue first as
+// in a DIB or, redFirst, red first as in a PNG.
+void BuildConversionTable(uint16_t depth, COLORREF text, COLORREF background, bool redFirst, BYTE* table);
+
 // Reads the rendered bitmap for a builder: its record into *info and a copy of
 // all its bits (rows top-down, info->bmWidthBytes each) into a new unlocked
 // block, which the caller frees. 0 when the bitmap cannot be queried, has a

@@ -21,35 +21,6 @@ struct PngRows {
   BYTE conversion[256 * 24] = {};
 };
 
-// Index 0 for ink, 1 for paper, as in the BMP; at 24 bits the colours
-// themselves, red first.
-void BuildPngConversion(PngRows& r, uint16_t depth, COLORREF text, COLORREF background) {
-  for (int v = 0; v < 256; ++v) {
-    BYTE* out = r.conversion + v * r.perSourceByte;
-    for (int p = 0; p < 8; ++p) {
-      const int bit = (v >> (7 - p)) & 1;
-      switch (depth) {
-        case 1:
-          out[0] = static_cast<BYTE>(v);
-          break;
-        case 4:
-          out[p / 2] = static_cast<BYTE>(p % 2 ? out[p / 2] | bit : bit << 4);
-          break;
-        case 8:
-          out[p] = static_cast<BYTE>(bit);
-          break;
-        case 24: {
-          const COLORREF c = bit ? background : text;
-          out[3 * p + 0] = GetRValue(c);
-          out[3 * p + 1] = GetGValue(c);
-          out[3 * p + 2] = GetBValue(c);
-          break;
-        }
-      }
-    }
-  }
-}
-
 // One row of the image, top row first. What the last source byte gives past
 // the row's end is dropped; the bits past the width in the row's last byte
 // come from the bitmap's padding and carry no meaning.
@@ -103,7 +74,9 @@ HGLOBAL PackPng(HBITMAP bitmap, int16_t rows, COLORREF textColor, COLORREF backg
   r->used = (static_cast<DWORD>(bm.bmWidth) + 7) / 8;
   r->rowBytes = (static_cast<DWORD>(bm.bmWidth) * depth + 7) / 8;
   r->perSourceByte = depth;  // 1, 4, 8 or 24 bytes for 8 pixels
-  BuildPngConversion(*r, depth, textColor, backgroundColor);
+  // Index 0 for ink, 1 for paper, as in the BMP; at 24 bits the colours
+  // themselves, red first.
+  BuildConversionTable(depth, textColor, backgroundColor, true, r->conversion);
 
   HGLOBAL png = CreatePngImage(&info, FillPngRow, r);
   delete r;

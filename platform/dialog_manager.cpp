@@ -37,6 +37,21 @@ LRESULT DialogWindowProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
   }
 }
 
+void GroupAround(const std::vector<HWND>& kids, ChildIterator at, ChildIterator* first, ChildIterator* last) {
+  *first = at;
+  while (*first != kids.begin()) {
+    Window* k = WindowOf(**first);
+    if (k && (k->style & WS_GROUP)) break;
+    --*first;
+  }
+  *last = at + 1;
+  while (*last != kids.end()) {
+    Window* k = WindowOf(**last);
+    if (k && (k->style & WS_GROUP)) break;
+    ++*last;
+  }
+}
+
 }  // namespace windowing
 
 namespace {
@@ -150,24 +165,13 @@ bool TakesFocus(const Window* w) {
 }
 
 // The next (or previous) control of the focused one's group, wrapping
-// inside the group: a group starts at a WS_GROUP control (or the first one)
-// and runs to the next WS_GROUP control.
+// inside the group (GroupAround).
 HWND NextInGroup(const Window& dialog, HWND from, bool back) {
   const auto& kids = dialog.children;
   auto at = std::find(kids.begin(), kids.end(), from);
   if (at == kids.end()) return 0;
-  auto first = at;
-  while (first != kids.begin()) {
-    Window* k = WindowOf(*first);
-    if (k && (k->style & WS_GROUP)) break;
-    --first;
-  }
-  auto last = at + 1;
-  while (last != kids.end()) {
-    Window* k = WindowOf(*last);
-    if (k && (k->style & WS_GROUP)) break;
-    ++last;
-  }
+  ChildIterator first, last;
+  GroupAround(kids, at, &first, &last);
   std::vector<HWND> group(first, last);
   auto self = std::find(group.begin(), group.end(), from);
   size_t n = group.size(), i = static_cast<size_t>(self - group.begin());

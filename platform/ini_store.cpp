@@ -60,6 +60,12 @@ bool SameName(std::string_view a, std::string_view b) {
   return true;
 }
 
+// Adds name to names unless one of them is the same name (in any case).
+void AddNameOnce(std::vector<std::string>& names, std::string_view name) {
+  bool seen = std::any_of(names.begin(), names.end(), [&](const std::string& n) { return SameName(n, name); });
+  if (!seen) names.emplace_back(name);
+}
+
 // The last of the lines an entry holds (an entry of blank lines and
 // comments may hold many).
 std::string_view LastLineOf(std::string_view text) {
@@ -207,9 +213,7 @@ std::vector<std::string> Document::Sections() const {
   std::vector<std::string> names;
   for (std::size_t i : sections_) {
     std::string_view name = lines_[i].Name();
-    bool seen = std::any_of(names.begin(), names.end(),
-                            [&](const std::string& n) { return SameName(n, name); });
-    if (!seen) names.emplace_back(name);
+    AddNameOnce(names, name);
   }
   return names;
 }
@@ -221,9 +225,7 @@ std::vector<std::string> Document::Keys(std::string_view section) const {
   auto [first, last] = KeysBetween(static_cast<std::size_t>(header) + 1, SectionEnd(static_cast<std::size_t>(header)));
   for (std::size_t k = first; k < last; ++k) {
     std::string_view name = lines_[keys_[k]].Name();
-    bool seen = std::any_of(names.begin(), names.end(),
-                            [&](const std::string& n) { return SameName(n, name); });
-    if (!seen) names.emplace_back(name);
+    AddNameOnce(names, name);
   }
   return names;
 }

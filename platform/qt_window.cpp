@@ -1514,12 +1514,4 @@ QAction* MenuActionOf(HWND window, UINT id) {
 
 QWidget* HelpWidget() { return Backend() == gBackend && gBackend ? gBackend->Help() : nullptr; }
 
-bool QueryEndSession() {
-  for (HWND h : AllWindows()) {
-    Window* w = WindowOf(h);
-    if (w && !w->child && SendMessage(h, WM_QUERYENDSESSION, 0, 0) == 0) return false;
-  }
-  return true;
-}
-
 }  // namespace platform

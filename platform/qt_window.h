@@ -36,10 +36,6 @@ QString FromControlText(const std::string& bytes);
 // Typed text back to bytes; characters Windows-1252 lacks become '?'.
 std::string ToWindows1252(const QString& text);
 
-// The desktop session asks to end: WM_QUERYENDSESSION to every top-level
-// window; false when one refuses (the logout is then cancelled).
-bool QueryEndSession();
-
 // X11 (qt_x11_frame.cpp): whether a window manager that tells frames
 // before mapping runs. Describes a top-level window's buttons to it by the
 // window's style (close box only with a system menu, minimise and maximise

@@ -67,6 +67,22 @@ bool IsLight(COLORREF c) {
 
 bool FitsInMemory(uint64_t bytes) { return bytes <= GetFreeSpace(0); }
 
+// Makes bm a colour bitmap of width x height pixels (neither below 0), all
+// of them fill. False when it does not fit in memory.
+bool MakeColourBitmap(int32_t width, int32_t height, COLORREF fill, BitmapObject& bm) {
+  if (!FitsInMemory(static_cast<uint64_t>(width) * height * sizeof(COLORREF))) return false;
+  bm.width = static_cast<int16_t>(width);
+  bm.height = static_cast<int16_t>(height);
+  bm.widthBytes = static_cast<int16_t>(std::min<int32_t>(width * 4, 0x7FFE));
+  bm.mono = false;
+  try {
+    bm.pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), fill);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
 bool MonoBit(const BitmapObject& bm, int32_t x, int32_t y) {
   return (bm.bits[static_cast<size_t>(y) * bm.widthBytes + (x >> 3)] >> (7 - (x & 7))) & 1;
 }
@@ -119,14 +135,14 @@ const platform::FontFace* FaceFor(const DeviceContext& dc) {
 }
 
 // Source columns (or rows) that destination column i of n takes from a
-// source extent of m: [first, last). Shrinking gives each destination pixel
-// one or more source pixels; enlarging repeats them.
-void SourceRange(int64_t i, int64_t n, int64_t m, int32_t* first, int32_t* last) {
+// source extent of m starting at from: [first, last). Shrinking gives each
+// destination pixel one or more source pixels; enlarging repeats them.
+void SourceRange(int64_t i, int64_t n, int64_t m, int32_t from, int32_t* first, int32_t* last) {
   int64_t a = i * m / n;
   int64_t b = (i + 1) * m / n;
   if (b <= a) b = a + 1;
-  *first = static_cast<int32_t>(a);
-  *last = static_cast<int32_t>(b);
+  *first = static_cast<int32_t>(a) + from;
+  *last = static_cast<int32_t>(b) + from;
 }
 
 uint64_t LoadBigEndian64(const uint8_t* p) {
@@ -138,6 +154,33 @@ uint64_t LoadBigEndian64(const uint8_t* p) {
 void StoreBigEndian64(uint8_t* p, uint64_t v) {
   v = __builtin_bswap64(v);
   std::memcpy(p, &v, 8);
+}
+
+// Combines source rows [r0, r1) of a two-tone bitmap bytewise into row (AND
+// keeps black, OR keeps white). A row outside the source reads white: under
+// AND it changes nothing once there is a row, under OR it makes all white.
+// False when the range holds no row, row then untouched.
+bool CombineSourceRows(const BitmapObject& source, int32_t r0, int32_t r1, bool keepWhite,
+                       std::vector<uint8_t>& row) {
+  const size_t rowBytes = static_cast<size_t>(source.widthBytes);
+  bool any = false;
+  for (int32_t sy = r0; sy < r1; ++sy) {
+    if (sy < 0 || sy >= source.height) {
+      if (keepWhite || !any) std::fill(row.begin(), row.begin() + static_cast<long>(rowBytes), 0xFF);
+      any = true;
+      continue;
+    }
+    const uint8_t* src = source.bits.data() + static_cast<size_t>(sy) * rowBytes;
+    if (!any) {
+      std::memcpy(row.data(), src, rowBytes);
+      any = true;
+    } else if (keepWhite) {
+      for (size_t k = 0; k < rowBytes; ++k) row[k] |= src[k];
+    } else {
+      for (size_t k = 0; k < rowBytes; ++k) row[k] &= src[k];
+    }
+  }
+  return any;
 }
 
 // A row of a two-tone bitmap as 64-bit words, bit 63 of a word holding its
@@ -209,7 +252,6 @@ bool StretchMonoByWords(const BitmapObject& source, BitmapObject& out, const Box
   }
   wordWindows.back() = windows.size();
 
-  const size_t rowBytes = static_cast<size_t>(source.widthBytes);
   std::vector<uint8_t> row(sourceWords * 8 + 8, 0);  // the combined source rows
   BitRow bits(sourceWords + 3, 0), folded(sourceWords + 3, 0);
   std::vector<uint8_t> target((lastWord + 1) * 8, 0);
@@ -219,32 +261,13 @@ bool StretchMonoByWords(const BitmapObject& source, BitmapObject& out, const Box
   int32_t lastR0 = -1, lastR1 = -1;
   for (int32_t dy = clip.top; dy < clip.bottom; ++dy) {
     int32_t r0, r1;
-    SourceRange(dy - y, height, fromHeight, &r0, &r1);
-    r0 += fromY;
-    r1 += fromY;
+    SourceRange(dy - y, height, fromHeight, fromY, &r0, &r1);
     if (firstOnly) r1 = r0 + 1;
     if (r0 != lastR0 || r1 != lastR1) {
       lastR0 = r0;
       lastR1 = r1;
-      // The source rows this destination row takes, combined bytewise. A row
-      // outside the source reads white.
-      bool any = false;
-      for (int32_t sy = r0; sy < r1; ++sy) {
-        if (sy < 0 || sy >= source.height) {
-          if (keepWhite || !any) std::fill(row.begin(), row.begin() + static_cast<long>(rowBytes), 0xFF);
-          any = true;
-          continue;
-        }
-        const uint8_t* src = source.bits.data() + static_cast<size_t>(sy) * rowBytes;
-        if (!any) {
-          std::memcpy(row.data(), src, rowBytes);
-          any = true;
-        } else if (keepWhite) {
-          for (size_t k = 0; k < rowBytes; ++k) row[k] |= src[k];
-        } else {
-          for (size_t k = 0; k < rowBytes; ++k) row[k] &= src[k];
-        }
-      }
+      // The source rows this destination row takes, combined bytewise.
+      CombineSourceRows(source, r0, r1, keepWhite, row);
       for (size_t k = 0; k < sourceWords; ++k) bits[1 + k] = LoadBigEndian64(row.data() + 8 * k);
       const uint64_t* from = bits.data();
       if (fold) {
@@ -316,30 +339,9 @@ void StretchMono(const BitmapObject& source, BitmapObject& out, const Box& clip,
 
   for (int32_t dy = clip.top; dy < clip.bottom; ++dy) {
     int32_t r0, r1;
-    SourceRange(dy - y, height, fromHeight, &r0, &r1);
-    r0 += fromY;
-    r1 += fromY;
+    SourceRange(dy - y, height, fromHeight, fromY, &r0, &r1);
     if (firstOnly) r1 = r0 + 1;
-    bool any = false;
-    for (int32_t sy = r0; sy < r1; ++sy) {
-      if (sy < 0 || sy >= source.height) {
-        // A row outside the source reads white: under AND it changes
-        // nothing once there is a row, under OR it makes all white.
-        if (keepWhite || !any) std::fill(row.begin(), row.begin() + static_cast<long>(rowBytes), 0xFF);
-        any = true;
-        continue;
-      }
-      const uint8_t* src = source.bits.data() + static_cast<size_t>(sy) * rowBytes;
-      if (!any) {
-        std::memcpy(row.data(), src, rowBytes);
-        any = true;
-      } else if (keepWhite) {
-        for (size_t k = 0; k < rowBytes; ++k) row[k] |= src[k];
-      } else {
-        for (size_t k = 0; k < rowBytes; ++k) row[k] &= src[k];
-      }
-    }
-    if (!any) std::fill(row.begin(), row.end(), 0xFF);
+    if (!CombineSourceRows(source, r0, r1, keepWhite, row)) std::fill(row.begin(), row.end(), 0xFF);
 
     const uint8_t* bits = row.data();
     uint8_t* to = out.bits.data() + static_cast<size_t>(dy) * out.widthBytes;
@@ -632,9 +634,7 @@ BOOL StretchBlt(HDC to, int16_t x, int16_t y, int16_t width, int16_t height, HDC
 
   std::vector<int32_t> colFirst(width), colLast(width);
   for (int32_t i = 0; i < width; ++i) {
-    SourceRange(i, width, fromWidth, &colFirst[i], &colLast[i]);
-    colFirst[i] += fromX;
-    colLast[i] += fromX;
+    SourceRange(i, width, fromWidth, fromX, &colFirst[i], &colLast[i]);
   }
   if (source.mono && out->mono) {
     if (!StretchMonoByWords(source, *out, clip, x, y, height, fromY, fromHeight, mode, colFirst, colLast))
@@ -644,9 +644,7 @@ BOOL StretchBlt(HDC to, int16_t x, int16_t y, int16_t width, int16_t height, HDC
   std::vector<COLORREF> rowValues(static_cast<size_t>(fromWidth));
   for (int32_t dy = clip.top; dy < clip.bottom; ++dy) {
     int32_t r0, r1;
-    SourceRange(dy - y, height, fromHeight, &r0, &r1);
-    r0 += fromY;
-    r1 += fromY;
+    SourceRange(dy - y, height, fromHeight, fromY, &r0, &r1);
     // Combine the source rows this destination row takes.
     for (int32_t sx = 0; sx < fromWidth; ++sx) {
       COLORREF v = sourcePixel(fromX + sx, r0);
@@ -675,17 +673,8 @@ HBITMAP CreateBitmapIndirect(const BITMAP* description) {
   if (platform::FaultHit(platform::Fault::CreateBitmap)) return 0;
   const int32_t width = description->bmWidth, height = description->bmHeight;
   if (width < 0 || height < 0) return 0;
-  if (!FitsInMemory(static_cast<uint64_t>(width) * height * sizeof(COLORREF))) return 0;
   BitmapObject bm;
-  bm.width = static_cast<int16_t>(width);
-  bm.height = static_cast<int16_t>(height);
-  bm.widthBytes = static_cast<int16_t>(std::min<int32_t>(width * 4, 0x7FFE));
-  bm.mono = false;
-  try {
-    bm.pixels.assign(static_cast<size_t>(width) * height, 0x00FFFFFF);
-  } catch (const std::bad_alloc&) {
-    return 0;
-  }
+  if (!MakeColourBitmap(width, height, 0x00FFFFFF, bm)) return 0;
   return platform::NewGdiObject(std::move(bm));
 }
 
@@ -698,18 +687,8 @@ HBITMAP CreateDIBitmap(HDC, const BITMAPINFOHEADER* header, DWORD init, const vo
   const uint16_t depth = header->biBitCount;
   if (width <= 0 || height <= 0 || width > 32767 || height > 32767) return 0;
   if (depth != 1 && depth != 4 && depth != 8 && depth != 24 && depth != 32) return 0;
-  if (!FitsInMemory(static_cast<uint64_t>(width) * height * sizeof(COLORREF))) return 0;
-
   BitmapObject bm;
-  bm.width = static_cast<int16_t>(width);
-  bm.height = static_cast<int16_t>(height);
-  bm.widthBytes = static_cast<int16_t>(std::min<int64_t>(width * 4, 0x7FFE));
-  bm.mono = false;
-  try {
-    bm.pixels.assign(static_cast<size_t>(width * height), 0);
-  } catch (const std::bad_alloc&) {
-    return 0;
-  }
+  if (!MakeColourBitmap(static_cast<int32_t>(width), static_cast<int32_t>(height), 0, bm)) return 0;
 
   if ((init & CBM_INIT) && bits) {
     // The colour table follows the information header in the info block.

@@ -11,22 +11,22 @@ constexpr char32_t kHigh1252[32] = {
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
-// The length of a valid UTF-8 sequence of two or more bytes at text[pos],
-// 0 when there is none.
-size_t SequenceLength(const uint8_t* text, size_t count, size_t pos) {
+}  // namespace
+
+size_t Utf8SequenceLength(const uint8_t* text, size_t count, size_t pos) {
   const uint8_t b = text[pos];
   size_t length;
-  uint8_t low = 0x80, high = 0xBF;
+  uint8_t low = 0x80, high = 0xBF;  // the allowed range of the second byte
   if (b >= 0xC2 && b <= 0xDF) {
     length = 2;
   } else if (b >= 0xE0 && b <= 0xEF) {
     length = 3;
-    if (b == 0xE0) low = 0xA0;
-    if (b == 0xED) high = 0x9F;
+    if (b == 0xE0) low = 0xA0;   // overlong
+    if (b == 0xED) high = 0x9F;  // surrogates
   } else if (b >= 0xF0 && b <= 0xF4) {
     length = 4;
-    if (b == 0xF0) low = 0x90;
-    if (b == 0xF4) high = 0x8F;
+    if (b == 0xF0) low = 0x90;   // overlong
+    if (b == 0xF4) high = 0x8F;  // above U+10FFFF
   } else {
     return 0;
   }
@@ -35,8 +35,6 @@ size_t SequenceLength(const uint8_t* text, size_t count, size_t pos) {
     if ((text[pos + k] & 0xC0) != 0x80) return 0;
   return length;
 }
-
-}  // namespace
 
 char32_t Windows1252CharOf(uint8_t byte) {
   return byte >= 0x80 && byte < 0xA0 ? kHigh1252[byte - 0x80] : char32_t{byte};
@@ -47,7 +45,7 @@ bool IsControlChar(char32_t c) { return c < 0x20 || (c >= 0x7F && c < 0xA0); }
 char32_t NextNonAsciiChar(const char* text, size_t count, size_t& pos) {
   const auto* bytes = reinterpret_cast<const uint8_t*>(text);
   const uint8_t b = bytes[pos];
-  size_t length = SequenceLength(bytes, count, pos);
+  size_t length = Utf8SequenceLength(bytes, count, pos);
   if (length == 0) {
     ++pos;
     return Windows1252CharOf(b);

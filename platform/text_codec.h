@@ -17,8 +17,13 @@ struct Glyph;
 class FontFace;
 
 // The Windows-1252 character of a byte; the five unassigned bytes give the
-// control characters of the same number.
+// control characters of the same number. (Text files are read by the same
+// rules: text/text_encoding.cpp.)
 char32_t Windows1252CharOf(uint8_t byte);
+// The length of a valid UTF-8 sequence of two or more bytes at bytes[pos]
+// (count bytes in all): no overlong forms, no surrogates, nothing above
+// U+10FFFF. 0 when there is none, as at an ASCII byte.
+size_t Utf8SequenceLength(const uint8_t* bytes, size_t count, size_t pos);
 // Characters drawn as the font's default glyph: the control characters
 // (U+0000..U+001F, U+007F..U+009F).
 bool IsControlChar(char32_t c);

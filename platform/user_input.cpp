@@ -20,18 +20,12 @@ void UserClickedButton(HWND button) {
     // Check this one, uncheck the other automatic radio buttons of its group.
     Window* parent = WindowOf(w->parent);
     if (parent) {
-      auto& kids = parent->children;
-      auto at = std::find(kids.begin(), kids.end(), button);
-      auto first = at;
-      while (first != kids.begin()) {
-        Window* k = WindowOf(*first);
-        if (k && (k->style & WS_GROUP)) break;
-        --first;
-      }
-      for (auto it = first; it != kids.end(); ++it) {
+      const auto& kids = parent->children;
+      ChildIterator first, last;
+      GroupAround(kids, std::find(kids.begin(), kids.end(), button), &first, &last);
+      for (auto it = first; it != last; ++it) {
         Window* k = WindowOf(*it);
         if (!k) continue;
-        if (it != first && (k->style & WS_GROUP)) break;
         if (k->kind == ControlKind::RadioButton && (k->style & BS_TYPEMASK) == BS_AUTORADIOBUTTON &&
             k->hwnd != button)
           SendMessage(k->hwnd, BM_SETCHECK, BST_UNCHECKED, 0);
@@ -150,12 +144,14 @@ LRESULT UserCloseWindow(HWND window) {
   return SendMessage(window, WM_SYSCOMMAND, SC_CLOSE, 0);
 }
 
-bool UserEndSession() {
+bool QueryEndSession() {
   for (HWND h : AllWindows()) {
     Window* w = WindowOf(h);
     if (w && !w->child && SendMessage(h, WM_QUERYENDSESSION, 0, 0) == 0) return false;
   }
   return true;
 }
+
+bool UserEndSession() { return QueryEndSession(); }
 
 }  // namespace platform

@@ -190,6 +190,9 @@ void UserMovedWindow(HWND window, const RECT& rect);
 void PostToQueue(const MSG& message);
 // A drop of local files: returns the HDROP handed over in WM_DROPFILES.
 HDROP NewDrop(const std::vector<std::string>& paths);
+// The desktop session asks to end: WM_QUERYENDSESSION to every top-level
+// window; false when one refuses (the logout is then cancelled).
+bool QueryEndSession();
 
 // Runs posted messages and paint requests until none are left.
 void RunPendingMessages();

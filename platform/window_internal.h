@@ -94,6 +94,11 @@ void ListChanged(Window& w);
 // ---- dialogs (dialog_manager.cpp) -----------------------------------------------------
 // The procedure of dialogs made with a dialog procedure (DLGPROC).
 LRESULT DialogWindowProc(HWND, UINT, WPARAM, LPARAM);
+// The group of the child at `at` (one of kids, not their end), as
+// [*first, *last): a group starts at a WS_GROUP control (or the first child)
+// and runs to the next WS_GROUP control.
+using ChildIterator = std::vector<HWND>::const_iterator;
+void GroupAround(const std::vector<HWND>& kids, ChildIterator at, ChildIterator* first, ChildIterator* last);
 
 // ---- menus (menus.cpp) ----------------------------------------------------------------
 // A menu name: "9" or "#9" name menu 9.

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "output/colors.h"
 #include "state/ids.h"
 
 namespace {
@@ -157,17 +158,6 @@ void WriteColor(const char* fileName, const char* section, WORD key, COLORREF co
   std::snprintf(text, sizeof text, "%u, %u, %u", static_cast<unsigned>(GetRValue(color)),
                 static_cast<unsigned>(GetGValue(color)), static_cast<unsigned>(GetBValue(color)));
   Write(fileName, section, key, SettingKind::Text, TextValue(text));
-}
-
-// The depth button of a depth: 24, 8 and 4 bits have their own, every other
-// depth shows as Monochrome.
-int16_t DepthButton(uint16_t bits) {
-  switch (bits) {
-    case 24: return 1032;
-    case 8: return 1031;
-    case 4: return 1030;
-    default: return 1029;
-  }
 }
 
 uint16_t ResolutionOrDefault(int16_t stored) {
@@ -368,7 +358,7 @@ void LoadSettings(const char* fileName) {
   app.bkgColor = ReadColor(fileName, s, KEY_BKGCOLOR, kDefaultBackground);
   app.txtColor = ReadColor(fileName, s, KEY_TXTCOLOR, kDefaultText);
   app.bitsPerPixel = static_cast<uint16_t>(ReadSetting(fileName, s, KEY_BITSPERPIXEL, K::Integer).integer);
-  app.depthButton = DepthButton(app.bitsPerPixel);
+  app.depthButton = ButtonOfDepth(app.bitsPerPixel);
   // Only the four depths the images are built at are kept; any other value
   // (0 included) is Monochrome, which is also what the depth button shows.
   if (app.depthButton == 1029) app.bitsPerPixel = 1;

@@ -1,40 +1,9 @@
 #include "text/text_encoding.h"
 
-namespace {
+#include "platform/text_codec.h"
 
-// Windows-1252 for 0x80..0x9F.
-constexpr char32_t kHigh1252[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
-// The length of the valid sequence at bytes[pos], 0 when there is none.
-size_t SequenceLength(const uint8_t* bytes, size_t count, size_t pos) {
-  const uint8_t b = bytes[pos];
-  if (b < 0x80) return 1;
-  size_t length;
-  uint8_t low = 0x80, high = 0xBF;  // the allowed range of the second byte
-  if (b >= 0xC2 && b <= 0xDF) {
-    length = 2;
-  } else if (b >= 0xE0 && b <= 0xEF) {
-    length = 3;
-    if (b == 0xE0) low = 0xA0;   // overlong
-    if (b == 0xED) high = 0x9F;  // surrogates
-  } else if (b >= 0xF0 && b <= 0xF4) {
-    length = 4;
-    if (b == 0xF0) low = 0x90;   // overlong
-    if (b == 0xF4) high = 0x8F;  // above U+10FFFF
-  } else {
-    return 0;
-  }
-  if (count - pos < length) return 0;
-  if (bytes[pos + 1] < low || bytes[pos + 1] > high) return 0;
-  for (size_t k = 2; k < length; ++k)
-    if ((bytes[pos + k] & 0xC0) != 0x80) return 0;
-  return length;
-}
-
-}  // namespace
+// Which sequences are valid UTF-8, and the Windows-1252 characters, come from
+// the platform layer, which reads the text of its text calls by the same rules.
 
 bool IsUtf8Text(const uint8_t* bytes, size_t count) {
   bool high = false;
@@ -43,21 +12,21 @@ bool IsUtf8Text(const uint8_t* bytes, size_t count) {
       ++pos;
       continue;
     }
-    size_t length = SequenceLength(bytes, count, pos);
+    size_t length = platform::Utf8SequenceLength(bytes, count, pos);
     if (length == 0) return false;
-    if (length > 1) high = true;
+    high = true;
     pos += length;
   }
   return high;
 }
 
 char32_t Windows1252Char(uint8_t byte) {
-  return byte >= 0x80 && byte < 0xA0 ? kHigh1252[byte - 0x80] : char32_t{byte};
+  return platform::Windows1252CharOf(byte);
 }
 
 char32_t NextUtf8Char(const uint8_t* bytes, size_t count, size_t& pos) {
-  size_t length = SequenceLength(bytes, count, pos);
-  if (length <= 1) return bytes[pos++];  // ASCII (or, for a text not checked, the byte alone)
+  size_t length = platform::Utf8SequenceLength(bytes, count, pos);
+  if (length == 0) return bytes[pos++];  // ASCII (or, for a text not checked, the byte alone)
   static constexpr uint8_t kLeadMask[5] = {0, 0, 0x1F, 0x0F, 0x07};
   char32_t c = bytes[pos] & kLeadMask[length];
   for (size_t k = 1; k < length; ++k) c = (c << 6) | (bytes[pos + k] & 0x3F);

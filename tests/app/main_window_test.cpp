@@ -478,21 +478,30 @@ TEST_F(MainWindowTest, ControlColours) {
   ReleaseDC(Control(1026), dc);
 }
 
+// A white colour bitmap of our own and a memory context drawing into it.
+struct Surface {
+  HBITMAP bitmap;
+  HDC dc;
+};
+Surface WhiteSurface(int16_t width, int16_t height) {
+  platform::BitmapObject surface;
+  surface.width = width;
+  surface.height = height;
+  surface.mono = false;
+  surface.pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0x00FFFFFF);
+  HBITMAP bitmap = platform::NewGdiObject(surface);
+  platform::DeviceContext context;
+  context.memory = true;
+  context.bitmap = bitmap;
+  return {bitmap, platform::NewDeviceContext(context)};
+}
+
 // Draws an indicator into a colour surface of our own and reads it back.
 TEST_F(MainWindowTest, IndicatorsAreFilledWithTheirColourAndFramedInBlack) {
   app.sizeColor = 0x0000E000;
   app.qualityColor = 0x0000E0E0;
   for (UINT id : {UINT(1048), UINT(1049)}) {
-    platform::BitmapObject surface;
-    surface.width = 10;
-    surface.height = 8;
-    surface.mono = false;
-    surface.pixels.assign(80, 0x00FFFFFF);
-    HBITMAP bitmap = platform::NewGdiObject(surface);
-    platform::DeviceContext context;
-    context.memory = true;
-    context.bitmap = bitmap;
-    HDC dc = platform::NewDeviceContext(context);
+    const auto [bitmap, dc] = WhiteSurface(10, 8);
 
     DRAWITEMSTRUCT item;
     item.CtlType = ODT_BUTTON;
@@ -521,16 +530,7 @@ TEST_F(MainWindowTest, IndicatorsAreFilledWithTheirColourAndFramedInBlack) {
 }
 
 TEST_F(MainWindowTest, OtherOwnerDrawnItemsAreNotPainted) {
-  platform::BitmapObject surface;
-  surface.width = 4;
-  surface.height = 4;
-  surface.mono = false;
-  surface.pixels.assign(16, 0x00FFFFFF);
-  HBITMAP bitmap = platform::NewGdiObject(surface);
-  platform::DeviceContext context;
-  context.memory = true;
-  context.bitmap = bitmap;
-  HDC dc = platform::NewDeviceContext(context);
+  const auto [bitmap, dc] = WhiteSurface(4, 4);
   DRAWITEMSTRUCT item;
   item.CtlType = ODT_BUTTON;
   item.CtlID = 1028;

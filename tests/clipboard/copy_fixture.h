@@ -20,6 +20,7 @@
 #include "state/ids.h"
 #include "tests/output/image_readers.h"
 #include "tests/support/app_fixture.h"
+#include "tests/support/depth_colours.h"
 #include "tests/support/test_support.h"
 #include "text/source_text.h"
 
@@ -44,6 +45,13 @@ class CopyFixture : public testing_support::AppFixture {
   void TearDown() override {
     platform::SetDialogBoxHook(nullptr);
     AppFixture::TearDown();
+  }
+
+  // The depth and colours Save, Copy and Preview draw with.
+  static void UseColours(const testing_support::DepthColours& c) {
+    app.bitsPerPixel = c.depth;
+    app.txtColor = c.text;
+    app.bkgColor = c.background;
   }
 
   void Select(const std::vector<int16_t>& lines) {

@@ -191,20 +191,9 @@ TEST_F(CopyTest, TheMenuAsksForTheFormatTooAndPrintsSenderDoesNot) {
 
 TEST_F(CopyTest, DibAndPcxAreTheBytesOfTheFilesSaveWritesAtEveryDepth) {
   Select({0, 2, 3, 7});  // with gaps
-  struct Case {
-    uint16_t depth;
-    COLORREF text, background;
-  } cases[] = {
-      {1, RGB(0, 0, 0), RGB(255, 255, 255)},
-      {4, RGB(200, 0, 0), RGB(255, 255, 200)},
-      {8, RGB(0, 0, 128), RGB(230, 230, 230)},
-      {24, RGB(10, 120, 30), RGB(250, 240, 250)},
-  };
-  for (const Case& c : cases) {
+  for (const testing_support::DepthColours& c : testing_support::kEveryDepth) {
     SCOPED_TRACE(c.depth);
-    app.bitsPerPixel = c.depth;
-    app.txtColor = c.text;
-    app.bkgColor = c.background;
+    UseColours(c);
     const std::string bmp = Saved("saved" + std::to_string(c.depth) + ".bmp");
     const std::string pcx = Saved("saved" + std::to_string(c.depth) + ".pcx");
     ASSERT_FALSE(bmp.empty());

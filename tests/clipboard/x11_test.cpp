@@ -66,20 +66,15 @@ class ClipboardX11 : public CopyFixture {
 
 TEST_F(ClipboardX11, AnotherProcessReceivesTheSavedFilesBytesAtEveryDepth) {
   Select({0, 1, 4, 5});
-  struct Case {
-    uint16_t depth;
-    COLORREF text, background;
-  } cases[] = {
+  const testing_support::DepthColours cases[] = {
       {1, RGB(0, 0, 0), RGB(255, 255, 255)},
       {4, RGB(0, 0, 160), RGB(255, 255, 220)},
       {8, RGB(128, 0, 0), RGB(220, 255, 220)},
       {24, RGB(10, 120, 30), RGB(250, 240, 250)},
   };
-  for (const Case& c : cases) {
+  for (const testing_support::DepthColours& c : cases) {
     SCOPED_TRACE(c.depth);
-    app.bitsPerPixel = c.depth;
-    app.txtColor = c.text;
-    app.bkgColor = c.background;
+    UseColours(c);
     const std::string bmp = Saved("x" + std::to_string(c.depth) + ".bmp");
     const std::string pcx = Saved("x" + std::to_string(c.depth) + ".pcx");
 
@@ -104,19 +99,14 @@ TEST_F(ClipboardX11, AnotherProcessReceivesTheSavedFilesBytesAtEveryDepth) {
 
 TEST_F(ClipboardX11, BmpIsOfferedAsPngThatDecodesToTheImagesPixels) {
   Select({2, 3});
-  struct Case {
-    uint16_t depth;
-    COLORREF text, background;
-  } cases[] = {
+  const testing_support::DepthColours cases[] = {
       {1, RGB(0, 0, 0), RGB(255, 255, 255)},
       {8, RGB(128, 0, 64), RGB(220, 255, 220)},
       {24, RGB(0, 60, 200), RGB(255, 240, 200)},
   };
-  for (const Case& c : cases) {
+  for (const testing_support::DepthColours& c : cases) {
     SCOPED_TRACE(c.depth);
-    app.bitsPerPixel = c.depth;
-    app.txtColor = c.text;
-    app.bkgColor = c.background;
+    UseColours(c);
     EXPECT_TRUE(CopyAs(1).empty());
     EXPECT_TRUE(Has(Targets(), "image/png"));
     Output png = Xclip("image/png");

@@ -12,6 +12,7 @@
 #include "output/image_files.h"
 #include "platform/startup.h"
 #include "tests/output/image_readers.h"
+#include "tests/support/depth_colours.h"
 
 using namespace readers;
 
@@ -41,16 +42,7 @@ class ClipImageTest : public ::testing::Test {
 };
 
 TEST_F(ClipImageTest, PcxAtEveryDepthDecodesToThePixelsTheTestsReaderSees) {
-  struct Case {
-    uint16_t depth;
-    COLORREF text, background;
-  } cases[] = {
-      {1, RGB(0, 0, 0), RGB(255, 255, 255)},
-      {4, RGB(200, 0, 0), RGB(255, 255, 200)},
-      {8, RGB(0, 0, 128), RGB(230, 230, 230)},
-      {24, RGB(10, 120, 30), RGB(250, 240, 250)},
-  };
-  for (const Case& c : cases) {
+  for (const testing_support::DepthColours& c : testing_support::kEveryDepth) {
     SCOPED_TRACE(c.depth);
     const QByteArray file = Pcx(c.depth, c.text, c.background);
     Image want;

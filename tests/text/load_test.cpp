@@ -44,6 +44,16 @@ LOGFONT Font(const char* face, int16_t height, BYTE pitch) {
   return lf;
 }
 
+// A text file's bytes, the lines the list then holds and the figures of
+// the text.
+struct TextCase {
+  const char* name;
+  std::string bytes;
+  std::vector<std::string> lines;
+  uint16_t longestLine;
+  uint16_t charCount;
+};
+
 class LineList : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -75,6 +85,17 @@ class LineList : public ::testing::Test {
   }
 
   std::string Fixture(const std::string& name, const std::string& bytes) { return WriteFile(dir_ + "/" + name, bytes); }
+
+  // Loads the case's bytes from a file of that name into the cleared list;
+  // checks the lines and the figures.
+  void ExpectLoads(const TextCase& c, const std::string& name) {
+    ResetLineList(source_);
+    std::string path = Fixture(name, c.bytes);
+    EXPECT_EQ(LoadTextFile(path.c_str(), source_), kResultOk);
+    EXPECT_EQ(Lines(), c.lines);
+    EXPECT_EQ(source_.longestLine, c.longestLine);
+    EXPECT_EQ(source_.charCount, c.charCount);
+  }
 
   std::vector<std::string> Lines() {
     std::vector<std::string> lines;
@@ -124,14 +145,6 @@ class LineList : public ::testing::Test {
   int descriptors_ = 0;
 };
 
-struct TextCase {
-  const char* name;
-  std::string bytes;
-  std::vector<std::string> lines;
-  uint16_t longestLine;
-  uint16_t charCount;
-};
-
 std::string Repeat(char c, size_t n) { return std::string(n, c); }
 std::string Utf8Repeat(const char* utf8, size_t n) {
   std::string s;
@@ -156,12 +169,7 @@ TEST_F(LineList, SplitsTheTextAsTheFileSays) {
   };
   for (const TextCase& c : cases) {
     SCOPED_TRACE(c.name);
-    ResetLineList(source_);
-    std::string path = Fixture("case.txt", c.bytes);
-    EXPECT_EQ(LoadTextFile(path.c_str(), source_), kResultOk);
-    EXPECT_EQ(Lines(), c.lines);
-    EXPECT_EQ(source_.longestLine, c.longestLine);
-    EXPECT_EQ(source_.charCount, c.charCount);
+    ExpectLoads(c, "case.txt");
     MeasureLineList(source_);
     EXPECT_EQ(source_.lineCount, c.lines.size());
   }
@@ -399,12 +407,7 @@ TEST_F(LineList, EveryLineEndEndsOneLine) {
   };
   for (const TextCase& c : cases) {
     SCOPED_TRACE(c.name);
-    ResetLineList(source_);
-    std::string path = Fixture("ends.txt", c.bytes);
-    EXPECT_EQ(LoadTextFile(path.c_str(), source_), kResultOk);
-    EXPECT_EQ(Lines(), c.lines);
-    EXPECT_EQ(source_.longestLine, c.longestLine);
-    EXPECT_EQ(source_.charCount, c.charCount);
+    ExpectLoads(c, "ends.txt");
   }
 }
 
@@ -436,12 +439,7 @@ TEST_F(LineList, Utf8TextIsReadAsCharacters) {
   };
   for (const TextCase& c : cases) {
     SCOPED_TRACE(c.name);
-    ResetLineList(source_);
-    std::string path = Fixture("utf8.txt", c.bytes);
-    EXPECT_EQ(LoadTextFile(path.c_str(), source_), kResultOk);
-    EXPECT_EQ(Lines(), c.lines);
-    EXPECT_EQ(source_.longestLine, c.longestLine);
-    EXPECT_EQ(source_.charCount, c.charCount);
+    ExpectLoads(c, "utf8.txt");
   }
 }
 

@@ -32,6 +32,15 @@ class TextCommands : public testing_support::AppFixture {
     dir_ = testing_support::TempDir("text-commands");
   }
 
+  // File > Open, the dialog answered with path (and so for any later dialog).
+  void OpenThroughDialog(const std::string& path) {
+    platform::SetFileDialogHook([path](OPENFILENAME& r, bool) -> BOOL {
+      platform::FillFileDialogResult(r, path);
+      return TRUE;
+    });
+    Command(CMD_OPEN);
+  }
+
   std::vector<std::string> Lines() {
     HWND list = Control(IDC_LINELIST);
     std::vector<std::string> lines;
@@ -158,11 +167,7 @@ TEST_F(TextCommands, OpenAfterClearLoadsTheChosenFile) {
 TEST_F(TextCommands, AFailedOpenReportsAndKeepsThePathTried) {
   ASSERT_NE(StartProgram(), 0);
   std::string missing = dir_ + "/gone.txt";
-  platform::SetFileDialogHook([&](OPENFILENAME& r, bool) -> BOOL {
-    platform::FillFileDialogResult(r, missing);
-    return TRUE;
-  });
-  Command(CMD_OPEN);
+  OpenThroughDialog(missing);
   ASSERT_EQ(Boxes().size(), 1u);
   EXPECT_EQ(Boxes()[0].caption, "File System");
   EXPECT_TRUE(Lines().empty());
@@ -179,11 +184,7 @@ TEST_F(TextCommands, AFailedOpenReportsAndKeepsThePathTried) {
 TEST_F(TextCommands, SelectAllADoubleClickAndSelectAllAgain) {
   ASSERT_NE(StartProgram(), 0);
   std::string path = Fixture("three.txt", "one\r\ntwo\r\nthree\r\n");
-  platform::SetFileDialogHook([&](OPENFILENAME& r, bool) -> BOOL {
-    platform::FillFileDialogResult(r, path);
-    return TRUE;
-  });
-  Command(CMD_OPEN);
+  OpenThroughDialog(path);
   ASSERT_EQ(app.sourceText.lineCount, 3);
   HWND list = Control(IDC_LINELIST);
   EXPECT_EQ(ControlText(IDC_SELECTALL), "Select All");
@@ -221,11 +222,7 @@ TEST_F(TextCommands, SelectAllADoubleClickAndSelectAllAgain) {
 TEST_F(TextCommands, AUserSelectionIsCountedAndMeasured) {
   ASSERT_NE(StartProgram(), 0);
   std::string path = Fixture("four.txt", "a\r\nb\r\nc\r\nd\r\n");
-  platform::SetFileDialogHook([&](OPENFILENAME& r, bool) -> BOOL {
-    platform::FillFileDialogResult(r, path);
-    return TRUE;
-  });
-  Command(CMD_OPEN);
+  OpenThroughDialog(path);
   HWND list = Control(IDC_LINELIST);
   platform::UserSelectListItems(list, {0, 1, 3});
   Pump();
@@ -244,11 +241,7 @@ namespace {
 TEST_F(TextCommands, BytesAbove127AreShownAsWindows1252Characters) {
   ASSERT_NE(StartProgram(), 0);
   std::string path = Fixture("cp1252.txt", "\x80 caf\xE9 \x93quoted\x94 \x85\r\n");
-  platform::SetFileDialogHook([&](OPENFILENAME& r, bool) -> BOOL {
-    platform::FillFileDialogResult(r, path);
-    return TRUE;
-  });
-  Command(CMD_OPEN);
+  OpenThroughDialog(path);
   // The list holds the characters as UTF-8.
   ASSERT_EQ(Lines(), std::vector<std::string>{"\xE2\x82\xAC caf\xC3\xA9 \xE2\x80\x9Cquoted\xE2\x80\x9D \xE2\x80\xA6"});
   QAbstractItemView* view = MainWidget()->findChild<QAbstractItemView*>();

@@ -1,4 +1,4 @@
-// The program under a real window manager (openbox on Xvfb: tests/wm/with_wm.sh
+// The program under a real window manager (openbox on Xvfb: tests/support/with_wm.sh
 // starts both for each run). Frames, title bars, placement, maximising and
 // the focus are the manager's here, as on a desktop; the offscreen platform
 // and a bare X server have none of them. Skipped where no window manager
@@ -150,7 +150,7 @@ class WindowManagerTest : public AppFixture {
  protected:
   void SetUp() override {
     AppFixture::SetUp();
-    if (!UnderWindowManager()) GTEST_SKIP() << "no window manager (run under tests/wm/with_wm.sh)";
+    if (!UnderWindowManager()) GTEST_SKIP() << "no window manager (run under tests/support/with_wm.sh)";
   }
   HWND StartFramed() {
     HWND main = StartProgram();
@@ -442,7 +442,7 @@ std::string KeyOf(const std::string& ini, const std::string& key) {
 // manager drew: the client area inside it is the template's.
 TEST(WindowManagerRestart, ThreeStartsAndExitsGiveTheSameRectangle) {
   if (!std::getenv("DISPLAY") || Shell("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") == std::string::npos)
-    GTEST_SKIP() << "no window manager (run under tests/wm/with_wm.sh)";
+    GTEST_SKIP() << "no window manager (run under tests/support/with_wm.sh)";
   std::string config = TempDir("wm-restart");
   std::string program = std::string(SCRIBEPLOT_BINARY_DIR) + "/scribeplot";
   std::vector<std::string> stored;
