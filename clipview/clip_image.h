@@ -4,6 +4,10 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QList>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
 #include <QString>
 
 class QMimeData;
@@ -25,3 +29,9 @@ QImage DecodePcx(const QByteArray& bytes, int* bitsPerPixel = nullptr);
 
 // "Scribeplot Clipboard Viewer", then the format, the size and the depth.
 QString ViewerTitle(const ClipImage& clip);
+
+// Where a window of `size` goes when nobody places it (an X server without
+// a window manager puts it at the top left, over whatever is there): the
+// corner of `available` where it covers the least of `others`, the windows
+// already on the screen; the top left of `available` when it does not fit.
+QPoint LeastCoveringCorner(const QRect& available, const QSize& size, const QList<QRect>& others);

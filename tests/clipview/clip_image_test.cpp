@@ -165,4 +165,20 @@ TEST_F(ClipImageTest, ADibIsImageBmpOnItsOwnAndAPictureComesWithImagePng) {
   EXPECT_TRUE(ReadClipImage(nullptr).image.isNull());
 }
 
+// Where the viewer opens when no window manager places it: the corner that
+// covers the least of the windows there, the bottom right when nothing is
+// in the way, the top left when it does not fit.
+TEST_F(ClipImageTest, TheViewerTakesTheCornerThatCoversTheLeast) {
+  const QRect screen(0, 0, 1024, 768);
+  EXPECT_EQ(LeastCoveringCorner(screen, QSize(640, 400), {}), QPoint(384, 368));
+  // The program's window at the top left: the bottom right covers least of it.
+  EXPECT_EQ(LeastCoveringCorner(screen, QSize(640, 400), {QRect(22, 57, 448, 343)}), QPoint(384, 368));
+  // A window at the bottom right: the top left is free.
+  EXPECT_EQ(LeastCoveringCorner(screen, QSize(300, 200), {QRect(500, 400, 524, 368), QRect(0, 568, 400, 200),
+                                                          QRect(724, 0, 300, 200)}),
+            QPoint(0, 0));
+  // Larger than the screen: from its top left.
+  EXPECT_EQ(LeastCoveringCorner(screen, QSize(2000, 1000), {}), QPoint(0, 0));
+}
+
 }  // namespace
