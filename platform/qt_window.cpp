@@ -716,6 +716,9 @@ class FocusReturnWithoutManager : public QObject {
       // A modal dialog opened meanwhile keeps the keyboard.
       QWidget* modal = QApplication::activeModalWidget();
       if (modal && modal != target && modal->isVisible()) return;
+      // Only a keyboard that went nowhere: another program the user typed
+      // in meanwhile keeps it.
+      if (!KeyboardFocusIsLost()) return;
       target->activateWindow();
     });
     return false;
