@@ -1028,10 +1028,12 @@ class QtBackend : public WindowBackend, public QObject {
     }
     if (auto* e = qobject_cast<QLineEdit*>(r->widget)) e->setMaxLength(w.textLimit > 0 ? w.textLimit : 32767);
     if (r->top) r->top->setAcceptDrops(w.acceptsDrops);
-    if (r->list) {
-      r->list->setUpdatesEnabled(w.redraw);
-      if (w.redraw && r->listDirty) SyncList(w);
-    }
+    // With redrawing off the list's lines wait in the model and reach the
+    // view when redrawing comes back; the view itself is not frozen: asked
+    // by the screen, it draws what it showed before. Frozen, a list not
+    // drawn yet (a file named at start that cannot be read: its message
+    // box comes while redrawing is off) would stay a black hole.
+    if (r->list && w.redraw && r->listDirty) SyncList(w);
   }
 
   void VisibilityChanged(Window& w) override {
