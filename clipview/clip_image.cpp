@@ -147,3 +147,13 @@ QPoint LeastCoveringCorner(const QRect& available, const QSize& size, const QLis
   }
   return best;
 }
+
+QSize ViewerSize(const QSize& image, int frame, int scrollBar) {
+  const QSize largest(640, 400), smallest(320, 120);
+  if (image.isEmpty()) return largest;
+  QSize want = image + QSize(2 * frame, 2 * frame);
+  const bool across = want.width() > largest.width(), down = want.height() > largest.height();
+  if (across) want.rheight() += scrollBar;
+  if (down || (across && want.height() > largest.height())) want.rwidth() += scrollBar;
+  return want.boundedTo(largest).expandedTo(smallest);
+}

@@ -35,3 +35,9 @@ QString ViewerTitle(const ClipImage& clip);
 // corner of `available` where it covers the least of `others`, the windows
 // already on the screen; the top left of `available` when it does not fit.
 QPoint LeastCoveringCorner(const QRect& available, const QSize& size, const QList<QRect>& others);
+
+// The viewer's first size for an image of `image` pixels (null: none): as
+// large as the image with the scroll area's frame round it, up to 640 x 400
+// (scroll bars of `scrollBar` pixels then take their room), and no smaller
+// than 320 x 120, so that a short text is not shown in a mostly empty window.
+QSize ViewerSize(const QSize& image, int frame, int scrollBar);

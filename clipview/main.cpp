@@ -19,6 +19,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <QScreen>
 #include <sys/stat.h>
@@ -78,13 +79,14 @@ class Viewer : public QWidget {
     for (const QKeySequence& key : {QKeySequence(Qt::Key_Escape), QKeySequence(QKeySequence::Close)})
       connect(new QShortcut(key, this), &QShortcut::activated, this, &QWidget::close);
     connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, [this] { Reload(); });
-    resize(640, 400);
     Reload();
+    resize(ViewerSize(clipImageSize_, scroll_->frameWidth(), style()->pixelMetric(QStyle::PM_ScrollBarExtent)));
   }
 
   void Reload() {
     const ClipImage clip = ReadClipImage(QGuiApplication::clipboard()->mimeData());
     view_->SetImage(clip.image);
+    clipImageSize_ = clip.image.isNull() ? QSize() : view_->size();
     scroll_->setVisible(!clip.image.isNull());
     empty_->setVisible(clip.image.isNull());
     setWindowTitle(ViewerTitle(clip));
@@ -101,6 +103,7 @@ class Viewer : public QWidget {
   QScrollArea* scroll_ = nullptr;
   ImageView* view_ = nullptr;
   QLabel* empty_ = nullptr;
+  QSize clipImageSize_;  // the image's size on the screen, as last read
 };
 
 // One viewer per user and display: the socket of the running one, in the

@@ -181,4 +181,16 @@ TEST_F(ClipImageTest, TheViewerTakesTheCornerThatCoversTheLeast) {
   EXPECT_EQ(LeastCoveringCorner(screen, QSize(2000, 1000), {}), QPoint(0, 0));
 }
 
+// The viewer opens as large as its image within 640 x 400 and no smaller
+// than 320 x 120; scroll bars take their room when the image is larger.
+TEST_F(ClipImageTest, TheViewerOpensAsLargeAsItsImage) {
+  EXPECT_EQ(ViewerSize(QSize(), 1, 15), QSize(640, 400));                  // nothing to show
+  EXPECT_EQ(ViewerSize(QSize(500, 300), 1, 15), QSize(502, 302));          // all of it
+  EXPECT_EQ(ViewerSize(QSize(100, 20), 1, 15), QSize(320, 120));           // a short line
+  EXPECT_EQ(ViewerSize(QSize(792, 200), 1, 15), QSize(640, 217));          // wide: a bar below
+  EXPECT_EQ(ViewerSize(QSize(792, 84), 1, 15), QSize(640, 120));           // and short
+  EXPECT_EQ(ViewerSize(QSize(400, 2000), 1, 15), QSize(417, 400));         // tall: a bar beside
+  EXPECT_EQ(ViewerSize(QSize(4950, 30150), 1, 15), QSize(640, 400));       // both
+}
+
 }  // namespace
