@@ -3,6 +3,7 @@
 
 #include <QMimeData>
 #include <QStringList>
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -123,4 +124,36 @@ QString ViewerTitle(const ClipImage& clip) {
   if (clip.bitsPerPixel == 1) title += QStringLiteral(", 1 bit per pixel");
   if (clip.bitsPerPixel > 1) title += QStringLiteral(", %1 bits per pixel").arg(clip.bitsPerPixel);
   return title;
+}
+
+QPoint LeastCoveringCorner(const QRect& available, const QSize& size, const QList<QRect>& others) {
+  const int right = std::max(available.left(), available.right() + 1 - size.width());
+  const int bottom = std::max(available.top(), available.bottom() + 1 - size.height());
+  const QPoint corners[] = {{right, bottom}, {right, available.top()}, {available.left(), bottom},
+                            available.topLeft()};
+  QPoint best = corners[0];
+  long long bestCovered = -1;
+  for (const QPoint& corner : corners) {
+    const QRect place(corner, size);
+    long long covered = 0;
+    for (const QRect& other : others) {
+      const QRect common = place.intersected(other);
+      if (!common.isEmpty()) covered += static_cast<long long>(common.width()) * common.height();
+    }
+    if (bestCovered < 0 || covered < bestCovered) {
+      best = corner;
+      bestCovered = covered;
+    }
+  }
+  return best;
+}
+
+QSize ViewerSize(const QSize& image, int frame, int scrollBar) {
+  const QSize largest(640, 400), smallest(320, 120);
+  if (image.isEmpty()) return largest;
+  QSize want = image + QSize(2 * frame, 2 * frame);
+  const bool across = want.width() > largest.width(), down = want.height() > largest.height();
+  if (across) want.rheight() += scrollBar;
+  if (down || (across && want.height() > largest.height())) want.rwidth() += scrollBar;
+  return want.boundedTo(largest).expandedTo(smallest);
 }

@@ -4,6 +4,10 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QList>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
 #include <QString>
 
 class QMimeData;
@@ -25,3 +29,15 @@ QImage DecodePcx(const QByteArray& bytes, int* bitsPerPixel = nullptr);
 
 // "Scribeplot Clipboard Viewer", then the format, the size and the depth.
 QString ViewerTitle(const ClipImage& clip);
+
+// Where a window of `size` goes when nobody places it (an X server without
+// a window manager puts it at the top left, over whatever is there): the
+// corner of `available` where it covers the least of `others`, the windows
+// already on the screen; the top left of `available` when it does not fit.
+QPoint LeastCoveringCorner(const QRect& available, const QSize& size, const QList<QRect>& others);
+
+// The viewer's first size for an image of `image` pixels (null: none): as
+// large as the image with the scroll area's frame round it, up to 640 x 400
+// (scroll bars of `scrollBar` pixels then take their room), and no smaller
+// than 320 x 120, so that a short text is not shown in a mostly empty window.
+QSize ViewerSize(const QSize& image, int frame, int scrollBar);

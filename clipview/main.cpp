@@ -19,11 +19,15 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QStyle>
 #include <QVBoxLayout>
+#include <QScreen>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 #include <cmath>
+#include <cstdlib>
 
 #include "clipview/clip_image.h"
 
@@ -75,13 +79,14 @@ class Viewer : public QWidget {
     for (const QKeySequence& key : {QKeySequence(Qt::Key_Escape), QKeySequence(QKeySequence::Close)})
       connect(new QShortcut(key, this), &QShortcut::activated, this, &QWidget::close);
     connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, [this] { Reload(); });
-    resize(640, 400);
     Reload();
+    resize(ViewerSize(clipImageSize_, scroll_->frameWidth(), style()->pixelMetric(QStyle::PM_ScrollBarExtent)));
   }
 
   void Reload() {
     const ClipImage clip = ReadClipImage(QGuiApplication::clipboard()->mimeData());
     view_->SetImage(clip.image);
+    clipImageSize_ = clip.image.isNull() ? QSize() : view_->size();
     scroll_->setVisible(!clip.image.isNull());
     empty_->setVisible(clip.image.isNull());
     setWindowTitle(ViewerTitle(clip));
@@ -98,6 +103,7 @@ class Viewer : public QWidget {
   QScrollArea* scroll_ = nullptr;
   ImageView* view_ = nullptr;
   QLabel* empty_ = nullptr;
+  QSize clipImageSize_;  // the image's size on the screen, as last read
 };
 
 // One viewer per user and display: the socket of the running one, in the
@@ -130,6 +136,68 @@ bool RaiseRunningViewer(const QString& name) {
   return true;
 }
 
+// On an X server without a window manager: the mapped top-level windows
+// (the root window's children), which the viewer should not cover. Empty
+// elsewhere, and whenever a manager runs: it places the viewer itself.
+bool UnmanagedX11(xcb_connection_t** connection, xcb_window_t* root) {
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) return false;
+  auto* native = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (!native || !native->connection()) return false;
+  xcb_connection_t* c = native->connection();
+  xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(c));
+  if (!screens.rem) return false;
+  const char name[] = "_NET_SUPPORTING_WM_CHECK";
+  xcb_intern_atom_reply_t* atom =
+      xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, sizeof name - 1, name), nullptr);
+  bool managed = false;
+  if (atom && atom->atom != XCB_ATOM_NONE) {
+    xcb_get_property_reply_t* check = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, screens.data->root, atom->atom, XCB_ATOM_WINDOW, 0, 1), nullptr);
+    managed = check && xcb_get_property_value_length(check) >= 4;
+    std::free(check);
+  }
+  std::free(atom);
+  *connection = c;
+  *root = screens.data->root;
+  return !managed;
+}
+
+QList<QRect> WindowsOnTheScreen(xcb_connection_t* c, xcb_window_t root) {
+  QList<QRect> windows;
+  xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr);
+  if (!tree) return windows;
+  const xcb_window_t* children = xcb_query_tree_children(tree);
+  for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+    xcb_get_window_attributes_reply_t* attributes =
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, children[i]), nullptr);
+    const bool shown = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE &&
+                       !attributes->override_redirect;  // not menus or tooltips
+    std::free(attributes);
+    if (!shown) continue;
+    xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, children[i]), nullptr);
+    if (g && g->width > 1 && g->height > 1) windows << QRect(g->x, g->y, g->width, g->height);
+    std::free(g);
+  }
+  std::free(tree);
+  return windows;
+}
+
+// Without a window manager a window nobody places opens at the top left of
+// the screen, where Scribeplot's window is: the viewer would hide it, and
+// nothing could move either of them. It opens in the corner where it
+// covers the least of the windows already there.
+void PlaceWhereNobodyPlaces(QWidget& viewer) {
+  xcb_connection_t* c = nullptr;
+  xcb_window_t root = 0;
+  if (!UnmanagedX11(&c, &root) || !viewer.screen()) return;
+  // In device pixels, as X reports the other windows.
+  const qreal ratio = viewer.devicePixelRatioF();
+  const QRect screen = viewer.screen()->geometry();
+  const QRect available(QPoint(0, 0), screen.size() * ratio);
+  const QPoint corner = LeastCoveringCorner(available, viewer.size() * ratio, WindowsOnTheScreen(c, root));
+  viewer.move(screen.topLeft() + corner / ratio);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -153,6 +221,7 @@ int main(int argc, char** argv) {
       viewer.Raise();
     }
   });
+  PlaceWhereNobodyPlaces(viewer);
   viewer.show();
   return application.exec();
 }

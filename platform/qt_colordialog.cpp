@@ -5,7 +5,8 @@
 // colour wells, and copied back when the user confirms), and
 // CC_PREVENTFULLOPEN, which leaves only the basic and custom colour wells:
 // the part that defines new colours (the spectrum, the luminance bar, the
-// numeric fields, "Pick Screen Color" and "Add to Custom Colors") is hidden.
+// numeric fields, "Pick Screen Color" with its line of cursor information
+// and "Add to Custom Colors") is hidden.
 // The dialog is modal over the active modal dialog (or the active window).
 // Reached through the desktop back end (common_dialogs.cpp), after a test's
 // hook has had its say.
@@ -13,6 +14,7 @@
 // record.
 #include <QApplication>
 #include <QColorDialog>
+#include <QLabel>
 #include <QLayout>
 #include <QPushButton>
 
@@ -34,6 +36,10 @@ void HideDefinitionPart(QColorDialog& dialog) {
     for (const char* d : kDefining)
       if (qstrcmp(name, d) == 0 || qstrcmp(name, (QByteArray("QtPrivate::") + d).constData()) == 0)
         defining = true;
+    // The line under "Pick Screen Color" that tells where the cursor is
+    // while picking: blank until then, it would leave a gap of two empty
+    // lines between the basic and the custom colours.
+    if (auto* label = qobject_cast<QLabel*>(w); label && label->text().trimmed().isEmpty()) defining = true;
     if (defining) w->hide();
   }
   if (dialog.layout()) dialog.layout()->setSizeConstraint(QLayout::SetFixedSize);

@@ -20,8 +20,10 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QMessageBox>
 #include <QStringList>
+#include <QTreeView>
 
 #include <cstring>
 #include <functional>
@@ -108,6 +110,21 @@ class FileDialog : public QFileDialog {
   bool pathMustExist_;
 };
 
+// The detail view's columns: the name takes the room the others leave, and
+// size, type and date are as wide as what they show. Qt's own widths are
+// set for a smaller dialog than the one opened here (see the placement of
+// common dialogs in qt_window.cpp): they cut "105.4 MiB", "Windows BMP
+// image" and the dates short while half the list stays empty.
+void FitDetailColumns(QFileDialog& dialog) {
+  auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+  if (!view || !view->header()) return;
+  QHeaderView* header = view->header();
+  header->setStretchLastSection(false);
+  header->setSectionResizeMode(0, QHeaderView::Stretch);
+  for (int column = 1; column < header->count(); ++column)
+    header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+}
+
 }  // namespace
 
 namespace platform {
@@ -174,6 +191,7 @@ BOOL QtFileDialog(OPENFILENAME* record, bool save) {
     dialog.selectFile(info.fileName());
   }
 
+  FitDetailColumns(dialog);
   if (dialog.exec() != QDialog::Accepted) return FALSE;
   QStringList chosen = dialog.selectedFiles();
   if (chosen.isEmpty()) return FALSE;

@@ -7,12 +7,16 @@
 // iPointSize in tenths of a point. Reached through the desktop back end
 // (common_dialogs.cpp), after a test's hook has had its say.
 // Does not support: hooks and templates of the caller, colours and effects
-// (underline, strike-out), printer fonts, the size limits of CF_LIMITSIZE.
+// (underline, strike-out: without CF_EFFECTS, as with the old chooser, the
+// dialog does not offer them either; they are greyed), printer fonts, the size limits of
+// CF_LIMITSIZE.
 #include <QApplication>
+#include <QCheckBox>
 #include <QEvent>
 #include <QFont>
 #include <QFontDialog>
 #include <QFontInfo>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QListView>
 #include <QTimer>
@@ -139,6 +143,12 @@ BOOL QtFontDialog(CHOOSEFONT* record) {
   QFontDialog dialog(initial, QApplication::activeWindow());
   dialog.setOption(QFontDialog::DontUseNativeDialog);
   StartFamiliesOnTheirRegularStyle(dialog, initial);
+  // Strike-out and underline would be offered and then have no effect on
+  // the list or the image: the chooser offers them only when asked to. The
+  // box stays (greyed): the sample beside it takes its height from it.
+  if (!(record->Flags & CF_EFFECTS))
+    for (QGroupBox* group : dialog.findChildren<QGroupBox*>())
+      if (!group->findChildren<QCheckBox*>().isEmpty()) group->setEnabled(false);
   if (dialog.exec() != QDialog::Accepted) return FALSE;
   StoreLogFont(dialog.selectedFont(), *record);
   return TRUE;

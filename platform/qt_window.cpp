@@ -63,6 +63,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -691,12 +692,46 @@ class CommonDialogPlacement : public QObject {
   }
 };
 
+// On an X server without a window manager nobody hands the keyboard back
+// when a window closes: X gives the focus to the root window, and every key
+// is lost until the user clicks a window. A window manager gives it to the
+// window below; here the window that the closed one belonged to (or the
+// modal dialog still open) takes it, so that Enter, Escape, Tab and the
+// menus' Alt keys go on working after a dialog or a message box closes.
+class FocusReturnWithoutManager : public QObject {
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::Hide) return false;
+    auto* closed = qobject_cast<QWidget*>(watched);
+    if (!closed || !closed->isWindow()) return false;
+    Qt::WindowType type = closed->windowType();
+    if (type != Qt::Window && type != Qt::Dialog) return false;  // menus, tooltips, pop-up lists
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || WindowManagerRuns()) return false;
+    QWidget* next = QApplication::activeModalWidget();
+    if (!next || next == closed) next = closed->parentWidget() ? closed->parentWidget()->window() : nullptr;
+    if (!next || next == closed || !next->isVisible()) return false;
+    QPointer<QWidget> target(next);
+    QTimer::singleShot(0, next, [target] {
+      if (!target || !target->isVisible() || target->isMinimized()) return;
+      // A modal dialog opened meanwhile keeps the keyboard.
+      QWidget* modal = QApplication::activeModalWidget();
+      if (modal && modal != target && modal->isVisible()) return;
+      // Only a keyboard that went nowhere: another program the user typed
+      // in meanwhile keeps it.
+      if (!KeyboardFocusIsLost()) return;
+      target->activateWindow();
+    });
+    return false;
+  }
+};
+
 // ---- the back end -----------------------------------------------------------------------------------------------------
 class QtBackend : public WindowBackend, public QObject {
  public:
   QtBackend() {
     wake_.setSingleShot(true);
     if (qApp) qApp->installEventFilter(&placement_);
+    if (qApp) qApp->installEventFilter(&focusReturn_);
     auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
     if (gui) {
       QObject::connect(gui, &QGuiApplication::commitDataRequest, this, [](QSessionManager& manager) {
@@ -993,10 +1028,12 @@ class QtBackend : public WindowBackend, public QObject {
     }
     if (auto* e = qobject_cast<QLineEdit*>(r->widget)) e->setMaxLength(w.textLimit > 0 ? w.textLimit : 32767);
     if (r->top) r->top->setAcceptDrops(w.acceptsDrops);
-    if (r->list) {
-      r->list->setUpdatesEnabled(w.redraw);
-      if (w.redraw && r->listDirty) SyncList(w);
-    }
+    // With redrawing off the list's lines wait in the model and reach the
+    // view when redrawing comes back; the view itself is not frozen: asked
+    // by the screen, it draws what it showed before. Frozen, a list not
+    // drawn yet (a file named at start that cannot be read: its message
+    // box comes while redrawing is off) would stay a black hole.
+    if (r->list && w.redraw && r->listDirty) SyncList(w);
   }
 
   void VisibilityChanged(Window& w) override {
@@ -1447,6 +1484,7 @@ class QtBackend : public WindowBackend, public QObject {
 
   QTimer wake_;
   CommonDialogPlacement placement_;
+  FocusReturnWithoutManager focusReturn_;
   bool overrideCursor_ = false;
   QTextBrowser* help_ = nullptr;
   bool placeHelp_ = false;

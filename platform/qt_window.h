@@ -42,6 +42,10 @@ std::string ToWindows1252(const QString& text);
 // boxes only when asked for, resizing only with a sizing frame), then asks
 // for the frame it will put round the window; false when none is known.
 bool WindowManagerRuns();
+// Whether X has given the keyboard to no window (none, the root window or
+// the window under the pointer), as it does when the window that had it
+// closes and no window manager passes it on.
+bool KeyboardFocusIsLost();
 bool DescribeToWindowManager(QWidget* top, DWORD style, FrameMetrics& frame);
 // A window that takes no keyboard input (the size windows): the manager is
 // told so, and never gives it the focus (not when it maps, not on a click).

@@ -102,6 +102,16 @@ X11& Display() {
 
 bool WindowManagerRuns() { return Display().managed; }
 
+bool KeyboardFocusIsLost() {
+  X11& x = Display();
+  if (!x.connection) return false;
+  xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(x.connection, xcb_get_input_focus(x.connection), nullptr);
+  if (!reply) return false;
+  const xcb_window_t focus = reply->focus;
+  std::free(reply);
+  return focus == XCB_NONE || focus == XCB_INPUT_FOCUS_POINTER_ROOT || focus == x.root;
+}
+
 // The Motif hints' bits, which window managers read for a window's buttons.
 constexpr uint32_t kMwmFunctions = 1, kMwmDecorations = 2;
 constexpr uint32_t kFuncResize = 2, kFuncMove = 4, kFuncMinimize = 8, kFuncMaximize = 16, kFuncClose = 32;

@@ -4,6 +4,7 @@
 // scribeplot-clipview, which shows the image and is raised, not doubled, by
 // a second Preview.
 #include <QImage>
+#include <QRect>
 #include <QWidget>
 #include <algorithm>
 #include <cstdlib>
@@ -183,6 +184,17 @@ std::string TopOf(const std::string& a, const std::string& b) {
   return pa < pb ? a : b;
 }
 
+// Where a top-level window (decimal id) is on the screen, from xwininfo.
+QRect ScreenRectOf(const std::string& id) {
+  const std::string info = RunPumping({"xwininfo", "-id", id}).out;
+  auto value = [&info](const std::string& key) {
+    size_t at = info.find(key);
+    return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + key.size());
+  };
+  return QRect(value("Absolute upper-left X:"), value("Absolute upper-left Y:"), value("Width:"),
+               value("Height:"));
+}
+
 int Lines(const std::string& s) { return static_cast<int>(std::count(s.begin(), s.end(), '\n')); }
 
 TEST_F(ClipboardX11, PreviewStartsTheViewerWhichShowsTheDibAndASecondPreviewRaisesIt) {
@@ -193,6 +205,8 @@ TEST_F(ClipboardX11, PreviewStartsTheViewerWhichShowsTheDibAndASecondPreviewRais
   const char* old = std::getenv("PATH");
   const std::string keptPath = old ? old : "";
   ::setenv("PATH", (std::string(SCRIBEPLOT_BINARY_DIR) + ":" + keptPath).c_str(), 1);
+  ShowWindow(window_, SW_SHOW);
+  PumpFor(200);
 
   EXPECT_TRUE(Run(CMD_PREVIEW, MAKELPARAM(Control(CMD_PREVIEW), 0)).empty());
   const int viewer = platform::LastWinExecProcess();
@@ -206,6 +220,18 @@ TEST_F(ClipboardX11, PreviewStartsTheViewerWhichShowsTheDibAndASecondPreviewRais
   EXPECT_EQ(Lines(window), 1);
   window.erase(window.find('\n'));
   PumpFor(300);  // the first paint
+
+  // Without a window manager nobody places the viewer, and nothing can move
+  // it: it must not open over the program's window (at the top left of the
+  // screen, where X puts a window of no place), hiding it.
+  if (!platform::WindowManagerRuns()) {
+    const QRect mine = platform::WidgetOf(window_)->frameGeometry();
+    const QRect covered = ScreenRectOf(window).intersected(mine);
+    const long long area = covered.isEmpty() ? 0 : static_cast<long long>(covered.width()) * covered.height();
+    EXPECT_LT(area * 10, static_cast<long long>(mine.width()) * mine.height())
+        << "the viewer at " << ScreenRectOf(window).x() << "," << ScreenRectOf(window).y()
+        << " covers the program's window";
+  }
 
   // Its window shows the image at one pixel per pixel, from the top left of
   // its view (inside the scroll area's frame).

@@ -157,4 +157,32 @@ TEST_F(ClipImageTest, ADibIsImageBmpOnItsOwnAndAPictureComesWithImagePng) {
   EXPECT_TRUE(ReadClipImage(nullptr).image.isNull());
 }
 
+// Where the viewer opens when no window manager places it: the corner that
+// covers the least of the windows there, the bottom right when nothing is
+// in the way, the top left when it does not fit.
+TEST_F(ClipImageTest, TheViewerTakesTheCornerThatCoversTheLeast) {
+  const QRect screen(0, 0, 1024, 768);
+  EXPECT_EQ(LeastCoveringCorner(screen, QSize(640, 400), {}), QPoint(384, 368));
+  // The program's window at the top left: the bottom right covers least of it.
+  EXPECT_EQ(LeastCoveringCorner(screen, QSize(640, 400), {QRect(22, 57, 448, 343)}), QPoint(384, 368));
+  // A window at the bottom right: the top left is free.
+  EXPECT_EQ(LeastCoveringCorner(screen, QSize(300, 200), {QRect(500, 400, 524, 368), QRect(0, 568, 400, 200),
+                                                          QRect(724, 0, 300, 200)}),
+            QPoint(0, 0));
+  // Larger than the screen: from its top left.
+  EXPECT_EQ(LeastCoveringCorner(screen, QSize(2000, 1000), {}), QPoint(0, 0));
+}
+
+// The viewer opens as large as its image within 640 x 400 and no smaller
+// than 320 x 120; scroll bars take their room when the image is larger.
+TEST_F(ClipImageTest, TheViewerOpensAsLargeAsItsImage) {
+  EXPECT_EQ(ViewerSize(QSize(), 1, 15), QSize(640, 400));                  // nothing to show
+  EXPECT_EQ(ViewerSize(QSize(500, 300), 1, 15), QSize(502, 302));          // all of it
+  EXPECT_EQ(ViewerSize(QSize(100, 20), 1, 15), QSize(320, 120));           // a short line
+  EXPECT_EQ(ViewerSize(QSize(792, 200), 1, 15), QSize(640, 217));          // wide: a bar below
+  EXPECT_EQ(ViewerSize(QSize(792, 84), 1, 15), QSize(640, 120));           // and short
+  EXPECT_EQ(ViewerSize(QSize(400, 2000), 1, 15), QSize(417, 400));         // tall: a bar beside
+  EXPECT_EQ(ViewerSize(QSize(4950, 30150), 1, 15), QSize(640, 400));       // both
+}
+
 }  // namespace

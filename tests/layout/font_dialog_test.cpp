@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QFontDialog>
 #include <QTimer>
 
@@ -38,6 +39,7 @@ LOGFONT Start(const char* face, int16_t height) {
 struct DialogAnswer {
   QFont openedOn;
   bool seen = false;
+  int effectsOffered = 0;  // check boxes offered (strike-out, underline)
   void Arm(std::unique_ptr<QFont> font) {
     auto shared = std::shared_ptr<QFont>(std::move(font));
     QTimer::singleShot(0, [this, shared] {
@@ -46,6 +48,8 @@ struct DialogAnswer {
         if (!dialog || !dialog->isVisible()) continue;
         seen = true;
         openedOn = dialog->currentFont();
+        for (QCheckBox* box : dialog->findChildren<QCheckBox*>())
+          if (box->isVisibleTo(dialog) && box->isEnabled()) ++effectsOffered;
         if (shared) {
           dialog->setCurrentFont(*shared);
           dialog->accept();
@@ -84,6 +88,9 @@ TEST(FontDialogTest, OkGivesTheChosenFontAsANegativeCharacterHeight) {
   EXPECT_EQ(lf.lfItalic, 0);
   EXPECT_EQ(lf.lfPitchAndFamily & 0x03, VARIABLE_PITCH);
   EXPECT_EQ(cf.iPointSize, 140);
+  // Without CF_EFFECTS no strike-out or underline is offered: the list and
+  // the image would not show them.
+  EXPECT_EQ(answer.effectsOffered, 0);
   platform::Screen().logicalDpiY = 96;
 }
 

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QColorDialog>
+#include <QLabel>
 #include <QDialogButtonBox>
 #include <QPushButton>
 #include <QTimer>
@@ -388,6 +389,12 @@ TEST_F(ColorDialogTest, ChooseColorOnQtsDialog) {
         ++endingButtons;
       }
       EXPECT_GE(endingButtons, 1) << "the user can still confirm";
+      // No blank line is left where the screen picker's information was:
+      // every label still shown says something.
+      for (QLabel* label : dialog->findChildren<QLabel*>()) {
+        if (!label->isVisibleTo(dialog)) continue;
+        EXPECT_FALSE(label->text().trimmed().isEmpty()) << "a blank label leaves a gap in the dialog";
+      }
       checked = true;
       dialog->setCurrentColor(QColor(GetRValue(pick), GetGValue(pick), GetBValue(pick)));
       if (accept)

@@ -358,6 +358,11 @@ TEST_F(WindowQtTest, ListHeldOffWhileRedrawIsOffAndHonoursTheExtent) {
   SendMessage(list, LB_INSERTSTRING, 0xFFFF, reinterpret_cast<LPARAM>("caf\xE9 \x80 \x93quoted\x94"));
   platform::ProcessPendingMessages();
   EXPECT_EQ(view->model()->rowCount(), 0);  // not shown yet
+  // Held off, it still draws what it showed before (here the empty list)
+  // when the screen asks: frozen, a list not drawn yet would stay a hole in
+  // the window (black on an X server) while a message box waits over it, as
+  // when a file named at start cannot be read.
+  EXPECT_TRUE(view->updatesEnabled() && view->viewport()->updatesEnabled()) << "the held-off list is frozen";
   SendMessage(list, WM_SETREDRAW, TRUE, 0);
   platform::ProcessPendingMessages();
   ASSERT_EQ(view->model()->rowCount(), 1);

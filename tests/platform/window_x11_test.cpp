@@ -16,7 +16,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <QGuiApplication>
+#include <QTimer>
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
@@ -24,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -252,5 +255,52 @@ TEST(WindowX11, TemplateWindowIsMappedAtItsPlaceOnTheXServer) {
   ReleaseDC(w, dc);
   platform::Stop();
 }
+
+// Without a window manager X hands the keyboard to the root window when
+// the window that had it goes away: after a message box (or any dialog)
+// closes, the window it belonged to must take the keyboard back itself, or
+// Enter, Tab and the Alt keys do nothing until the user clicks.
+TEST(WindowX11, TheOwnerGetsTheKeyboardBackWhenAMessageBoxCloses) {
+  const char* qpa = std::getenv("QT_QPA_PLATFORM");
+  if (!std::getenv("DISPLAY") || (qpa && std::string(qpa) != "xcb"))
+    GTEST_SKIP() << "no X server in use (run under xvfb-run without QT_QPA_PLATFORM)";
+  static char name[] = "test_platform";
+  static char* argv[] = {name, nullptr};
+  int argc = 1;
+  platform::Start(platform::Mode::Desktop, argc, argv);
+  ASSERT_EQ(QGuiApplication::platformName(), "xcb");
+  platform::RecordMessageBoxes(false);
+  HWND w = ShowTestWindow();
+  ASSERT_TRUE(WaitMapped(w, 5000));
+  QWidget* top = platform::WidgetOf(w);
+  auto waitUntil = [](const std::function<bool()>& done, int milliseconds) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (!done() && std::chrono::steady_clock::now() < until) {
+      QApplication::processEvents(QEventLoop::AllEvents, 20);
+      platform::ProcessPendingMessages();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return done();
+  };
+  top->activateWindow();
+  ASSERT_TRUE(waitUntil([top] { return QApplication::activeWindow() == top; }, 3000))
+      << "the test window never got the keyboard";
+  bool boxHadTheKeyboard = false;
+  QTimer::singleShot(0, [&] {
+    QWidget* box = nullptr;
+    waitUntil([&] {
+      box = QApplication::activeModalWidget();
+      return box && QApplication::activeWindow() == box;
+    }, 3000);
+    boxHadTheKeyboard = box && QApplication::activeWindow() == box;
+    if (box) box->close();
+  });
+  MessageBox(w, "Closed by the test.", "Test", MB_OK | MB_ICONINFORMATION);
+  EXPECT_TRUE(boxHadTheKeyboard);
+  EXPECT_TRUE(waitUntil([top] { return QApplication::activeWindow() == top; }, 3000))
+      << "the keyboard stayed with no window after the box closed";
+  platform::Stop();
+}
+
 
 }  // namespace

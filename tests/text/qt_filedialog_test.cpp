@@ -9,11 +9,14 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+#include <QTreeView>
 
+#include <algorithm>
 #include <chrono>
 #include <deque>
 #include <filesystem>
@@ -299,6 +302,48 @@ TEST_F(QtFileDialog, TheHookAnswersInsteadOfADialog) {
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
   EXPECT_EQ(FileTypeOf(save, buffer_.data(), kSaveFileTypes, 3), OUTPUT_DIB);
   platform::SetFileDialogHook(nullptr);
+}
+
+// The detail view opens with columns that show what they hold: size, type
+// and date as wide as their texts, the name in the room left, nothing cut
+// short and nothing beyond the list's right edge.
+TEST_F(QtFileDialog, TheDetailColumnsShowTheirTextsWhole) {
+  testing_support::WriteFile(dir_ + "/picture.bmp", std::string(200000, 'x'));
+  OPENFILENAME save;
+  SetupFileDialog(0, save, kSaveFilters, "bmp");
+  std::string initial = dir_ + "/new.bmp";
+  std::copy(initial.begin(), initial.end(), buffer_.begin());
+  bool looked = false;
+  Driver driver({[&] {
+                   QFileDialog* d = OpenFileDialog();
+                   if (!d || !d->isVisible()) return false;
+                   auto* view = d->findChild<QTreeView*>("treeView");
+                   auto* model = d->findChild<QFileSystemModel*>();
+                   if (!view || !model) return false;
+                   QModelIndex root = view->rootIndex();
+                   if (model->rowCount(root) < 1) return false;  // still reading the folder
+                   QApplication::processEvents();
+                   QHeaderView* header = view->header();
+                   auto widest = [&](int column) {
+                     int w = 0;
+                     for (int row = 0; row < model->rowCount(root); ++row)
+                       w = std::max(w, view->sizeHintForIndex(model->index(row, column, root)).width());
+                     return w;
+                   };
+                   for (int column = 1; column < 4; ++column) {
+                     SCOPED_TRACE(column);
+                     EXPECT_GE(header->sectionSize(column), widest(column))
+                         << model->headerData(column, Qt::Horizontal).toString().toStdString() << " is cut short";
+                   }
+                   EXPECT_GE(header->sectionSize(0), widest(0));
+                   EXPECT_LE(header->length(), view->viewport()->width()) << "the columns pass the list's edge";
+                   looked = true;
+                   return true;
+                 },
+                 Cancel()});
+  EXPECT_FALSE(ChooseSaveFile(0, save, buffer_.data()));
+  EXPECT_TRUE(driver.Finished());
+  EXPECT_TRUE(looked);
 }
 
 }  // namespace
