@@ -136,6 +136,21 @@ bool WaitMapped(HWND w, int milliseconds) {
   return false;
 }
 
+// Whether the tests run on an X server: xvfb-run without another
+// QT_QPA_PLATFORM.
+bool OnXServer() {
+  const char* qpa = std::getenv("QT_QPA_PLATFORM");
+  return std::getenv("DISPLAY") && (!qpa || std::string(qpa) == "xcb");
+}
+
+// Starts the platform as the desktop program does.
+void StartDesktop() {
+  static char name[] = "test_platform";
+  static char* argv[] = {name, nullptr};
+  int argc = 1;
+  platform::Start(platform::Mode::Desktop, argc, argv);
+}
+
 // Runs before main when this binary is started as a child.
 int RunChildIfAsked() {
   const char* mode = std::getenv("SCRIBEPLOT_WINDOW_CHILD");
@@ -233,13 +248,8 @@ TEST(WindowInstanceLock, ASecondRealCopyIsRefusedUntilTheFirstDies) {
 }
 
 TEST(WindowX11, TemplateWindowIsMappedAtItsPlaceOnTheXServer) {
-  const char* qpa = std::getenv("QT_QPA_PLATFORM");
-  if (!std::getenv("DISPLAY") || (qpa && std::string(qpa) != "xcb"))
-    GTEST_SKIP() << "no X server in use (run under xvfb-run without QT_QPA_PLATFORM)";
-  static char name[] = "test_platform";
-  static char* argv[] = {name, nullptr};
-  int argc = 1;
-  platform::Start(platform::Mode::Desktop, argc, argv);
+  if (!OnXServer()) GTEST_SKIP() << "no X server in use (run under xvfb-run without QT_QPA_PLATFORM)";
+  StartDesktop();
   ASSERT_EQ(QGuiApplication::platformName(), "xcb");
   HWND w = ShowTestWindow();
   ASSERT_TRUE(WaitMapped(w, 5000));
@@ -261,13 +271,8 @@ TEST(WindowX11, TemplateWindowIsMappedAtItsPlaceOnTheXServer) {
 // closes, the window it belonged to must take the keyboard back itself, or
 // Enter, Tab and the Alt keys do nothing until the user clicks.
 TEST(WindowX11, TheOwnerGetsTheKeyboardBackWhenAMessageBoxCloses) {
-  const char* qpa = std::getenv("QT_QPA_PLATFORM");
-  if (!std::getenv("DISPLAY") || (qpa && std::string(qpa) != "xcb"))
-    GTEST_SKIP() << "no X server in use (run under xvfb-run without QT_QPA_PLATFORM)";
-  static char name[] = "test_platform";
-  static char* argv[] = {name, nullptr};
-  int argc = 1;
-  platform::Start(platform::Mode::Desktop, argc, argv);
+  if (!OnXServer()) GTEST_SKIP() << "no X server in use (run under xvfb-run without QT_QPA_PLATFORM)";
+  StartDesktop();
   ASSERT_EQ(QGuiApplication::platformName(), "xcb");
   platform::RecordMessageBoxes(false);
   HWND w = ShowTestWindow();
