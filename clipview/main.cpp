@@ -19,9 +19,9 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QScreen>
 #include <QStyle>
 #include <QVBoxLayout>
-#include <QScreen>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
@@ -136,9 +136,10 @@ bool RaiseRunningViewer(const QString& name) {
   return true;
 }
 
-// On an X server without a window manager: the mapped top-level windows
-// (the root window's children), which the viewer should not cover. Empty
-// elsewhere, and whenever a manager runs: it places the viewer itself.
+// Whether this is an X server without a window manager (none announces
+// itself on the root window), with its connection and root window. The
+// viewer keeps to itself and asks the server here, as the program's own
+// window back end does for its windows.
 bool UnmanagedX11(xcb_connection_t** connection, xcb_window_t* root) {
   if (QGuiApplication::platformName() != QLatin1String("xcb")) return false;
   auto* native = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
@@ -162,6 +163,8 @@ bool UnmanagedX11(xcb_connection_t** connection, xcb_window_t* root) {
   return !managed;
 }
 
+// The mapped top-level windows (the root window's children), which the
+// viewer should not cover; not menus or tooltips.
 QList<QRect> WindowsOnTheScreen(xcb_connection_t* c, xcb_window_t root) {
   QList<QRect> windows;
   xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr);

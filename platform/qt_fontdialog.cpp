@@ -8,8 +8,8 @@
 // (common_dialogs.cpp), after a test's hook has had its say.
 // Does not support: hooks and templates of the caller, colours and effects
 // (underline, strike-out: without CF_EFFECTS, as with the old chooser, the
-// dialog does not offer them either; they are greyed), printer fonts, the size limits of
-// CF_LIMITSIZE.
+// dialog does not offer them either; they are greyed), printer fonts, the
+// size limits of CF_LIMITSIZE.
 #include <QApplication>
 #include <QCheckBox>
 #include <QEvent>

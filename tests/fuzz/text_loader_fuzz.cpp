@@ -9,8 +9,9 @@
 // characters, and a line end right after such a break ends no second line; a
 // last line without a line end is kept; the list holds the lines as UTF-8.
 // The load must be refused exactly when the file is too large, or the text
-// would pass 65535 stored characters or the list's 32767 lines. Then the list is measured and reset,
-// and the handle tables must be back where they were.
+// would pass 65535 stored characters or the list's 32767 lines. Then the
+// list is measured and reset, and the handle tables must be back where they
+// were.
 //
 // Input: the first byte's lowest bit asks for a long file: the rest is then
 // repeated to 60000 + (next 16 bits % 6000) bytes, across the 65500-byte

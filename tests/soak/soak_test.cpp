@@ -8,8 +8,9 @@
 // state (the same text, selection, font and settings); a Save that shows a
 // message must leave no file; after every Copy the clipboard holds the image
 // of the present layout. At the end, after Clear and an emptied clipboard,
-// the platform's handle tables must be back at their baseline. The memory the process holds after
-// 100 and after 2,000 operations is printed (a measurement, not a check).
+// the platform's handle tables must be back at their baseline. The memory
+// the process holds after 100 and after 2,000 operations is printed (a
+// measurement, not a check).
 #include <gtest/gtest.h>
 
 #include <cstdio>
