@@ -11,6 +11,9 @@
 // over the old file only when complete; the old file's mode (and, where we
 // may, its owner) is kept, and a symbolic link's target is replaced, not the
 // link. Anything else (a device, a FIFO) is opened and written directly.
+// A temporary file's data start going to the disk while it is still being
+// written (a megabyte at a time), so that the flush at the commit finds
+// little left to wait for.
 // Not supported: keeping hard links together (the name gets a new file) and
 // extended attributes or ACLs of the old file.
 // GetLastError / SetLastError keep the system error number of the last
@@ -100,6 +103,10 @@ long ReadAll(int fd, void* buffer, long bytes, bool* error) {
   return done;
 }
 
+// Starts the disk write of what has been written to a replacement's
+// temporary file, defined with the replacements below.
+void StartWriteBack(HFILE file, long written);
+
 }  // namespace
 
 HFILE _lopen(const char* path, int16_t mode) {
@@ -142,12 +149,16 @@ LONG _hread(HFILE file, void* buffer, LONG bytes) {
 }
 
 UINT _lwrite(HFILE file, const void* buffer, UINT bytes) {
-  return static_cast<UINT>(WriteAll(file, buffer, bytes));
+  const long n = WriteAll(file, buffer, bytes);
+  StartWriteBack(file, n);
+  return static_cast<UINT>(n);
 }
 
 LONG _hwrite(HFILE file, const void* buffer, LONG bytes) {
   if (bytes < 0) return -1;
-  return static_cast<LONG>(WriteAll(file, buffer, bytes));
+  const long n = WriteAll(file, buffer, bytes);
+  StartWriteBack(file, n);
+  return static_cast<LONG>(n);
 }
 
 LONG _llseek(HFILE file, LONG offset, int16_t origin) {
@@ -204,6 +215,7 @@ namespace {
 struct Replacement {
   std::string temporary;
   std::string target;
+  long unsent = 0;  // bytes written since the disk write was last started
 };
 
 struct Replacements {
@@ -279,6 +291,24 @@ HFILE CreateReplacement(const char* path) {
 }
 
 namespace {
+
+// How much a temporary file collects before its disk write is started.
+constexpr long kWriteBackBytes = 1L << 20;
+
+void StartWriteBack(HFILE file, long written) {
+  if (written <= 0) return;
+  std::lock_guard<std::mutex> guard(OpenReplacements().lock);
+  auto it = OpenReplacements().open.find(file);
+  if (it == OpenReplacements().open.end() || it->second.temporary.empty()) return;
+  it->second.unsent += written;
+  if (it->second.unsent < kWriteBackBytes) return;
+  it->second.unsent = 0;
+#ifdef __linux__
+  // Only a start: the pages already on their way are skipped, nothing is
+  // waited for, and a failure shows at the flush in CommitReplacement.
+  (void)::sync_file_range(file, 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
+}
 
 bool TakeReplacement(HFILE file, Replacement* r) {
   std::lock_guard<std::mutex> guard(OpenReplacements().lock);
