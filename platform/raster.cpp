@@ -25,10 +25,17 @@
 // Fault switches: CreateBitmap, CreateDIBitmap, GetBitmapBits (also for
 // PeekBitmapBits).
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstring>
 #include <new>
 #include <vector>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <cpuid.h>
+#include <immintrin.h>
+#define SCRIBEPLOT_BIT_GATHER 1
+#endif
 
 #include "platform/gdi_internal.h"
 #include "platform/platform.h"
@@ -156,7 +163,7 @@ void StoreBigEndian64(uint8_t* p, uint64_t v) {
   std::memcpy(p, &v, 8);
 }
 
-// Combines source rows [r0, r1) of a two-tone bitmap bytewise into row (AND
+// Combines source rows [r0, r1) of a two-tone bitmap into row (AND
 // keeps black, OR keeps white). A row outside the source reads white: under
 // AND it changes nothing once there is a row, under OR it makes all white.
 // False when the range holds no row, row then untouched.
@@ -174,10 +181,19 @@ bool CombineSourceRows(const BitmapObject& source, int32_t r0, int32_t r1, bool 
     if (!any) {
       std::memcpy(row.data(), src, rowBytes);
       any = true;
-    } else if (keepWhite) {
-      for (size_t k = 0; k < rowBytes; ++k) row[k] |= src[k];
     } else {
-      for (size_t k = 0; k < rowBytes; ++k) row[k] &= src[k];
+      // Eight bytes at a time, then the rest.
+      uint8_t* to = row.data();
+      size_t k = 0;
+      for (; k + 8 <= rowBytes; k += 8) {
+        uint64_t a, b;
+        std::memcpy(&a, to + k, 8);
+        std::memcpy(&b, src + k, 8);
+        a = keepWhite ? a | b : a & b;
+        std::memcpy(to + k, &a, 8);
+      }
+      for (; k < rowBytes; ++k)
+        to[k] = keepWhite ? static_cast<uint8_t>(to[k] | src[k]) : static_cast<uint8_t>(to[k] & src[k]);
     }
   }
   return any;
@@ -189,6 +205,277 @@ bool CombineSourceRows(const BitmapObject& source, int32_t r0, int32_t r1, bool 
 // from -64 to the row's end: bits [s, s + 64) of words k, k + 1.
 using BitRow = std::vector<uint64_t>;
 
+// Where the processor has fast bit gather and scatter instructions (BMI2's
+// PEXT and PDEP; the AMD processors before family 19h have them only in
+// slow microcode), the two-tone word path uses them to put a destination
+// word together in a few steps whatever the scale.
+std::atomic<bool> bitGatherAllowed{true};
+
+#ifdef SCRIBEPLOT_BIT_GATHER
+bool ProcessorGathersBitsFast() {
+  static const bool fast = [] {
+    __builtin_cpu_init();
+    if (!__builtin_cpu_supports("bmi2")) return false;
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    if (!__get_cpuid(0, &a, &b, &c, &d)) return false;
+    const bool amd = b == 0x68747541u && d == 0x69746e65u && c == 0x444d4163u;  // "AuthenticAMD"
+    if (!amd) return true;
+    if (!__get_cpuid(1, &a, &b, &c, &d)) return false;
+    const unsigned base = (a >> 8) & 0xF;
+    const unsigned family = base == 0xF ? base + ((a >> 20) & 0xFF) : base;
+    return family >= 0x19;
+  }();
+  return fast;
+}
+#else
+bool ProcessorGathersBitsFast() { return false; }
+#endif
+
+// A 64-bit window of the folded source row under a mask: the source columns
+// one destination word takes from it.
+struct GatherPiece {
+  uint32_t word;   // the window is bits [shift, shift + 64) of words word, word + 1 of the row
+  uint32_t shift;
+  uint64_t mask;   // the columns taken, bit 63 the window's first
+  uint32_t count;  // how many
+};
+
+// How one destination word is put together: its distinct source columns,
+// gathered from its pieces in order, are spread over the columns where a
+// span starts (starts); each column that repeats the span of the column
+// before it (repeats, enlarging) then takes that column's value.
+struct GatherWord {
+  uint64_t starts = 0, repeats = 0;
+};
+
+// The plan for a row: every word has as many pieces (those it does not
+// need take nothing), and the repeats are copied as many times as the
+// longest run of them needs, so that the row is put together without a
+// branch that depends on the word.
+struct GatherPlan {
+  std::vector<GatherWord> words;
+  std::vector<GatherPiece> pieces;  // perWord of them for each word
+  uint32_t perWord = 0;
+  int32_t copies = 0;
+};
+
+// Runs longer than this (enlarging more than eight times) are left to the
+// windows of the plain path, which need few there.
+constexpr int32_t kMostGatherCopies = 7;
+
+// The gather plan for the destination words [firstWord, lastWord] the clip
+// touches; false when a run of repeated columns is too long for it.
+bool PlanGather(const Box& clip, int32_t x, const std::vector<int32_t>& colFirst, size_t firstWord,
+                size_t lastWord, GatherPlan& plan) {
+  plan.words.assign(lastWord - firstWord + 1, GatherWord{});
+  std::vector<std::vector<GatherPiece>> wordPieces(plan.words.size());
+  plan.perWord = 1;
+  plan.copies = 0;
+  for (size_t k = firstWord; k <= lastWord; ++k) {
+    GatherWord& w = plan.words[k - firstWord];
+    std::vector<GatherPiece>& pieces = wordPieces[k - firstWord];
+    const int32_t c0 = std::max<int32_t>(static_cast<int32_t>(64 * k), clip.left);
+    const int32_t c1 = std::min<int32_t>(static_cast<int32_t>(64 * k + 64), clip.right);
+    const int64_t lo = colFirst[c0 - x];
+    int64_t previous = INT64_MIN;
+    int64_t piece = -1;
+    int32_t run = 0;
+    for (int32_t c = c0; c < c1; ++c) {
+      const int64_t at = colFirst[c - x];
+      const uint64_t bit = uint64_t{1} << (63 - (c & 63));
+      if (at == previous) {
+        w.repeats |= bit;
+        plan.copies = std::max(plan.copies, ++run);
+        continue;
+      }
+      previous = at;
+      run = 0;
+      w.starts |= bit;
+      const int64_t j = (at - lo) >> 6;
+      if (j != piece) {
+        piece = j;
+        const int64_t from = lo + 64 * j + 64;  // + the spare word in front
+        pieces.push_back(GatherPiece{static_cast<uint32_t>(from >> 6), static_cast<uint32_t>(from & 63), 0, 0});
+      }
+      pieces.back().mask |= uint64_t{1} << (63 - ((at - lo) & 63));
+      ++pieces.back().count;
+    }
+    plan.perWord = std::max<uint32_t>(plan.perWord, static_cast<uint32_t>(pieces.size()));
+  }
+  if (plan.copies > kMostGatherCopies) return false;
+  plan.pieces.clear();
+  plan.pieces.reserve(plan.words.size() * plan.perWord);
+  for (std::vector<GatherPiece>& pieces : wordPieces) {
+    pieces.resize(plan.perWord, GatherPiece{0, 0, 0, 0});
+    plan.pieces.insert(plan.pieces.end(), pieces.begin(), pieces.end());
+  }
+  return true;
+}
+
+#ifdef SCRIBEPLOT_BIT_GATHER
+template <uint32_t kPerWord>
+__attribute__((target("bmi2"))) void GatherWords(const uint64_t* from, const GatherPlan& plan, uint32_t perWord,
+                                                  uint8_t* target) {
+  if (kPerWord) perWord = kPerWord;
+  const GatherPiece* p = plan.pieces.data();
+  const int32_t copies = plan.copies;
+  for (const GatherWord& w : plan.words) {
+    uint64_t taken = 0;
+    for (uint32_t j = 0; j < perWord; ++j, ++p) {
+      const uint64_t window = (from[p->word] << p->shift) | ((from[p->word + 1] >> 1) >> (63 - p->shift));
+      const uint64_t got = _pext_u64(window, p->mask);
+      taken = p->count >= 64 ? got : (taken << p->count) | got;
+    }
+    uint64_t v = _pdep_u64(taken, w.starts);
+    for (int32_t n = 0; n < copies; ++n) v |= (v >> 1) & w.repeats;
+    StoreBigEndian64(target, v);
+    target += 8;
+  }
+}
+
+// Puts the destination words together into target (bytes, big-endian
+// words from firstWord on).
+__attribute__((target("bmi2"))) void GatherRow(const uint64_t* from, const GatherPlan& plan, size_t firstWord,
+                                                uint8_t* target) {
+  target += 8 * firstWord;
+  switch (plan.perWord) {
+    case 1: GatherWords<1>(from, plan, 1, target); break;
+    case 2: GatherWords<2>(from, plan, 2, target); break;
+    case 3: GatherWords<3>(from, plan, 3, target); break;
+    default: GatherWords<0>(from, plan, plan.perWord, target); break;
+  }
+}
+#else
+void GatherRow(const uint64_t*, const GatherPlan&, size_t, uint8_t*) {}
+#endif
+
+// Folds a row of words (a BitRow of `words` words) into folded, so that
+// the column where a span starts holds the span's combined value (OR keeps
+// white, AND keeps black): spans of `shortest` columns, and one column
+// longer where `longer` marks their start (when `mixed`).
+template <bool keepWhite>
+void FoldSpans(const uint64_t* bits, uint64_t* folded, size_t words, int32_t shortest, bool mixed,
+               const uint64_t* longer) {
+  for (size_t k = 1; k <= words; ++k) {
+    const uint64_t here = bits[k], after = bits[k + 1];
+    uint64_t v = here;
+    // The bits t columns to the right (0 < t < 64).
+    for (int32_t t = 1; t < shortest; ++t) {
+      const uint64_t right = (here << t) | (after >> (64 - t));
+      v = keepWhite ? v | right : v & right;
+    }
+    if (mixed) {
+      const uint64_t next = (here << shortest) | (after >> (64 - shortest));
+      v = keepWhite ? v | (next & longer[k]) : v & (next | ~longer[k]);
+    }
+    folded[k] = v;
+  }
+}
+
+// Word k of a two-tone bitmap row of `bytes` bytes, bit 63 its leftmost
+// column; past the row's end it reads 0.
+inline uint64_t RowWord(const uint8_t* row, size_t bytes, size_t k) {
+  if (8 * k + 8 <= bytes) return LoadBigEndian64(row + 8 * k);
+  if (8 * k >= bytes) return 0;
+  uint8_t tail[8] = {};
+  std::memcpy(tail, row + 8 * k, bytes - 8 * k);
+  return LoadBigEndian64(tail);
+}
+
+// Shrinking (or copying at the natural size), where every destination
+// column has a span of its own: the source columns where the clip's spans
+// start, per word of the source row. The destination row is then those
+// columns' folded values, one after the other.
+struct CompactPlan {
+  size_t firstWord = 0;          // the source row's word the first mask is for
+  std::vector<uint64_t> masks;   // bit 63 - c % 64: column c starts a span taken
+  std::vector<uint8_t> counts;   // how many in each
+};
+
+// False when two destination columns share a span (enlarging).
+bool PlanCompact(const Box& clip, int32_t x, const std::vector<int32_t>& colFirst, CompactPlan& plan) {
+  const int32_t first = colFirst[clip.left - x], last = colFirst[clip.right - 1 - x];
+  plan.firstWord = static_cast<size_t>(first >> 6);
+  const size_t words = static_cast<size_t>(last >> 6) - plan.firstWord + 1;
+  plan.masks.assign(words, 0);
+  plan.counts.assign(words, 0);
+  int32_t previous = -1;
+  for (int32_t c = clip.left; c < clip.right; ++c) {
+    const int32_t at = colFirst[c - x];
+    if (at <= previous) return false;
+    previous = at;
+    const size_t k = static_cast<size_t>(at >> 6) - plan.firstWord;
+    plan.masks[k] |= uint64_t{1} << (63 - (at & 63));
+    ++plan.counts[k];
+  }
+  return true;
+}
+
+#ifdef SCRIBEPLOT_BIT_GATHER
+// One destination row from one source row of `bytes` bytes, in one pass:
+// each source word is folded with the one after it (see FoldSpans; no fold
+// when shortest is 1 and not mixed), its span starts gathered, and the bits
+// appended to target from column startColumn on (the bits in front of it
+// are left 0, for the caller's mask).
+template <bool keepWhite, bool mixed>
+__attribute__((target("bmi2"))) void CompactRow(const uint8_t* row, size_t bytes, const CompactPlan& plan,
+                                                 int32_t shortest, const uint64_t* longer, int32_t startColumn,
+                                                 uint8_t* target) {
+  uint8_t* out = target + 8 * static_cast<size_t>(startColumn >> 6);
+  uint64_t held = 0;              // bits not yet stored, right-aligned
+  int heldBits = startColumn & 63;
+  size_t k = plan.firstWord;
+  const size_t whole = bytes / 8;  // words read straight from the row
+  uint64_t next = RowWord(row, bytes, k);
+  for (size_t i = 0; i < plan.masks.size(); ++i, ++k) {
+    const uint64_t here = next;
+    next = k + 1 < whole ? LoadBigEndian64(row + 8 * (k + 1)) : RowWord(row, bytes, k + 1);
+    uint64_t v = here;
+    for (int32_t t = 1; t < shortest; ++t) {
+      const uint64_t right = (here << t) | (next >> (64 - t));
+      v = keepWhite ? v | right : v & right;
+    }
+    if (mixed) {
+      const uint64_t after = (here << shortest) | (next >> (64 - shortest));
+      v = keepWhite ? v | (after & longer[1 + k]) : v & (after | ~longer[1 + k]);
+    }
+    const uint64_t got = _pext_u64(v, plan.masks[i]);
+    const int n = plan.counts[i];
+    const int total = heldBits + n;
+    if (total < 64) {
+      held = (held << n) | got;
+      heldBits = total;
+      continue;
+    }
+    const int rest = total - 64;  // of got's bits, those for the next word
+    const uint64_t word = (heldBits ? held << (64 - heldBits) : 0) | (got >> rest);
+    StoreBigEndian64(out, word);
+    out += 8;
+    held = rest ? got & ((uint64_t{1} << rest) - 1) : 0;
+    heldBits = rest;
+  }
+  if (heldBits) StoreBigEndian64(out, held << (64 - heldBits));
+}
+
+__attribute__((target("bmi2"))) void CompactRowOf(bool keepWhite, bool mixed, const uint8_t* row, size_t bytes,
+                                                   const CompactPlan& plan, int32_t shortest, const uint64_t* longer,
+                                                   int32_t startColumn, uint8_t* target) {
+  if (keepWhite) {
+    if (mixed)
+      CompactRow<true, true>(row, bytes, plan, shortest, longer, startColumn, target);
+    else
+      CompactRow<true, false>(row, bytes, plan, shortest, longer, startColumn, target);
+  } else if (mixed) {
+    CompactRow<false, true>(row, bytes, plan, shortest, longer, startColumn, target);
+  } else {
+    CompactRow<false, false>(row, bytes, plan, shortest, longer, startColumn, target);
+  }
+}
+#else
+void CompactRowOf(bool, bool, const uint8_t*, size_t, const CompactPlan&, int32_t, const uint64_t*, int32_t,
+                  uint8_t*) {}
+#endif
+
 // Two tones to two tones a 64-bit word at a time. Each destination column
 // takes a span of q or q + 1 source columns (enlarging: one each). The
 // source row is first folded, so that the bit where a span starts holds the
@@ -197,10 +484,13 @@ using BitRow = std::vector<uint64_t>;
 // put together from a few shifted 64-bit windows of the folded row: the
 // columns of a word whose span starts the same distance from the column
 // itself come from one window, under a mask. Near the natural size a word
-// needs one or two windows. A destination row that takes the same source
-// rows as the one before it is copied from it. False (nothing drawn) when a
-// span reaches outside the source bitmap; the caller then draws pixel by
-// pixel.
+// needs one or two windows. With the bit gather instructions, a shrinking
+// (each column a span of its own) folds and gathers in one pass over the
+// source words (CompactRow), and an enlarging gathers each word's columns
+// and spreads them (GatherRow) where that takes fewer steps than the
+// windows. A destination row that takes the same source rows as the one
+// before it is copied from it. False (nothing drawn) when a span reaches
+// outside the source bitmap; the caller then draws pixel by pixel.
 bool StretchMonoByWords(const BitmapObject& source, BitmapObject& out, const Box& clip, int32_t x,
                         int32_t y, int32_t height, int32_t fromY, int32_t fromHeight, int16_t mode,
                         const std::vector<int32_t>& colFirst, const std::vector<int32_t>& colLast) {
@@ -228,6 +518,14 @@ bool StretchMonoByWords(const BitmapObject& source, BitmapObject& out, const Box
         longer[1 + (colFirst[i] >> 6)] |= uint64_t{1} << (63 - (colFirst[i] & 63));
     }
 
+  const size_t firstWord = static_cast<size_t>(clip.left >> 6);
+  const size_t lastWord = static_cast<size_t>((clip.right - 1) >> 6);
+  GatherPlan plan;
+  const bool instructions = bitGatherAllowed.load(std::memory_order_relaxed) && ProcessorGathersBitsFast();
+  CompactPlan compactPlan;
+  const bool compact = instructions && PlanCompact(clip, x, colFirst, compactPlan);
+  bool gather = instructions && !compact && PlanGather(clip, x, colFirst, firstWord, lastWord, plan);
+
   // The windows of every destination word the clip touches: the distance
   // from a column to the start of its span, and the columns at it.
   struct Window {
@@ -235,8 +533,6 @@ bool StretchMonoByWords(const BitmapObject& source, BitmapObject& out, const Box
     int shift;
     uint64_t mask;
   };
-  const size_t firstWord = static_cast<size_t>(clip.left >> 6);
-  const size_t lastWord = static_cast<size_t>((clip.right - 1) >> 6);
   std::vector<Window> windows;
   std::vector<size_t> wordWindows(lastWord - firstWord + 2, 0);
   for (size_t k = firstWord; k <= lastWord; ++k) {
@@ -251,6 +547,9 @@ bool StretchMonoByWords(const BitmapObject& source, BitmapObject& out, const Box
     }
   }
   wordWindows.back() = windows.size();
+  // Near the natural size a word takes one or two windows, and those are
+  // quicker than the gather.
+  if (gather && windows.size() <= plan.pieces.size()) gather = false;
 
   std::vector<uint8_t> row(sourceWords * 8 + 8, 0);  // the combined source rows
   BitRow bits(sourceWords + 3, 0), folded(sourceWords + 3, 0);
@@ -266,32 +565,51 @@ bool StretchMonoByWords(const BitmapObject& source, BitmapObject& out, const Box
     if (r0 != lastR0 || r1 != lastR1) {
       lastR0 = r0;
       lastR1 = r1;
-      // The source rows this destination row takes, combined bytewise.
-      CombineSourceRows(source, r0, r1, keepWhite, row);
-      for (size_t k = 0; k < sourceWords; ++k) bits[1 + k] = LoadBigEndian64(row.data() + 8 * k);
-      const uint64_t* from = bits.data();
-      if (fold) {
-        // Bits t columns to the right: word k shifted left by t, with the
-        // next word's first t bits behind (0 < t < 64).
-        auto right = [&](size_t k, int t) { return (bits[k] << t) | (bits[k + 1] >> (64 - t)); };
-        for (size_t k = 1; k <= sourceWords; ++k) {
-          uint64_t v = bits[k];
-          for (int32_t t = 1; t < shortest; ++t) v = keepWhite ? v | right(k, t) : v & right(k, t);
-          if (longest > shortest) {
-            const uint64_t next = right(k, shortest);
-            const uint64_t more = keepWhite ? v | next : v & next;
-            v = (v & ~longer[k]) | (more & longer[k]);
-          }
-          folded[k] = v;
+      const bool oneRow = r1 - r0 == 1 && r0 >= 0 && r0 < source.height;
+      if (compact) {
+        const uint8_t* src = row.data();
+        if (oneRow)
+          src = source.bits.data() + static_cast<size_t>(r0) * source.widthBytes;
+        else
+          CombineSourceRows(source, r0, r1, keepWhite, row);
+        CompactRowOf(keepWhite, longest > shortest, src, static_cast<size_t>(source.widthBytes), compactPlan,
+                     shortest, longer.data(), clip.left, target.data());
+      } else if (oneRow) {
+        // One source row: its words straight from the bitmap.
+        const uint8_t* src = source.bits.data() + static_cast<size_t>(r0) * source.widthBytes;
+        const size_t whole = static_cast<size_t>(source.widthBytes) / 8;
+        for (size_t k = 0; k < whole; ++k) bits[1 + k] = LoadBigEndian64(src + 8 * k);
+        if (whole < sourceWords) {
+          uint8_t tail[8] = {};
+          std::memcpy(tail, src + 8 * whole, static_cast<size_t>(source.widthBytes) - 8 * whole);
+          bits[1 + whole] = LoadBigEndian64(tail);
         }
+      } else {
+        // The source rows this destination row takes, combined bytewise.
+        CombineSourceRows(source, r0, r1, keepWhite, row);
+        for (size_t k = 0; k < sourceWords; ++k) bits[1 + k] = LoadBigEndian64(row.data() + 8 * k);
+      }
+      const uint64_t* from = bits.data();
+      if (compact) {
+        // put together above
+      } else if (fold) {
+        if (keepWhite)
+          FoldSpans<true>(bits.data(), folded.data(), sourceWords, shortest, longest > shortest, longer.data());
+        else
+          FoldSpans<false>(bits.data(), folded.data(), sourceWords, shortest, longest > shortest, longer.data());
         from = folded.data();
       }
-      const Window* w = windows.data();
-      for (size_t k = firstWord; k <= lastWord; ++k) {
-        uint64_t v = 0;
-        for (const Window* end = windows.data() + wordWindows[k - firstWord + 1]; w < end; ++w)
-          v |= ((from[w->word] << w->shift) | ((from[w->word + 1] >> 1) >> (63 - w->shift))) & w->mask;
-        StoreBigEndian64(target.data() + 8 * k, v);
+      if (compact) {
+      } else if (gather) {
+        GatherRow(from, plan, firstWord, target.data());
+      } else {
+        const Window* w = windows.data();
+        for (size_t k = firstWord; k <= lastWord; ++k) {
+          uint64_t v = 0;
+          for (const Window* end = windows.data() + wordWindows[k - firstWord + 1]; w < end; ++w)
+            v |= ((from[w->word] << w->shift) | ((from[w->word + 1] >> 1) >> (63 - w->shift))) & w->mask;
+          StoreBigEndian64(target.data() + 8 * k, v);
+        }
       }
     }
     // Into the bitmap's row, the clip's columns only.
@@ -491,6 +809,10 @@ void PlotGlyphRows(BitmapObject& bm, const platform::Glyph& g, int32_t gx, int32
 }
 
 }  // namespace
+
+void platform::UseBitGatherInstructions(bool on) { bitGatherAllowed.store(on); }
+
+bool platform::GathersBitsWithInstructions() { return bitGatherAllowed.load() && ProcessorGathersBitsFast(); }
 
 HBITMAP CreateBitmap(int16_t width, int16_t height, UINT planes, UINT bitsPerPixel,
                      const void* bits) {

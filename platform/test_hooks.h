@@ -61,6 +61,13 @@ bool FaultHit(Fault fault);
 void SetFaultClassName(const std::string& className);
 const std::string& FaultClassName();
 
+// StretchBlt's two-tone path puts destination words together with the
+// processor's bit gather and scatter instructions where it has fast ones;
+// false makes it use shifts and masks only, as on other processors.
+void UseBitGatherInstructions(bool on);
+// True when the processor has them and they are allowed.
+bool GathersBitsWithInstructions();
+
 // The process the last successful WinExec started (0: none yet).
 int LastWinExecProcess();
 

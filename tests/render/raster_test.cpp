@@ -525,49 +525,65 @@ TEST_F(RasterTest, StretchBltTwoToneMatchesTheRuleAtEverySize) {
       {2, 2, 333, 40, 11, 3, 250, 30, 0, 0},      // a part of the source
       {9, 1, 330, 40, 0, 0, 301, 37, 13, 299},    // clipped inside bytes
       {0, 0, 300, 36, 0, 0, 301, 37, 70, 71},     // a clip one column wide
+      {4, 1, 60, 7, 0, 0, 301, 37, 0, 0},         // a fifth: a word from five windows
+      {6, 1, 262, 32, 0, 0, 301, 37, 67, 201},    // 87 %, clipped inside words
+      {3, 2, 190, 22, 40, 9, 230, 26, 0, 0},      // a part of the source, shrunk
+      {3, 0, 500, 45, 20, 5, 50, 5, 0, 0},        // ten times a part: runs too long to gather
+      {0, 0, 200, 20, 7, 0, 25, 20, 0, 0},        // eight times across, as tall
   };
-  for (int16_t mode : {BLACKONWHITE, WHITEONBLACK, COLORONCOLOR}) {
-    for (const Case& k : cases) {
-      const int16_t dw = static_cast<int16_t>(k.x + k.w + 11), dh = static_cast<int16_t>(k.y + k.h + 2);
-      auto before = [](int x, int y) { return (x + 2 * y) % 3 == 0; };
-      HBITMAP to = MakeMono(dw, dh, before);
-      {
-        Canvas a(from), b(to);
-        SetStretchBltMode(b.dc(), mode);
-        HRGN clip = k.clipRight ? CreateRectRgn(k.clipLeft, 0, k.clipRight, dh) : 0;
-        if (clip) SelectClipRgn(b.dc(), clip);
-        ASSERT_TRUE(StretchBlt(b.dc(), k.x, k.y, k.w, k.h, a.dc(), k.fx, k.fy, k.fw, k.fh, SRCCOPY));
-        if (clip) DeleteObject(clip);
-      }
-      Mono m = Read(to);
-      auto span = [](int i, int n, int from, int extent, int* first, int* last) {
-        *first = from + i * extent / n;
-        *last = from + (i + 1) * extent / n;
-        if (*last <= *first) *last = *first + 1;
-      };
-      for (int y = 0; y < dh; ++y)
-        for (int x = 0; x < dw; ++x) {
-          bool inside = x >= k.x && x < k.x + k.w && y >= k.y && y < k.y + k.h;
-          if (k.clipRight) inside = inside && x >= k.clipLeft && x < k.clipRight;
-          bool black = before(x, y);
-          if (inside) {
-            int c0, c1, r0, r1;
-            span(x - k.x, k.w, k.fx, k.fw, &c0, &c1);
-            span(y - k.y, k.h, k.fy, k.fh, &r0, &r1);
-            if (mode == COLORONCOLOR) c1 = c0 + 1, r1 = r0 + 1;
-            bool anyBlack = false, allBlack = true;
-            for (int sy = r0; sy < r1; ++sy)
-              for (int sx = c0; sx < c1; ++sx) {
-                const bool b = ink[static_cast<size_t>(sy) * sw + sx];
-                anyBlack |= b;
-                allBlack &= b;
-              }
-            black = mode == WHITEONBLACK ? allBlack : anyBlack;
-          }
-          ASSERT_EQ(m.White(x, y), !black) << "mode " << mode << ", " << k.w << "x" << k.h << " from " << k.fw
-                                           << "x" << k.fh << ": pixel " << x << "," << y;
+  // With the processor's bit gather instructions where it has them, and
+  // without: the two ways of putting a word together must agree with the rule.
+  const bool gathers = platform::GathersBitsWithInstructions();
+  struct Restore {
+    ~Restore() { platform::UseBitGatherInstructions(true); }
+  } restore;
+  for (bool instructions : {true, false}) {
+    if (instructions && !gathers) continue;
+    platform::UseBitGatherInstructions(instructions);
+    for (int16_t mode : {BLACKONWHITE, WHITEONBLACK, COLORONCOLOR}) {
+      for (const Case& k : cases) {
+        const int16_t dw = static_cast<int16_t>(k.x + k.w + 11), dh = static_cast<int16_t>(k.y + k.h + 2);
+        auto before = [](int x, int y) { return (x + 2 * y) % 3 == 0; };
+        HBITMAP to = MakeMono(dw, dh, before);
+        {
+          Canvas a(from), b(to);
+          SetStretchBltMode(b.dc(), mode);
+          HRGN clip = k.clipRight ? CreateRectRgn(k.clipLeft, 0, k.clipRight, dh) : 0;
+          if (clip) SelectClipRgn(b.dc(), clip);
+          ASSERT_TRUE(StretchBlt(b.dc(), k.x, k.y, k.w, k.h, a.dc(), k.fx, k.fy, k.fw, k.fh, SRCCOPY));
+          if (clip) DeleteObject(clip);
         }
-      DeleteObject(to);
+        Mono m = Read(to);
+        auto span = [](int i, int n, int from, int extent, int* first, int* last) {
+          *first = from + i * extent / n;
+          *last = from + (i + 1) * extent / n;
+          if (*last <= *first) *last = *first + 1;
+        };
+        for (int y = 0; y < dh; ++y)
+          for (int x = 0; x < dw; ++x) {
+            bool inside = x >= k.x && x < k.x + k.w && y >= k.y && y < k.y + k.h;
+            if (k.clipRight) inside = inside && x >= k.clipLeft && x < k.clipRight;
+            bool black = before(x, y);
+            if (inside) {
+              int c0, c1, r0, r1;
+              span(x - k.x, k.w, k.fx, k.fw, &c0, &c1);
+              span(y - k.y, k.h, k.fy, k.fh, &r0, &r1);
+              if (mode == COLORONCOLOR) c1 = c0 + 1, r1 = r0 + 1;
+              bool anyBlack = false, allBlack = true;
+              for (int sy = r0; sy < r1; ++sy)
+                for (int sx = c0; sx < c1; ++sx) {
+                  const bool b = ink[static_cast<size_t>(sy) * sw + sx];
+                  anyBlack |= b;
+                  allBlack &= b;
+                }
+              black = mode == WHITEONBLACK ? allBlack : anyBlack;
+            }
+            ASSERT_EQ(m.White(x, y), !black) << "mode " << mode << ", " << k.w << "x" << k.h << " from " << k.fw
+                                             << "x" << k.fh << ": pixel " << x << "," << y
+                                             << (instructions ? ", bit gather instructions" : ", shifts and masks");
+          }
+        DeleteObject(to);
+      }
     }
   }
   DeleteObject(from);
