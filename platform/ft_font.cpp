@@ -175,6 +175,21 @@ std::shared_ptr<FontFile> OpenFile(const MatchedFile& file) {
   return f;
 }
 
+// Opens a matched file, or shares the one already open for the same file
+// and face index (requests that differ can match the same file: a face that
+// is not installed falls back to one that is).
+std::shared_ptr<FontFile> OpenShared(const MatchedFile& file) {
+  static std::map<std::pair<std::string, int>, std::weak_ptr<FontFile>> open;
+  const std::pair<std::string, int> key{file.path, file.index};
+  if (auto it = open.find(key); it != open.end()) {
+    if (std::shared_ptr<FontFile> alive = it->second.lock()) return alive;
+    open.erase(it);
+  }
+  std::shared_ptr<FontFile> opened = OpenFile(file);
+  if (opened) open[key] = opened;
+  return opened;
+}
+
 // The file for a request: matched through fontconfig and opened once, then
 // kept for every later size of the same request. Null when nothing usable
 // is installed.
@@ -192,12 +207,12 @@ std::shared_ptr<FontFile> FileFor(const FontRequest& request) {
     MatchedFile mono;
     if (MatchOnce(request, "monospace", mono)) file = mono;
   }
-  std::shared_ptr<FontFile> opened = OpenFile(file);
+  std::shared_ptr<FontFile> opened = OpenShared(file);
   if (!opened) {
     // The matched file cannot be used: take the generic family of the pitch.
     MatchedFile generic;
     if (MatchOnce(request, request.fixedPitch ? "monospace" : "sans-serif", generic))
-      opened = OpenFile(generic);
+      opened = OpenShared(generic);
     if (!opened) return nullptr;
   }
   if (files.size() >= kCacheKeep) {

@@ -4,8 +4,11 @@
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/gdi_internal.h"
 #include "platform/platform.h"
@@ -294,43 +297,75 @@ bool SameGlyph(const platform::Glyph& a, const platform::Glyph& b) {
 
 }  // namespace
 
-// Sizes of one face share one opened file: each must still draw and measure
-// at its own size, whatever size the other asked for last. The reference is
-// the same face asked for by its name without blanks (which fontconfig
-// matches alike), so it is opened on its own.
+// Sizes of one face share one opened file, and so do requests that match
+// the same file: each must still draw and measure at its own size, whatever
+// size the other asked for last. The reference is the same face asked for by
+// its name without blanks (which fontconfig matches to the same file), its
+// glyphs, extents and metrics taken before any other size is drawn.
 TEST(FontSharing, EachSizeOfASharedFileKeepsItsOwnGlyphsAndMetrics) {
   const std::pair<const char*, const char*> families[] = {{"DejaVu Sans Mono", "DejaVuSansMono"},
                                                           {"DejaVu Serif", "DejaVuSerif"}};
   for (const auto& [family, sameFace] : families) {
+    const std::string text = "Wg|x@";
+    WithFont alone(Font(sameFace, 20));
+    ASSERT_EQ(alone.Face().Family(), family);
+    std::vector<platform::Glyph> glyphs;
+    std::vector<int> widths;
+    for (char c : text) glyphs.push_back(alone.Face().GlyphOf(static_cast<uint8_t>(c)));
+    for (size_t n = 1; n <= text.size(); ++n) widths.push_back(alone.Width(text.substr(0, n)));
+    const TEXTMETRIC b = alone.Metrics();
+
     WithFont small(Font(family, 20));
     WithFont large(Font(family, 61));
-    WithFont alone(Font(sameFace, 20));
     WithFont wide(Font(family, 20, 17));
-    ASSERT_EQ(alone.Face().Family(), family);
     ASSERT_EQ(small.Face().Family(), family);
-    const std::string text = "Wg|x@";
     // Interleaved: the large size, then the small one, then the wide one, a
     // glyph at a time; then extents in the same interleaving.
-    for (char c : text) {
-      const auto byte = static_cast<uint8_t>(c);
+    for (size_t i = 0; i < text.size(); ++i) {
+      const auto byte = static_cast<uint8_t>(text[i]);
       const platform::Glyph& big = large.Face().GlyphOf(byte);
       const platform::Glyph& got = small.Face().GlyphOf(byte);
       wide.Face().GlyphOf(byte);
-      EXPECT_GT(big.height, got.height) << family << " '" << c << "'";
-      EXPECT_TRUE(SameGlyph(got, alone.Face().GlyphOf(byte))) << family << " '" << c << "'";
+      EXPECT_GT(big.height, got.height) << family << " '" << text[i] << "'";
+      EXPECT_TRUE(SameGlyph(got, glyphs[i])) << family << " '" << text[i] << "'";
     }
     for (size_t n = 1; n <= text.size(); ++n) {
       const std::string part = text.substr(0, n);
       EXPECT_GT(large.Width(part), small.Width(part));
-      EXPECT_EQ(small.Width(part), alone.Width(part)) << family << " \"" << part << "\"";
+      EXPECT_EQ(small.Width(part), widths[n - 1]) << family << " \"" << part << "\"";
       EXPECT_GT(wide.Width(part), small.Width(part)) << family;
     }
-    const TEXTMETRIC a = small.Metrics(), b = alone.Metrics();
+    const TEXTMETRIC a = small.Metrics();
     EXPECT_EQ(a.tmHeight, b.tmHeight);
     EXPECT_EQ(a.tmAscent, b.tmAscent);
     EXPECT_EQ(a.tmAveCharWidth, b.tmAveCharWidth);
     EXPECT_EQ(a.tmExternalLeading, b.tmExternalLeading);
   }
+}
+
+// Requests that differ but match the same file (a face that is not
+// installed falling back to the monospace one, the family by other
+// spellings) open it once: the process maps the font file once, as
+// /proc/self/maps shows.
+TEST(FontSharing, RequestsThatMatchOneFileOpenItOnce) {
+  const LOGFONT requests[] = {Font("DejaVu Sans Mono", 20), Font("dejavu sans mono", 33, 0, FIXED_PITCH),
+                              Font("DejaVuSansMono", 9), Font("FixedSys", 12, 0, FIXED_PITCH)};
+  std::vector<std::unique_ptr<WithFont>> fonts;
+  for (const LOGFONT& lf : requests) {
+    fonts.push_back(std::make_unique<WithFont>(lf));
+    EXPECT_GT(fonts.back()->Width("Wg"), 0);
+    // FixedSys takes the system's monospace face, which may be another one.
+    if (std::string(lf.lfFaceName) != "FixedSys") ASSERT_EQ(fonts.back()->Face().Family(), "DejaVu Sans Mono");
+  }
+  auto mappings = [] {
+    std::ifstream maps("/proc/self/maps");
+    int n = 0;
+    for (std::string line; std::getline(maps, line);) n += line.find("/DejaVuSansMono.ttf") != std::string::npos;
+    return n;
+  };
+  const int mapped = mappings();
+  if (mapped == 0) GTEST_SKIP() << "FreeType reads the font file instead of mapping it";
+  EXPECT_EQ(mapped, 1);
 }
 
 // Advances are loaded when first needed: a width asked for before any glyph
