@@ -349,27 +349,33 @@ __attribute__((target("bmi2"))) void GatherRow(const uint64_t* from, const Gathe
 void GatherRow(const uint64_t*, const GatherPlan&, size_t, uint8_t*) {}
 #endif
 
-// Folds a row of words (a BitRow of `words` words) into folded, so that
-// the column where a span starts holds the span's combined value (OR keeps
-// white, AND keeps black): spans of `shortest` columns, and one column
-// longer where `longer` marks their start (when `mixed`).
+// One word of a folded row: the word here, with the one after it behind
+// it, folded so that the column where a span starts holds the span's
+// combined value (OR keeps white, AND keeps black): spans of `shortest`
+// columns, and one column longer where `longer` marks their start (when
+// `mixed`).
+template <bool keepWhite>
+inline uint64_t FoldWord(uint64_t here, uint64_t after, int32_t shortest, bool mixed, uint64_t longer) {
+  uint64_t v = here;
+  // The bits t columns to the right (0 < t < 64).
+  for (int32_t t = 1; t < shortest; ++t) {
+    const uint64_t right = (here << t) | (after >> (64 - t));
+    v = keepWhite ? v | right : v & right;
+  }
+  if (mixed) {
+    const uint64_t next = (here << shortest) | (after >> (64 - shortest));
+    v = keepWhite ? v | (next & longer) : v & (next | ~longer);
+  }
+  return v;
+}
+
+// Folds a row of words (a BitRow of `words` words) into folded, word by
+// word (FoldWord).
 template <bool keepWhite>
 void FoldSpans(const uint64_t* bits, uint64_t* folded, size_t words, int32_t shortest, bool mixed,
                const uint64_t* longer) {
-  for (size_t k = 1; k <= words; ++k) {
-    const uint64_t here = bits[k], after = bits[k + 1];
-    uint64_t v = here;
-    // The bits t columns to the right (0 < t < 64).
-    for (int32_t t = 1; t < shortest; ++t) {
-      const uint64_t right = (here << t) | (after >> (64 - t));
-      v = keepWhite ? v | right : v & right;
-    }
-    if (mixed) {
-      const uint64_t next = (here << shortest) | (after >> (64 - shortest));
-      v = keepWhite ? v | (next & longer[k]) : v & (next | ~longer[k]);
-    }
-    folded[k] = v;
-  }
+  for (size_t k = 1; k <= words; ++k)
+    folded[k] = FoldWord<keepWhite>(bits[k], bits[k + 1], shortest, mixed, longer[k]);
 }
 
 // Word k of a two-tone bitmap row of `bytes` bytes, bit 63 its leftmost
@@ -413,8 +419,8 @@ bool PlanCompact(const Box& clip, int32_t x, const std::vector<int32_t>& colFirs
 
 #ifdef SCRIBEPLOT_BIT_GATHER
 // One destination row from one source row of `bytes` bytes, in one pass:
-// each source word is folded with the one after it (see FoldSpans; no fold
-// when shortest is 1 and not mixed), its span starts gathered, and the bits
+// each source word is folded with the one after it (FoldWord; no fold when
+// shortest is 1 and not mixed), its span starts gathered, and the bits
 // appended to target from column startColumn on (the bits in front of it
 // are left 0, for the caller's mask).
 template <bool keepWhite, bool mixed>
@@ -430,15 +436,7 @@ __attribute__((target("bmi2"))) void CompactRow(const uint8_t* row, size_t bytes
   for (size_t i = 0; i < plan.masks.size(); ++i, ++k) {
     const uint64_t here = next;
     next = k + 1 < whole ? LoadBigEndian64(row + 8 * (k + 1)) : RowWord(row, bytes, k + 1);
-    uint64_t v = here;
-    for (int32_t t = 1; t < shortest; ++t) {
-      const uint64_t right = (here << t) | (next >> (64 - t));
-      v = keepWhite ? v | right : v & right;
-    }
-    if (mixed) {
-      const uint64_t after = (here << shortest) | (next >> (64 - shortest));
-      v = keepWhite ? v | (after & longer[1 + k]) : v & (after | ~longer[1 + k]);
-    }
+    const uint64_t v = FoldWord<keepWhite>(here, next, shortest, mixed, longer[1 + k]);
     const uint64_t got = _pext_u64(v, plan.masks[i]);
     const int n = plan.counts[i];
     const int total = heldBits + n;
