@@ -575,13 +575,8 @@ bool StretchMonoByWords(const BitmapObject& source, BitmapObject& out, const Box
       } else if (oneRow) {
         // One source row: its words straight from the bitmap.
         const uint8_t* src = source.bits.data() + static_cast<size_t>(r0) * source.widthBytes;
-        const size_t whole = static_cast<size_t>(source.widthBytes) / 8;
-        for (size_t k = 0; k < whole; ++k) bits[1 + k] = LoadBigEndian64(src + 8 * k);
-        if (whole < sourceWords) {
-          uint8_t tail[8] = {};
-          std::memcpy(tail, src + 8 * whole, static_cast<size_t>(source.widthBytes) - 8 * whole);
-          bits[1 + whole] = LoadBigEndian64(tail);
-        }
+        for (size_t k = 0; k < sourceWords; ++k)
+          bits[1 + k] = RowWord(src, static_cast<size_t>(source.widthBytes), k);
       } else {
         // The source rows this destination row takes, combined bytewise.
         CombineSourceRows(source, r0, r1, keepWhite, row);
