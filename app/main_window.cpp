@@ -65,12 +65,12 @@ struct SizeWindowCommand {
 };
 
 const SizeWindowCommand kSizeWindowCommands[] = {
-    {CMD_PRINTEDSIZE, &AppState::printedSizeWindow, "PRINTEDSIZEDLG", 17},
-    {CMD_DISPLAYSIZE, &AppState::displaySizeWindow, "DISPLAYSIZEDLG", 18},
-    {CMD_SAVEDSIZE, &AppState::savedSizeWindow, "SAVEDSIZEDLG", 21},
-    {CMD_LOGICALSIZE, &AppState::logicalSizeWindow, "LOGICALSIZEDLG", 19},
-    {CMD_SOURCESIZE, &AppState::sourceSizeWindow, "SOURCESIZEDLG", 16},
-    {CMD_PAGESIZE, &AppState::pageSizeWindow, "PAGESIZEDLG", 20},
+    {CMD_PRINTEDSIZE, &AppState::printedSizeWindow, DLG_PRINTEDSIZE, 17},
+    {CMD_DISPLAYSIZE, &AppState::displaySizeWindow, DLG_DISPLAYSIZE, 18},
+    {CMD_SAVEDSIZE, &AppState::savedSizeWindow, DLG_SAVEDSIZE, 21},
+    {CMD_LOGICALSIZE, &AppState::logicalSizeWindow, DLG_LOGICALSIZE, 19},
+    {CMD_SOURCESIZE, &AppState::sourceSizeWindow, DLG_SOURCESIZE, 16},
+    {CMD_PAGESIZE, &AppState::pageSizeWindow, DLG_PAGESIZE, 20},
 };
 
 // The order in which the windows open at the last exit are opened again.
@@ -354,7 +354,7 @@ void OnSaveResolution(HWND window, LPARAM) {
 
 void OnPrintResolution(HWND window, LPARAM) {
   ShowPrintResDialog(window);
-  if (app.SaveResChoice == 1027) {  // "Same as Print Resolution"
+  if (app.SaveResChoice == IDC_SAVERES_PRINT) {
     app.xSaveRes = app.xPrintRes;
     app.ySaveRes = app.yPrintRes;
     Recompute(window, REASON_SAVERES);
@@ -363,13 +363,13 @@ void OnPrintResolution(HWND window, LPARAM) {
 }
 
 void OnPageSetup(HWND window, LPARAM) {
-  DialogBox(app.instance, 2, window, SIZEDLGPROC);
+  DialogBox(app.instance, DLG_PAGESETUP, window, SIZEDLGPROC);
   Recompute(window, REASON_PAGESETUP);
 }
 
 void OnCalibrate(HWND window, LPARAM) {
-  DialogBox(app.instance, 4, window, ACTSIZEDLGPROC);
-  if (app.SaveResChoice == 1026) {  // "Same as Display dpi"
+  DialogBox(app.instance, DLG_CALIBRATE, window, ACTSIZEDLGPROC);
+  if (app.SaveResChoice == IDC_SAVERES_DISPLAY) {
     app.xSaveRes = app.xDisplayRes;
     app.ySaveRes = app.yDisplayRes;
     Recompute(window, REASON_SAVERES);

@@ -102,7 +102,7 @@ void OnCopy(HWND window, LPARAM lParam) {
   const HWND sender = LOWORD(static_cast<DWORD>(lParam));
   WORD type;
   if (sender == 0 || sender == GetDlgItem(window, CMD_COPY))
-    type = static_cast<WORD>(DialogBox(app.instance, FORMAT_BAR_DIALOG, window, BUTTONBARDLGPROC));
+    type = static_cast<WORD>(DialogBox(app.instance, DLG_FORMATBAR, window, BUTTONBARDLGPROC));
   else
     type = HIWORD(static_cast<DWORD>(lParam));
   if (type == OUTPUT_BMP) type = OUTPUT_DISPLAY;  // "bmp" copies the display bitmap

@@ -2,14 +2,12 @@
 // screen size, from which the display resolution follows.
 #include <cmath>
 
+#include "state/ids.h"
 #include "layout/set_dlg_item_float.h"
 #include "layout/size_windows.h"
 
 namespace {
 
-constexpr int16_t kWidth = 1025;
-constexpr int16_t kHeight = 1026;
-constexpr int16_t kOk = 1123;
 constexpr int kFieldSize = 20;  // 19 characters and the terminator
 
 // The measured size in an edit: empty, unreadable or below one inch is 1.0.
@@ -21,11 +19,11 @@ float MeasuredInches(HWND dialog, int16_t id) {
 }
 
 void OnOk(HWND dialog) {
-  app.HorzSize = MeasuredInches(dialog, kWidth);
+  app.HorzSize = MeasuredInches(dialog, IDC_MEASUREDWIDTH);
   app.xDisplayRes = DisplayResolutionOf(app.xScreenPixels, app.HorzSize);
-  app.VertSize = MeasuredInches(dialog, kHeight);
+  app.VertSize = MeasuredInches(dialog, IDC_MEASUREDHEIGHT);
   app.yDisplayRes = DisplayResolutionOf(app.yScreenPixels, app.VertSize);
-  EndDialog(dialog, 1);
+  EndDialog(dialog, IDOK);
 }
 
 }  // namespace
@@ -41,11 +39,11 @@ uint16_t DisplayResolutionOf(uint16_t pixels, float inches) {
 BOOL ACTSIZEDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
   switch (message) {
     case WM_INITDIALOG:
-      SetDlgItemFloat(dialog, kWidth, "%.2f", &app.HorzSize);
-      SetDlgItemFloat(dialog, kHeight, "%.2f", &app.VertSize);
+      SetDlgItemFloat(dialog, IDC_MEASUREDWIDTH, "%.2f", &app.HorzSize);
+      SetDlgItemFloat(dialog, IDC_MEASUREDHEIGHT, "%.2f", &app.VertSize);
       return TRUE;  // the dialog manager places the focus
     case WM_COMMAND:
-      if (wParam == kOk) OnOk(dialog);
+      if (wParam == IDC_OK) OnOk(dialog);
       return TRUE;  // every other command, Escape's included, does nothing
     default: return FALSE;
   }

@@ -10,18 +10,6 @@
 
 namespace {
 
-constexpr int16_t kNoPageSizing = 1025;
-constexpr int16_t kSourcePixels = 1035;
-constexpr int16_t kSourceInches = 1036;
-constexpr int16_t kPageWidth = 1026;
-constexpr int16_t kLeftMargin = 1027;
-constexpr int16_t kRightMargin = 1028;
-constexpr int16_t kBetweenMargins = 1029;
-constexpr int16_t kEnlargeFirst = 1030, kEnlargeLast = 1031;
-constexpr int16_t kReduceFirst = 1032, kReduceLast = 1033;
-constexpr int16_t kCompromise = 1037;
-constexpr int16_t kLimitPercent = 1038;
-constexpr int16_t kOk = 1123;
 constexpr int kFieldSize = 20;  // 19 characters and the terminator
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
@@ -36,7 +24,7 @@ void SetFloat(HWND dialog, int16_t id, const char* format, double value) {
 // are live only with page sizing on.
 void EnablePageControls(HWND dialog) {
   BOOL on = app.SizeIgnore != SIZE_IGNORE;
-  for (int16_t id = kPageWidth; id <= kReduceLast; ++id) EnableWindow(GetDlgItem(dialog, id), on);
+  for (int16_t id = IDC_PAGEWIDTH; id <= Truncate; ++id) EnableWindow(GetDlgItem(dialog, id), on);
 }
 
 double LeadingNumberOf(const char* text);
@@ -52,7 +40,7 @@ float FieldOr(HWND dialog, int16_t id, float fallback) {
 // number as read, not its float, is divided.
 float LimitFraction(HWND dialog) {
   char text[kFieldSize];
-  GetDlgItemText(dialog, kLimitPercent, text, kFieldSize);
+  GetDlgItemText(dialog, IDC_LIMITPERCENT, text, kFieldSize);
   return static_cast<float>(LeadingNumberOf(text) / 100.0);
 }
 
@@ -63,34 +51,34 @@ bool IsEmptyField(HWND dialog, int16_t id) {
 }
 
 void OnInitDialog(HWND dialog) {
-  SetFloat(dialog, kPageWidth, "%.2f", app.Pagewidth);
-  SetFloat(dialog, kLeftMargin, "%.2f", app.Leftmargin);
-  SetFloat(dialog, kRightMargin, "%.2f", app.Rightmargin);
-  CheckDlgButton(dialog, kCompromise, app.CompromizeQuality ? 1 : 0);
-  SetFloat(dialog, kLimitPercent, "%.2f", static_cast<double>(app.MaxFontExtentError) * 100.0);
-  SetFloat(dialog, kBetweenMargins, "%.2f",
+  SetFloat(dialog, IDC_PAGEWIDTH, "%.2f", app.Pagewidth);
+  SetFloat(dialog, IDC_LEFTMARGIN, "%.2f", app.Leftmargin);
+  SetFloat(dialog, IDC_RIGHTMARGIN, "%.2f", app.Rightmargin);
+  CheckDlgButton(dialog, IDC_COMPROMISE, app.CompromizeQuality ? 1 : 0);
+  SetFloat(dialog, IDC_LIMITPERCENT, "%.2f", static_cast<double>(app.MaxFontExtentError) * 100.0);
+  SetFloat(dialog, IDC_BETWEENMARGINS, "%.2f",
            static_cast<double>(app.Pagewidth) - app.Rightmargin - app.Leftmargin);
-  SetDlgItemInt(dialog, kSourcePixels, app.sourceText.widestLine, FALSE);
-  SetFloat(dialog, kSourceInches, "%.2f\"  ",
+  SetDlgItemInt(dialog, IDC_SOURCEPIXELS, app.sourceText.widestLine, FALSE);
+  SetFloat(dialog, IDC_SOURCEINCHES, "%.2f\"  ",
            static_cast<double>(app.sourceText.widestLine) / app.xLogicalRes);
-  CheckDlgButton(dialog, kNoPageSizing, app.SizeIgnore == SIZE_IGNORE ? 1 : 0);
-  CheckRadioButton(dialog, kEnlargeFirst, kEnlargeLast, app.SizeEnlarge);
-  CheckRadioButton(dialog, kReduceFirst, kReduceLast, app.SizeReduce);
+  CheckDlgButton(dialog, SIZE_IGNORE, app.SizeIgnore == SIZE_IGNORE ? 1 : 0);
+  CheckRadioButton(dialog, ScaleUp, PadBlanks, app.SizeEnlarge);
+  CheckRadioButton(dialog, ScaleDown, Truncate, app.SizeReduce);
   EnablePageControls(dialog);
 }
 
 // The field that leaves no room for the text, or 0 when the page has room:
 // a page width of 0 or less, or margins that meet or cross.
 int16_t FieldWithoutRoom(float page, float left, float right) {
-  if (!(page > 0.0f)) return kPageWidth;
-  if (!(static_cast<double>(page) - left - right > 0.0)) return kLeftMargin;
+  if (!(page > 0.0f)) return IDC_PAGEWIDTH;
+  if (!(static_cast<double>(page) - left - right > 0.0)) return IDC_LEFTMARGIN;
   return 0;
 }
 
 void OnOk(HWND dialog) {
-  const float page = FieldOr(dialog, kPageWidth, 8.25f);
-  const float left = FieldOr(dialog, kLeftMargin, 0.25f);
-  const float right = FieldOr(dialog, kRightMargin, 0.25f);
+  const float page = FieldOr(dialog, IDC_PAGEWIDTH, 8.25f);
+  const float left = FieldOr(dialog, IDC_LEFTMARGIN, 0.25f);
+  const float right = FieldOr(dialog, IDC_RIGHTMARGIN, 0.25f);
   // With page sizing on, a page without room for the text is refused and
   // the dialog stays open on the field to mend (with it off the fields are
   // greyed and play no part).
@@ -102,35 +90,35 @@ void OnOk(HWND dialog) {
     }
   }
   // The limit is typed in percent and kept as a fraction.
-  app.MaxFontExtentError = IsEmptyField(dialog, kLimitPercent) ? 0.08f : LimitFraction(dialog);
+  app.MaxFontExtentError = IsEmptyField(dialog, IDC_LIMITPERCENT) ? 0.08f : LimitFraction(dialog);
   app.Pagewidth = page;
   app.Leftmargin = left;
   app.Rightmargin = right;
-  EndDialog(dialog, 1);
+  EndDialog(dialog, IDOK);
 }
 
 void OnCommand(HWND dialog, WORD id) {
   switch (id) {
-    case kNoPageSizing:
+    case SIZE_IGNORE:
       app.SizeIgnore = app.SizeIgnore == SIZE_IGNORE ? 0 : SIZE_IGNORE;
-      CheckDlgButton(dialog, kNoPageSizing, app.SizeIgnore == SIZE_IGNORE ? 1 : 0);
+      CheckDlgButton(dialog, SIZE_IGNORE, app.SizeIgnore == SIZE_IGNORE ? 1 : 0);
       EnablePageControls(dialog);
       break;
-    case kEnlargeFirst:
-    case kEnlargeLast:
+    case ScaleUp:
+    case PadBlanks:
       app.SizeEnlarge = static_cast<int16_t>(id);
-      CheckRadioButton(dialog, kEnlargeFirst, kEnlargeLast, app.SizeEnlarge);
+      CheckRadioButton(dialog, ScaleUp, PadBlanks, app.SizeEnlarge);
       break;
-    case kReduceFirst:
-    case kReduceLast:
+    case ScaleDown:
+    case Truncate:
       app.SizeReduce = static_cast<int16_t>(id);
-      CheckRadioButton(dialog, kReduceFirst, kReduceLast, app.SizeReduce);
+      CheckRadioButton(dialog, ScaleDown, Truncate, app.SizeReduce);
       break;
-    case kCompromise:
+    case IDC_COMPROMISE:
       app.CompromizeQuality = app.CompromizeQuality == 0 ? 1 : 0;
-      CheckDlgButton(dialog, kCompromise, app.CompromizeQuality ? 1 : 0);
+      CheckDlgButton(dialog, IDC_COMPROMISE, app.CompromizeQuality ? 1 : 0);
       break;
-    case kOk: OnOk(dialog); break;
+    case IDC_OK: OnOk(dialog); break;
     default: break;  // Escape's cancel command included: only Ok ends the dialog
   }
 }

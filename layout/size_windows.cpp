@@ -60,17 +60,17 @@ void FloatOf(HWND w, int16_t id, const char* format, double value, char mark) {
 }
 
 void PaintDisplaySize(HWND w) {
-  Int(w, 1084, app.xScreenPixels);
-  Int(w, 1085, app.yScreenPixels);
-  Int(w, 1086, app.xDisplayRes);
-  Int(w, 1087, app.yDisplayRes);
+  Int(w, IDC_DISPLAY_WIDTH, app.xScreenPixels);
+  Int(w, IDC_DISPLAY_HEIGHT, app.yScreenPixels);
+  Int(w, IDC_DISPLAY_XDPI, app.xDisplayRes);
+  Int(w, IDC_DISPLAY_YDPI, app.yDisplayRes);
 }
 
 void PaintSourceSize(HWND w) {
   const SourceText& s = app.sourceText;
-  Int(w, 1094, s.longestLine);
-  Int(w, 1095, s.lineCount);
-  Int(w, 1096, s.charCount);
+  Int(w, IDC_SOURCE_COLS, s.longestLine);
+  Int(w, IDC_SOURCE_ROWS, s.lineCount);
+  Int(w, IDC_SOURCE_CHARS, s.charCount);
 }
 
 void PaintLogicalSize(HWND w) {
@@ -78,50 +78,50 @@ void PaintLogicalSize(HWND w) {
   uint16_t height = static_cast<uint16_t>(s.selectionHeight);  // taken as unsigned
   // The selection's height is held at 32767 when the lines would reach past it.
   const char held = HeldMark(height, static_cast<double>(s.lineHeight) * s.selectedCount);
-  Int(w, 1049, s.widestLine);
-  Float(w, 1052, kInches, app.xTextInches);
-  Int(w, 1050, height);
-  Mark(w, 1050, held);
-  FloatOf(w, 1053, kInches, app.yTextInches, held);
-  FloatOf(w, 1051, "%8.0f", static_cast<double>(s.widestLine) * height * app.bitsPerPixel / 8.0,
-          held);
-  Int(w, 1054, app.xLogicalRes);
-  Int(w, 1056, app.yLogicalRes);
+  Int(w, IDC_LOGICAL_WIDTH, s.widestLine);
+  Float(w, IDC_LOGICAL_XINCHES, kInches, app.xTextInches);
+  Int(w, IDC_LOGICAL_HEIGHT, height);
+  Mark(w, IDC_LOGICAL_HEIGHT, held);
+  FloatOf(w, IDC_LOGICAL_YINCHES, kInches, app.yTextInches, held);
+  FloatOf(w, IDC_LOGICAL_BYTES, "%8.0f",
+          static_cast<double>(s.widestLine) * height * app.bitsPerPixel / 8.0, held);
+  Int(w, IDC_LOGICAL_XDPI, app.xLogicalRes);
+  Int(w, IDC_LOGICAL_YDPI, app.yLogicalRes);
 }
 
 void PaintSavedSize(HWND w) {
   const LayoutResult& r = app.layoutResult;
   const char wide = HeldMark(r.PageWidth, app.realPageWidth);
   const char tall = HeldMark(r.PageHeight, app.realPageHeight);
-  Pixels(w, 1059, r.PageWidth, app.realPageWidth);
-  Pixels(w, 1060, r.PageHeight, app.realPageHeight);
-  FloatOf(w, 1061, "%8.0f",
+  Pixels(w, IDC_SAVED_WIDTH, r.PageWidth, app.realPageWidth);
+  Pixels(w, IDC_SAVED_HEIGHT, r.PageHeight, app.realPageHeight);
+  FloatOf(w, IDC_SAVED_BYTES, "%8.0f",
           static_cast<double>(r.PageWidth) * r.PageHeight * app.bitsPerPixel / 8.0,
           wide ? wide : tall);
-  Int(w, 1062, app.xSaveRes);
-  Int(w, 1063, app.ySaveRes);
+  Int(w, IDC_SAVED_XDPI, app.xSaveRes);
+  Int(w, IDC_SAVED_YDPI, app.ySaveRes);
 }
 
 void PaintPrintedSize(HWND w) {
   const LayoutResult& r = app.layoutResult;
-  FloatOf(w, 1079, kInches, static_cast<double>(r.PageWidth) / app.xPrintRes,
+  FloatOf(w, IDC_PRINTED_WIDTH, kInches, static_cast<double>(r.PageWidth) / app.xPrintRes,
           HeldMark(r.PageWidth, app.realPageWidth));
-  FloatOf(w, 1080, kInches, static_cast<double>(r.PageHeight) / app.yPrintRes,
+  FloatOf(w, IDC_PRINTED_HEIGHT, kInches, static_cast<double>(r.PageHeight) / app.yPrintRes,
           HeldMark(r.PageHeight, app.realPageHeight));
-  Int(w, 1081, app.xPrintRes);
-  Int(w, 1082, app.yPrintRes);
+  Int(w, IDC_PRINTED_XDPI, app.xPrintRes);
+  Int(w, IDC_PRINTED_YDPI, app.yPrintRes);
 }
 
 void PaintPageSize(HWND w) {
   const LayoutResult& r = app.layoutResult;
-  FloatOf(w, 1069, kInches, static_cast<double>(r.PageWidth) / app.xSaveRes,
+  FloatOf(w, IDC_PAGESIZE_WIDTH, kInches, static_cast<double>(r.PageWidth) / app.xSaveRes,
           HeldMark(r.PageWidth, app.realPageWidth));
-  FloatOf(w, 1070, kInches, static_cast<double>(app.drawWidth) / app.xSaveRes,
+  FloatOf(w, IDC_PAGESIZE_TEXT, kInches, static_cast<double>(app.drawWidth) / app.xSaveRes,
           HeldMark(app.drawWidth, app.realDrawWidth));
-  FloatOf(w, 1071, kInches, static_cast<double>(r.PageHeight) / app.ySaveRes,
+  FloatOf(w, IDC_PAGESIZE_HEIGHT, kInches, static_cast<double>(r.PageHeight) / app.ySaveRes,
           HeldMark(r.PageHeight, app.realPageHeight));
-  Float(w, 1072, "%.2fx  ", app.fontScale);
-  FloatOf(w, 1073, kInches, static_cast<double>(app.clippedWidth) / app.xSaveRes,
+  Float(w, IDC_PAGESIZE_SCALED, "%.2fx  ", app.fontScale);
+  FloatOf(w, IDC_PAGESIZE_CLIPPED, kInches, static_cast<double>(app.clippedWidth) / app.xSaveRes,
           HeldMark(app.clippedWidth, app.realClippedWidth));
 }
 
@@ -183,7 +183,8 @@ LRESULT OnPageSizeCtlColor(WPARAM wParam, LPARAM lParam) {
   if (HIWORD(static_cast<DWORD>(lParam)) != CTLCOLOR_STATIC) return 0;
   HDC dc = static_cast<HDC>(wParam);
   int16_t id = GetDlgCtrlID(static_cast<HWND>(LOWORD(static_cast<DWORD>(lParam))));
-  bool red = (id == 1072 && app.scaleNotApplied == 1) || (id == 1073 && app.textClipped == 1);
+  bool red = (id == IDC_PAGESIZE_SCALED && app.scaleNotApplied == 1) ||
+             (id == IDC_PAGESIZE_CLIPPED && app.textClipped == 1);
   SetTextColor(dc, red ? app.RatingRed : GetSysColor(COLOR_WINDOWTEXT));
   // The face colour the windows are drawn in, as the main window's statics
   // have it.

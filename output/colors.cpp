@@ -7,15 +7,7 @@
 
 namespace {
 
-constexpr int16_t IDC_OK = 1123;
-constexpr int16_t IDC_TEXT = 1026;
-constexpr int16_t IDC_BACKGROUND = 1025;
-constexpr int16_t IDC_TEXTSWATCH = 1028;
-constexpr int16_t IDC_BACKGROUNDSWATCH = 1027;
-constexpr int16_t IDC_MONOCHROME = 1029;
-constexpr int16_t IDC_24BIT = 1032;
-
-constexpr uint16_t kDepths[] = {1, 4, 8, 24};  // by button id - 1029
+constexpr uint16_t kDepths[] = {1, 4, 8, 24};  // by button id - IDC_MONOCHROME
 constexpr COLORREF kWhite = 0x00FFFFFF;
 
 // Rebuilt at every opening: nothing is remembered between them.
@@ -90,8 +82,10 @@ BOOL OnCommand(HWND dialog, WPARAM id) {
   switch (id) {
     case IDC_BACKGROUND: ChooseOne(dialog, app.bkgColor, state.backgroundSwatch); return TRUE;
     case IDC_TEXT: ChooseOne(dialog, app.txtColor, state.textSwatch); return TRUE;
-    case 1029: case 1030: case 1031: case 1032: OnDepth(dialog, static_cast<int16_t>(id)); return TRUE;
-    case IDC_OK: EndDialog(dialog, 1); return TRUE;
+    case IDC_MONOCHROME: case IDC_16COLOR: case IDC_256COLOR: case IDC_24BIT:
+      OnDepth(dialog, static_cast<int16_t>(id));
+      return TRUE;
+    case IDC_OK: EndDialog(dialog, IDOK); return TRUE;
     default: return FALSE;  // Cancel (Escape) among them: the dialog stays open
   }
 }
@@ -99,21 +93,21 @@ BOOL OnCommand(HWND dialog, WPARAM id) {
 }  // namespace
 
 uint16_t DepthOfButton(int16_t id) {
-  return id >= 1029 && id <= 1032 ? kDepths[id - 1029] : 1;
+  return id >= IDC_MONOCHROME && id <= IDC_24BIT ? kDepths[id - IDC_MONOCHROME] : 1;
 }
 
 int16_t ButtonOfDepth(uint16_t depth) {
   switch (depth) {
-    case 24: return 1032;
-    case 8: return 1031;
-    case 4: return 1030;
-    default: return 1029;
+    case 24: return IDC_24BIT;
+    case 8: return IDC_256COLOR;
+    case 4: return IDC_16COLOR;
+    default: return IDC_MONOCHROME;
   }
 }
 
 COLORREF MonochromeColor(COLORREF color) { return color == 0 ? 0 : kWhite; }
 
-void ShowColorDialog(HWND owner) { DialogBox(app.instance, 6, owner, COLORDLGPROC); }
+void ShowColorDialog(HWND owner) { DialogBox(app.instance, DLG_COLORS, owner, COLORDLGPROC); }
 
 BOOL COLORDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {

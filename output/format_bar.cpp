@@ -8,7 +8,7 @@
 namespace {
 
 // The save list's patterns without their "*.", in its order; a button's id
-// is its answer.
+// is its answer, the output type it names.
 const char* const kFormatLabels[3] = {"bmp", "dib", "pcx"};
 
 // The buttons, while the bar is open.
@@ -38,7 +38,7 @@ void OnInitFormatBar(HWND dialog) {
   for (int16_t i = 0; i < 3; ++i)
     formatButtons[i] = CreateWindow("button", kFormatLabels[i], WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0,
                                     static_cast<int16_t>(i * ch), cw, ch, dialog,
-                                    static_cast<HMENU>(i + 1), app.instance, nullptr);
+                                    static_cast<HMENU>(OUTPUT_BMP + i), app.instance, nullptr);
 
   MoveWindow(dialog, x, y, static_cast<int16_t>(sideFrame + cw + rightFrame),
              static_cast<int16_t>(topFrame + 3 * ch + bottomFrame), TRUE);

@@ -5,12 +5,9 @@
 #include "platform/platform.h"
 
 // The dialog procedure of template 8, run modally with the main window as
-// its parent: DialogBox(instance, 8, window, BUTTONBARDLGPROC). The bar
+// its parent: DialogBox(instance, DLG_FORMATBAR, window, BUTTONBARDLGPROC). The bar
 // opens at the parent's horizontal middle, a third of the way down, and
 // ends with the id of the button pressed: 1 "bmp", 2 "dib", 3 "pcx". Enter
 // presses the focused button ("bmp" at first), Escape gives 2; there is no
 // way to cancel.
 BOOL BUTTONBARDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
-
-// The template's number.
-constexpr int16_t FORMAT_BAR_DIALOG = 8;

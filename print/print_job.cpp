@@ -15,7 +15,7 @@ int16_t PrintBands(HWND owner, HDC printer, HDC copyContext, int16_t width, int1
   int16_t result = 0;
   app.printCancelled = 0;
 
-  app.cancelPrintDialog = CreateDialog(app.instance, "SP_CANCELPRINTDLG", owner, CANCELPRINTDLGPROC);
+  app.cancelPrintDialog = CreateDialog(app.instance, DLG_CANCELPRINT, owner, CANCELPRINTDLGPROC);
   EnableWindow(owner, FALSE);
   SetAbortProc(printer, ABORTPRINTPROC);
   // The wait cursor for the job; Cancel still takes clicks and keys.

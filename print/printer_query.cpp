@@ -8,10 +8,6 @@
 
 namespace {
 
-constexpr int16_t kCancel = 1122;
-constexpr int16_t kOk = 1123;
-constexpr int16_t kPrinterList = 1026;
-constexpr int16_t kQualityList = 1029;
 constexpr WPARAM kFromTop = static_cast<WPARAM>(-1);  // CB_SELECTSTRING, CB_INSERTSTRING: the end
 constexpr int kNameListSize = 4096;
 constexpr int kMaxResolutions = 20;
@@ -54,7 +50,7 @@ void LookUpPrinter(HWND dialog) {
   app.printerDriver = LoadPrinterDriver(app.printerDriver, device, *gRecord);
   GlobalUnlock(gDeviceName);
   if (app.printerDriver > 32) {
-    QueryPrinterResolutions(app.printerDriver, dialog, kQualityList, *gRecord);
+    QueryPrinterResolutions(app.printerDriver, dialog, IDC_QUALITYLIST, *gRecord);
   }
 }
 
@@ -64,7 +60,7 @@ BOOL OnInitDialog(HWND dialog, LPARAM lParam) {
   gDeviceName = GlobalAlloc(GHND, kPrinterNameSize);
   if (!gNameList || !gDeviceName) {  // no room for the work texts: as Cancel
     FreeWorkTexts();
-    EndDialog(dialog, kCancel);
+    EndDialog(dialog, IDC_CANCEL);
     return TRUE;
   }
   char* device = reinterpret_cast<char*>(GlobalLock(gDeviceName));
@@ -81,13 +77,13 @@ BOOL OnInitDialog(HWND dialog, LPARAM lParam) {
   GetProfileString("devices", nullptr, "", names, kNameListSize);
   SetCursor(previous);
 
-  SendDlgItemMessage(dialog, kPrinterList, CB_RESETCONTENT, 0, 0);
-  SendDlgItemMessage(dialog, kQualityList, CB_RESETCONTENT, 0, 0);
+  SendDlgItemMessage(dialog, IDC_PRINTERLIST, CB_RESETCONTENT, 0, 0);
+  SendDlgItemMessage(dialog, IDC_QUALITYLIST, CB_RESETCONTENT, 0, 0);
   for (const char* name = names; *name; name += std::strlen(name) + 1) {
-    SendDlgItemMessage(dialog, kPrinterList, CB_INSERTSTRING, kFromTop,
+    SendDlgItemMessage(dialog, IDC_PRINTERLIST, CB_INSERTSTRING, kFromTop,
                        reinterpret_cast<LPARAM>(name));
   }
-  SendDlgItemMessage(dialog, kPrinterList, CB_SELECTSTRING, kFromTop,
+  SendDlgItemMessage(dialog, IDC_PRINTERLIST, CB_SELECTSTRING, kFromTop,
                      reinterpret_cast<LPARAM>(device));
   GlobalUnlock(gNameList);
   GlobalUnlock(gDeviceName);
@@ -98,51 +94,51 @@ BOOL OnInitDialog(HWND dialog, LPARAM lParam) {
 
 void OnPrinterChosen(HWND dialog) {
   if (!gDeviceName) return;  // the dialog is ending: its work texts are gone
-  LRESULT index = SendDlgItemMessage(dialog, kPrinterList, CB_GETCURSEL, 0, 0);
+  LRESULT index = SendDlgItemMessage(dialog, IDC_PRINTERLIST, CB_GETCURSEL, 0, 0);
   char* device = reinterpret_cast<char*>(GlobalLock(gDeviceName));
   device[0] = 0;
   LRESULT length = index < 0 ? CB_ERR
-                             : SendDlgItemMessage(dialog, kPrinterList, CB_GETLBTEXTLEN,
+                             : SendDlgItemMessage(dialog, IDC_PRINTERLIST, CB_GETLBTEXTLEN,
                                                   static_cast<WPARAM>(index), 0);
   if (length >= 0 && length < kPrinterNameSize) {
-    SendDlgItemMessage(dialog, kPrinterList, CB_GETLBTEXT, static_cast<WPARAM>(index),
+    SendDlgItemMessage(dialog, IDC_PRINTERLIST, CB_GETLBTEXT, static_cast<WPARAM>(index),
                        reinterpret_cast<LPARAM>(device));
   }
   GlobalUnlock(gDeviceName);
   // The list shows this printer's resolutions or none: never those of the
   // printer chosen before, which Ok would otherwise return.
-  SendDlgItemMessage(dialog, kQualityList, CB_RESETCONTENT, 0, 0);
+  SendDlgItemMessage(dialog, IDC_QUALITYLIST, CB_RESETCONTENT, 0, 0);
   LookUpPrinter(dialog);
 }
 
 void OnOk(HWND dialog) {
-  LRESULT index = SendDlgItemMessage(dialog, kQualityList, CB_GETCURSEL, 0, 0);
+  LRESULT index = SendDlgItemMessage(dialog, IDC_QUALITYLIST, CB_GETCURSEL, 0, 0);
   ReleaseDriver();
   FreeWorkTexts();
   if (index < 0) {  // no resolution to take: nothing chosen, as Cancel
-    EndDialog(dialog, kCancel);
+    EndDialog(dialog, IDC_CANCEL);
     return;
   }
   DWORD data = static_cast<DWORD>(
-      SendDlgItemMessage(dialog, kQualityList, CB_GETITEMDATA, static_cast<WPARAM>(index), 0));
+      SendDlgItemMessage(dialog, IDC_QUALITYLIST, CB_GETITEMDATA, static_cast<WPARAM>(index), 0));
   gRecord->xRes = LOWORD(data);
   gRecord->yRes = HIWORD(data);
-  EndDialog(dialog, kOk);
+  EndDialog(dialog, IDC_OK);
 }
 
 void OnCancel(HWND dialog) {
   ReleaseDriver();
   FreeWorkTexts();
-  EndDialog(dialog, kCancel);
+  EndDialog(dialog, IDC_CANCEL);
 }
 
 BOOL OnCommand(HWND dialog, WPARAM id, LPARAM lParam) {
   switch (id) {
-    case kPrinterList:
+    case IDC_PRINTERLIST:
       if (HIWORD(static_cast<DWORD>(lParam)) == CBN_SELCHANGE) OnPrinterChosen(dialog);
       break;
-    case kOk: OnOk(dialog); break;
-    case kCancel: OnCancel(dialog); break;
+    case IDC_OK: OnOk(dialog); break;
+    case IDC_CANCEL: OnCancel(dialog); break;
     default: break;  // Escape's command included: nothing
   }
   return TRUE;
@@ -277,12 +273,12 @@ BOOL SELECTPRINTERDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lPara
 }
 
 BOOL SelectPrinterResolution(HWND owner, uint16_t* x, uint16_t* y) {
-  int16_t result = DialogBoxParam(app.instance, 7, owner, SELECTPRINTERDLGPROC,
+  int16_t result = DialogBoxParam(app.instance, DLG_SELECTPRINTER, owner, SELECTPRINTERDLGPROC,
                                   reinterpret_cast<LPARAM>(&app.PrinterInfo));
   // However the dialog ended, no driver and no work text outlives it.
   ReleaseDriver();
   FreeWorkTexts();
-  if (result != kOk) return FALSE;
+  if (result != IDC_OK) return FALSE;
   *x = app.PrinterInfo.xRes;
   *y = app.PrinterInfo.yRes;
   return TRUE;

@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr int16_t kOk = 1123;
 constexpr int kRows = 5;
 constexpr int kUserRow = 4;  // "User defined:", whose pair is the result slot
 constexpr int kXField = 5;   // index in ButtonIds
@@ -77,7 +76,7 @@ void OnOk(HWND dialog) {
     p.XValues[kUserRow] = p.XValues[row];
     p.YValues[kUserRow] = p.YValues[row];
   }
-  EndDialog(dialog, 1);
+  EndDialog(dialog, IDOK);
 }
 
 BOOL OnCommand(HWND dialog, WPARAM id) {
@@ -85,7 +84,7 @@ BOOL OnCommand(HWND dialog, WPARAM id) {
   int row = RowOf(*gParams, id);
   if (row >= 0) {
     OnRow(dialog, row);
-  } else if (id == kOk) {
+  } else if (id == IDC_OK) {
     OnOk(dialog);
   }
   return TRUE;  // every other command, Escape's included, does nothing
@@ -111,7 +110,7 @@ bool RunDialog(HWND owner, int16_t templateId, ResDialogParams& params) {
   int16_t result = DialogBoxParam(app.instance, templateId, owner, CHOOSERESDLGPROC,
                                   reinterpret_cast<LPARAM>(&params));
   gParams = nullptr;  // the block lives no longer than this opening
-  return result == 1;
+  return result == IDOK;
 }
 
 }  // namespace
@@ -137,7 +136,7 @@ void ShowSaveResDialog(HWND owner) {
   params.XValues = table.x;
   params.YValues = table.y;
   params.QueryPrinter = 0;
-  if (!RunDialog(owner, 3, params)) return;
+  if (!RunDialog(owner, DLG_SAVERES, params)) return;
   app.xSaveRes = table.x[kUserRow];
   app.ySaveRes = table.y[kUserRow];
   app.SaveResChoice = params.Choice;
@@ -152,7 +151,7 @@ void ShowPrintResDialog(HWND owner) {
   params.YValues = table.y;
   params.QueryPrinter = 1;
   params.PrinterQuery = SelectPrinterResolution;
-  if (!RunDialog(owner, 5, params)) return;
+  if (!RunDialog(owner, DLG_PRINTRES, params)) return;
   app.xPrintRes = table.x[kUserRow];
   app.yPrintRes = table.y[kUserRow];
   app.PrintResChoice = params.Choice;

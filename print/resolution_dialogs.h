@@ -8,8 +8,10 @@
 // The creation parameter of CHOOSERESDLGPROC, made by the launcher for each
 // opening.
 struct ResDialogParams {
-  uint16_t Choice = 1029;  // in: the row checked at the start; out: at Ok
-  uint16_t ButtonIds[7] = {1025, 1026, 1027, 1028, 1029, 1030, 1031};  // rows, X, Y
+  uint16_t Choice = IDC_RES_USER;  // in: the row checked at the start; out: at Ok
+  // The rows, then X and Y.
+  uint16_t ButtonIds[7] = {IDC_RES_LOGICAL, IDC_RES_ROW2, IDC_RES_ROW3, IDC_RES_300,
+                           IDC_RES_USER,    IDC_RES_X,    IDC_RES_Y};
   uint16_t* XValues = nullptr;  // the table's five x values (the fifth: the result slot)
   uint16_t* YValues = nullptr;
   uint16_t QueryPrinter = 0;    // 1: "User defined:" asks the printer query

@@ -1,4 +1,5 @@
 #include "resources/resources.h"
+#include "state/ids.h"
 
 // "SP_CANCELPRINTDLG": the small modeless dialog that lets the user cancel a
 // print job while it runs. Its caption is set when it opens.
@@ -8,14 +9,14 @@ namespace {
 constexpr uint32_t kChild = WS_CHILD | WS_VISIBLE;
 
 const DlgItemTemplate kCancelPrintItems[] = {
-    {1122, "button", kChild | WS_TABSTOP | BS_DEFPUSHBUTTON, "&Cancel ", 37, 26, 57, 16},
-    {1123, "static", kChild | SS_CENTER, "Press to cancel", 9, 10, 112, 8},
+    {IDC_CANCELPRINT, "button", kChild | WS_TABSTOP | BS_DEFPUSHBUTTON, "&Cancel ", 37, 26, 57, 16},
+    {IDC_CANCELTEXT, "static", kChild | SS_CENTER, "Press to cancel", 9, 10, 112, 8},
 };
 
 }  // namespace
 
 const DlgTemplate kCancelPrintDialog = {
-    "SP_CANCELPRINTDLG", 0,
+    DLG_CANCELPRINT, 0,
     WS_POPUP | WS_VISIBLE | WS_CAPTION,  // a caption and no system menu
     124, 72, 131, 47,
     nullptr, nullptr,

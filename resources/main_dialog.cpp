@@ -1,4 +1,5 @@
 #include "resources/resources.h"
+#include "state/ids.h"
 
 // The main window's template "Scribeplot", menu 9, the whole string table,
 // the message catalogue and the help text.
@@ -15,67 +16,67 @@ constexpr int16_t kNoId = -1;
 
 // Template order is the keyboard order.
 const DlgItemTemplate kMainItems[] = {
-    {1028, "button", kChild | WS_TABSTOP | BS_DEFPUSHBUTTON, "Help", 6, 136, 30, 11},
-    {1031, "button", kButton, "About...", 6, 148, 30, 11},
-    {1036, "button", kButton, "Fonts", 40, 136, 30, 11},
-    {1037, "button", kButton, "Colors", 40, 148, 30, 11},
-    {1040, "button", kButton, "Open", 74, 136, 45, 11},
-    {1045, "button", kButton, "Select All", 74, 148, 45, 11},
-    {1029, "button", kButton, "Save", 123, 136, 30, 11},
-    {1038, "button", kButton, "Copy", 123, 148, 30, 11},
-    {1039, "button", kButton, "Print", 153, 136, 30, 11},
-    {1042, "button", kButton, "Preview", 153, 148, 30, 11},
-    {1030, "button", kButton, "Clear", 187, 136, 30, 11},
-    {1041, "button", kButton, "Exit", 187, 148, 30, 11},
-    {1048, "button", kIndicator, "", 87, 124, 6, 6},
+    {CMD_HELP, "button", kChild | WS_TABSTOP | BS_DEFPUSHBUTTON, "Help", 6, 136, 30, 11},
+    {CMD_ABOUT, "button", kButton, "About...", 6, 148, 30, 11},
+    {CMD_FONTS, "button", kButton, "Fonts", 40, 136, 30, 11},
+    {CMD_COLORS, "button", kButton, "Colors", 40, 148, 30, 11},
+    {CMD_OPEN, "button", kButton, "Open", 74, 136, 45, 11},
+    {CMD_SELECTALL, "button", kButton, "Select All", 74, 148, 45, 11},
+    {CMD_SAVE, "button", kButton, "Save", 123, 136, 30, 11},
+    {CMD_COPY, "button", kButton, "Copy", 123, 148, 30, 11},
+    {CMD_PRINT, "button", kButton, "Print", 153, 136, 30, 11},
+    {CMD_PREVIEW, "button", kButton, "Preview", 153, 148, 30, 11},
+    {CMD_CLEAR, "button", kButton, "Clear", 187, 136, 30, 11},
+    {CMD_EXIT, "button", kButton, "Exit", 187, 148, 30, 11},
+    {CMD_SIZEINDICATOR, "button", kIndicator, "", 87, 124, 6, 6},
     {kNoId, "button", kChild | BS_GROUPBOX, "", 3, 130, 217, 31},
-    {1026, "listbox", kLineList, "", 4, 14, 216, 108},
-    {1025, "static", kChild | SS_CENTER, "", 5, 3, 212, 8},
+    {IDC_LINELIST, "listbox", kLineList, "", 4, 14, 216, 108},
+    {IDC_FILENAME, "static", kChild | SS_CENTER, "", 5, 3, 212, 8},
     {kNoId, "static", kChild | SS_LEFT, " pt", 15, 123, 11, 8},
-    {1089, "static", kChild | SS_LEFT, "FixedSys", 26, 123, 57, 8},
-    {1090, "static", kChild | SS_RIGHT, "9", 4, 123, 11, 8},
+    {IDC_FONTFACE, "static", kChild | SS_LEFT, "FixedSys", 26, 123, 57, 8},
+    {IDC_FONTPOINTS, "static", kChild | SS_RIGHT, "9", 4, 123, 11, 8},
     {kNoId, "static", kChild | SS_RIGHT, "Free:", 169, 123, 19, 8},
-    {1097, "static", kChild | SS_LEFT, "", 188, 123, 32, 8},
+    {IDC_FREEMEMORY, "static", kChild | SS_LEFT, "", 188, 123, 32, 8},
     {kNoId, "static", kChild | SS_LEFT, "Size", 94, 123, 16, 8},
     {kNoId, "static", kChild | SS_LEFT, "Quality", 121, 123, 25, 8},
-    {1049, "button", kIndicator, "", 114, 124, 6, 6},
+    {CMD_QUALITYINDICATOR, "button", kIndicator, "", 114, 124, 6, 6},
 };
 
 const MenuItemTemplate kFileMenu[] = {
-    {"&Clear", 1030, nullptr, 0},
-    {"&Open...", 1040, nullptr, 0},
-    {"E&xit", 1041, nullptr, 0},
+    {"&Clear", CMD_CLEAR, nullptr, 0},
+    {"&Open...", CMD_OPEN, nullptr, 0},
+    {"E&xit", CMD_EXIT, nullptr, 0},
 };
 const MenuItemTemplate kBitmapMenu[] = {
-    {"S&elect All", 1045, nullptr, 0},
+    {"S&elect All", CMD_SELECTALL, nullptr, 0},
     {nullptr, 0, nullptr, 0},
-    {"&Save...", 1029, nullptr, 0},
-    {"&Copy...", 1038, nullptr, 0},
-    {"&Print...", 1039, nullptr, 0},
-    {"Pre&view", 1042, nullptr, 0},
+    {"&Save...", CMD_SAVE, nullptr, 0},
+    {"&Copy...", CMD_COPY, nullptr, 0},
+    {"&Print...", CMD_PRINT, nullptr, 0},
+    {"Pre&view", CMD_PREVIEW, nullptr, 0},
 };
 const MenuItemTemplate kViewMenu[] = {
-    {"&Display Size", 1035, nullptr, 0},
-    {"&Page Size", 1033, nullptr, 0},
-    {"&Source Size", 1047, nullptr, 0},
-    {"&Logical Size", 1046, nullptr, 0},
-    {"S&aved Size", 1032, nullptr, 0},
-    {"P&rinted Size", 1034, nullptr, 0},
+    {"&Display Size", CMD_DISPLAYSIZE, nullptr, 0},
+    {"&Page Size", CMD_PAGESIZE, nullptr, 0},
+    {"&Source Size", CMD_SOURCESIZE, nullptr, 0},
+    {"&Logical Size", CMD_LOGICALSIZE, nullptr, 0},
+    {"S&aved Size", CMD_SAVEDSIZE, nullptr, 0},
+    {"P&rinted Size", CMD_PRINTEDSIZE, nullptr, 0},
 };
 const MenuItemTemplate kSettingsMenu[] = {
-    {"C&alibrate Display", 1088, nullptr, 0},
+    {"C&alibrate Display", CMD_CALIBRATE, nullptr, 0},
     {nullptr, 0, nullptr, 0},
-    {"Page Se&tup...", 1068, nullptr, 0},
+    {"Page Se&tup...", CMD_PAGESETUP, nullptr, 0},
     {nullptr, 0, nullptr, 0},
-    {"&Colors", 1037, nullptr, 0},
-    {"&Fonts", 1036, nullptr, 0},
+    {"&Colors", CMD_COLORS, nullptr, 0},
+    {"&Fonts", CMD_FONTS, nullptr, 0},
     {nullptr, 0, nullptr, 0},
-    {"&Save Resolution", 1057, nullptr, 0},
-    {"&Print Resolution", 1083, nullptr, 0},
+    {"&Save Resolution", CMD_SAVERES, nullptr, 0},
+    {"&Print Resolution", CMD_PRINTRES, nullptr, 0},
 };
 const MenuItemTemplate kHelpMenu[] = {
-    {"&Help", 1028, nullptr, 0},
-    {"&About", 1031, nullptr, 0},
+    {"&Help", CMD_HELP, nullptr, 0},
+    {"&About", CMD_ABOUT, nullptr, 0},
 };
 
 template <size_t N>
@@ -101,7 +102,7 @@ const DlgTemplate kMainDialog = {
     "Scribeplot", "Scribeplot", "System", 10,
     kMainItems, static_cast<int16_t>(sizeof kMainItems / sizeof kMainItems[0])};
 
-const MenuTemplate kMainMenu = {9, kMenuBar, CountOf(kMenuBar)};
+const MenuTemplate kMainMenu = {MENU_MAIN, kMenuBar, CountOf(kMenuBar)};
 
 // The string table: the program's names (1-4), the message titles (5-21),
 // and the settings file's sections, keys and words (32-109), which the

@@ -1,4 +1,5 @@
 #include "resources/resources.h"
+#include "state/ids.h"
 
 // The save resolution dialog (3), the print resolution dialog (5) and the
 // printer query (7). Positions and sizes are in dialog units.
@@ -27,28 +28,28 @@ constexpr int16_t CountOf(const DlgItemTemplate (&)[N]) {
 }
 
 const DlgItemTemplate kSaveResolutionItems[] = {
-    {1123, "button", kDefaultButton | WS_GROUP, "Ok", 52, 116, 24, 14},
-    {1025, "button", kFirstRadio, "Same as Logical dpi", 18, 29, 88, 12},
-    {1026, "button", kRadio, "Same as Display dpi", 18, 41, 88, 12},
-    {1027, "button", kRadio, "Same as Print Resolution", 18, 53, 93, 12},
-    {1028, "button", kRadio, "300 x 300  (Lazer Pr)", 18, 65, 88, 12},
-    {1029, "button", kRadio, "User defined:", 18, 77, 52, 12},
-    {1030, "edit", kEdit | WS_GROUP, "", 84, 77, 22, 12},
-    {1031, "edit", kEdit, "", 84, 89, 22, 12},
+    {IDC_OK, "button", kDefaultButton | WS_GROUP, "Ok", 52, 116, 24, 14},
+    {IDC_RES_LOGICAL, "button", kFirstRadio, "Same as Logical dpi", 18, 29, 88, 12},
+    {IDC_SAVERES_DISPLAY, "button", kRadio, "Same as Display dpi", 18, 41, 88, 12},
+    {IDC_SAVERES_PRINT, "button", kRadio, "Same as Print Resolution", 18, 53, 93, 12},
+    {IDC_RES_300, "button", kRadio, "300 x 300  (Lazer Pr)", 18, 65, 88, 12},
+    {IDC_RES_USER, "button", kRadio, "User defined:", 18, 77, 52, 12},
+    {IDC_RES_X, "edit", kEdit | WS_GROUP, "", 84, 77, 22, 12},
+    {IDC_RES_Y, "edit", kEdit, "", 84, 89, 22, 12},
     {kNoId, "button", kGroupBox, "Use Resolution (dpi)", 8, 11, 108, 100},
     {kNoId, "static", kRightLabel, "X -", 72, 79, 10, 12},
     {kNoId, "static", kRightLabel, "Y -", 72, 91, 10, 12},
 };
 
 const DlgItemTemplate kPrintResolutionItems[] = {
-    {1123, "button", kDefaultButton | WS_GROUP, "Ok", 52, 116, 24, 14},
-    {1025, "button", kFirstRadio, "Same as Logical dpi", 18, 29, 88, 12},
-    {1026, "button", kRadio, "180 x 180 (24pin)", 18, 41, 88, 12},
-    {1027, "button", kRadio, "204 x 196  (FAX)", 18, 53, 88, 12},
-    {1028, "button", kRadio, "300 x 300  (Lazer Pr)", 18, 65, 88, 12},
-    {1029, "button", kRadio, "User defined:", 18, 77, 52, 12},
-    {1030, "edit", kEdit | WS_GROUP, "", 84, 77, 22, 12},
-    {1031, "edit", kEdit, "", 84, 89, 22, 12},
+    {IDC_OK, "button", kDefaultButton | WS_GROUP, "Ok", 52, 116, 24, 14},
+    {IDC_RES_LOGICAL, "button", kFirstRadio, "Same as Logical dpi", 18, 29, 88, 12},
+    {IDC_PRINTRES_24PIN, "button", kRadio, "180 x 180 (24pin)", 18, 41, 88, 12},
+    {IDC_PRINTRES_FAX, "button", kRadio, "204 x 196  (FAX)", 18, 53, 88, 12},
+    {IDC_RES_300, "button", kRadio, "300 x 300  (Lazer Pr)", 18, 65, 88, 12},
+    {IDC_RES_USER, "button", kRadio, "User defined:", 18, 77, 52, 12},
+    {IDC_RES_X, "edit", kEdit | WS_GROUP, "", 84, 77, 22, 12},
+    {IDC_RES_Y, "edit", kEdit, "", 84, 89, 22, 12},
     {kNoId, "button", kGroupBox, "Use Resolution (dpi)", 8, 11, 108, 100},
     {kNoId, "static", kRightLabel, "X -", 72, 79, 10, 12},
     {kNoId, "static", kRightLabel, "Y -", 72, 91, 10, 12},
@@ -56,23 +57,24 @@ const DlgItemTemplate kPrintResolutionItems[] = {
 
 // Cancel is the default button: Enter cancels.
 const DlgItemTemplate kSelectPrinterItems[] = {
-    {1122, "button", kDefaultButton | WS_GROUP, "Cancel", 130, 6, 31, 14},
-    {1123, "button", kButton, "Ok", 132, 24, 28, 14},
-    {1026, "combobox", kDropDownList, "", 41, 7, 79, 64},
-    {1029, "combobox", kDropDownList, "", 41, 25, 57, 45},
+    {IDC_CANCEL, "button", kDefaultButton | WS_GROUP, "Cancel", 130, 6, 31, 14},
+    {IDC_OK, "button", kButton, "Ok", 132, 24, 28, 14},
+    {IDC_PRINTERLIST, "combobox", kDropDownList, "", 41, 7, 79, 64},
+    {IDC_QUALITYLIST, "combobox", kDropDownList, "", 41, 25, 57, 45},
     {kNoId, "static", kLabel, "Printer: ", 11, 10, 28, 8},
     {kNoId, "static", kLabel, "Quality: ", 11, 28, 28, 8},
 };
 
 }  // namespace
 
-const DlgTemplate kSaveResolutionDialog = {nullptr, 3, kModalStyle, 52, 40, 124, 137, nullptr,
-                                           nullptr, "SAVE RESOLUTION", "System", 10,
+const DlgTemplate kSaveResolutionDialog = {nullptr, DLG_SAVERES, kModalStyle, 52, 40, 124, 137,
+                                           nullptr, nullptr, "SAVE RESOLUTION", "System", 10,
                                            kSaveResolutionItems, CountOf(kSaveResolutionItems)};
-const DlgTemplate kPrintResolutionDialog = {nullptr, 5, kModalStyle, 121, 63, 124, 137, nullptr,
-                                            nullptr, "ULTIMATE PRINT RESOLUTION", "System", 10,
-                                            kPrintResolutionItems,
+const DlgTemplate kPrintResolutionDialog = {nullptr, DLG_PRINTRES, kModalStyle, 121, 63, 124, 137,
+                                            nullptr, nullptr, "ULTIMATE PRINT RESOLUTION", "System",
+                                            10, kPrintResolutionItems,
                                             CountOf(kPrintResolutionItems)};
-const DlgTemplate kSelectPrinterDialog = {nullptr, 7, kModalStyle, 100, 90, 168, 45, nullptr,
-                                          nullptr, "Select Printer  & Resolution", "System", 10,
-                                          kSelectPrinterItems, CountOf(kSelectPrinterItems)};
+const DlgTemplate kSelectPrinterDialog = {nullptr, DLG_SELECTPRINTER, kModalStyle, 100, 90, 168, 45,
+                                          nullptr, nullptr, "Select Printer  & Resolution",
+                                          "System", 10, kSelectPrinterItems,
+                                          CountOf(kSelectPrinterItems)};

@@ -361,17 +361,17 @@ void LoadSettings(const char* fileName) {
   app.depthButton = ButtonOfDepth(app.bitsPerPixel);
   // Only the four depths the images are built at are kept; any other value
   // (0 included) is Monochrome, which is also what the depth button shows.
-  if (app.depthButton == 1029) app.bitsPerPixel = 1;
+  if (app.depthButton == IDC_MONOCHROME) app.bitsPerPixel = 1;
 
   section = LoadName(SEC_SAVERESDLG);
   app.xSaveRes = ResolutionOrDefault(ReadSetting(fileName, s, KEY_XSAVERES, K::Integer).integer);
   app.ySaveRes = ResolutionOrDefault(ReadSetting(fileName, s, KEY_YSAVERES, K::Integer).integer);
-  app.SaveResChoice = 1029;
+  app.SaveResChoice = IDC_RES_USER;
 
   section = LoadName(SEC_PRINTRESDLG);
   app.xPrintRes = ResolutionOrDefault(ReadSetting(fileName, s, KEY_XPRINTRES, K::Integer).integer);
   app.yPrintRes = ResolutionOrDefault(ReadSetting(fileName, s, KEY_YPRINTRES, K::Integer).integer);
-  app.PrintResChoice = 1029;
+  app.PrintResChoice = IDC_RES_USER;
 
   section = LoadName(SEC_FILEFORMATS);
   app.saveDialog.nFilterIndex =

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/platform.h"
+#include "state/ids.h"
 
 // ---- the loaded text (line list control 1026) ----------------------------------
 struct SourceText {
@@ -93,15 +94,15 @@ struct AppState {
   uint16_t xDisplayRes = 0, yDisplayRes = 0;
   uint16_t xSaveRes = 96, ySaveRes = 96;
   uint16_t xPrintRes = 96, yPrintRes = 96;
-  uint16_t SaveResChoice = 1029, PrintResChoice = 1029;
+  uint16_t SaveResChoice = IDC_RES_USER, PrintResChoice = IDC_RES_USER;
   float xTextInches = 0.0f, yTextInches = 0.0f;
   float xSaveRatio = 1.0f, ySaveRatio = 1.0f;
   float saveTextWidth = 0.0f;
 
   // page settings
   int16_t SizeIgnore = 0;
-  int16_t SizeEnlarge = 1031;
-  int16_t SizeReduce = 1033;
+  int16_t SizeEnlarge = PadBlanks;
+  int16_t SizeReduce = Truncate;
   float Pagewidth = 8.25f, Leftmargin = 0.25f, Rightmargin = 0.25f;
   int16_t CompromizeQuality = 0;
   float MaxFontExtentError = 0.0f;
@@ -138,7 +139,7 @@ struct AppState {
   COLORREF bkgColor = 0x00FFFFFF;
   COLORREF txtColor = 0x00000000;
   uint16_t bitsPerPixel = 1;
-  int16_t depthButton = 1029;
+  int16_t depthButton = IDC_MONOCHROME;
 
   // output commands
   DWORD lastResult = 0;

@@ -1,5 +1,5 @@
-// Numbers the program lives by: command and control ids, reason codes,
-// string-table ids, results and the rating colours.
+// Numbers the program lives by: command, control and dialog ids, reason
+// codes, string-table ids and results, each under one name.
 #pragma once
 
 #include "platform/win_types.h"
@@ -39,15 +39,51 @@ enum Command : WORD {
   CMD_CALIBRATE = 1088,
 };
 
-// Controls of the main window.
+// Controls of the main window. The buttons carry their commands' ids; the
+// line list, the Select All button and the two indicators are addressed as
+// controls too, by the same numbers.
 constexpr int16_t IDC_FILENAME = 1025;
-constexpr int16_t IDC_LINELIST = 1026;
+constexpr int16_t IDC_LINELIST = static_cast<int16_t>(CMD_LINELIST);
 constexpr int16_t IDC_FONTFACE = 1089;
 constexpr int16_t IDC_FONTPOINTS = 1090;
 constexpr int16_t IDC_FREEMEMORY = 1097;
-constexpr int16_t IDC_SIZEINDICATOR = 1048;
-constexpr int16_t IDC_QUALITYINDICATOR = 1049;
-constexpr int16_t IDC_SELECTALL = 1045;
+constexpr int16_t IDC_SIZEINDICATOR = static_cast<int16_t>(CMD_SIZEINDICATOR);
+constexpr int16_t IDC_QUALITYINDICATOR = static_cast<int16_t>(CMD_QUALITYINDICATOR);
+constexpr int16_t IDC_SELECTALL = static_cast<int16_t>(CMD_SELECTALL);
+
+// The dialogs, by template number or name, and the main menu.
+constexpr int16_t DLG_PAGESETUP = 2;
+constexpr int16_t DLG_SAVERES = 3;
+constexpr int16_t DLG_CALIBRATE = 4;
+constexpr int16_t DLG_PRINTRES = 5;
+constexpr int16_t DLG_COLORS = 6;
+constexpr int16_t DLG_SELECTPRINTER = 7;
+constexpr int16_t DLG_FORMATBAR = 8;
+constexpr int16_t MENU_MAIN = 9;
+constexpr char DLG_DISPLAYSIZE[] = "DISPLAYSIZEDLG";
+constexpr char DLG_SOURCESIZE[] = "SOURCESIZEDLG";
+constexpr char DLG_LOGICALSIZE[] = "LOGICALSIZEDLG";
+constexpr char DLG_SAVEDSIZE[] = "SAVEDSIZEDLG";
+constexpr char DLG_PRINTEDSIZE[] = "PRINTEDSIZEDLG";
+constexpr char DLG_PAGESIZE[] = "PAGESIZEDLG";
+constexpr char DLG_CANCELPRINT[] = "SP_CANCELPRINTDLG";
+
+// The Ok button of every dialog that has one, and the printer query's
+// Cancel; the printer query ends with the id of the one pressed. The
+// program's other dialogs end with IDOK.
+constexpr int16_t IDC_CANCEL = 1122;
+constexpr int16_t IDC_OK = 1123;
+
+// The page setup dialog. Its check box and radio buttons are the page
+// setting values below.
+constexpr int16_t IDC_PAGEWIDTH = 1026;
+constexpr int16_t IDC_LEFTMARGIN = 1027;
+constexpr int16_t IDC_RIGHTMARGIN = 1028;
+constexpr int16_t IDC_BETWEENMARGINS = 1029;
+constexpr int16_t IDC_SOURCEPIXELS = 1035;
+constexpr int16_t IDC_SOURCEINCHES = 1036;
+constexpr int16_t IDC_COMPROMISE = 1037;
+constexpr int16_t IDC_LIMITPERCENT = 1038;
 
 // RecomputeLayout reason codes: the first stage to redo.
 constexpr int16_t REASON_NEWTEXT = 1044;
@@ -56,12 +92,77 @@ constexpr int16_t REASON_SELECTION = 1036;
 constexpr int16_t REASON_SAVERES = 1032;
 constexpr int16_t REASON_PAGESETUP = 1068;
 
-// Page setting values.
-constexpr int16_t SIZE_IGNORE = 1025;
+// Page setting values: each is the id of the page setup's button that
+// chooses it.
+constexpr int16_t SIZE_IGNORE = 1025;  // "No Page Sizing"
 constexpr int16_t ScaleUp = 1030;
 constexpr int16_t PadBlanks = 1031;
 constexpr int16_t ScaleDown = 1032;
 constexpr int16_t Truncate = 1033;
+
+// The calibration dialog.
+constexpr int16_t IDC_MEASUREDWIDTH = 1025;
+constexpr int16_t IDC_MEASUREDHEIGHT = 1026;
+
+// The colour dialog. The depth buttons' ids are the values of depthButton,
+// and the group box around them shares the first one's.
+constexpr int16_t IDC_BACKGROUND = 1025;
+constexpr int16_t IDC_TEXT = 1026;
+constexpr int16_t IDC_BACKGROUNDSWATCH = 1027;
+constexpr int16_t IDC_TEXTSWATCH = 1028;
+constexpr int16_t IDC_MONOCHROME = 1029;
+constexpr int16_t IDC_16COLOR = 1030;
+constexpr int16_t IDC_256COLOR = 1031;
+constexpr int16_t IDC_24BIT = 1032;
+
+// The save and print resolution dialogs: five rows, whose ids are the
+// values of SaveResChoice and PrintResChoice, and the two fields of
+// "User defined:".
+constexpr int16_t IDC_RES_LOGICAL = 1025;
+constexpr int16_t IDC_RES_ROW2 = 1026;
+constexpr int16_t IDC_RES_ROW3 = 1027;
+constexpr int16_t IDC_SAVERES_DISPLAY = IDC_RES_ROW2;  // "Same as Display dpi"
+constexpr int16_t IDC_SAVERES_PRINT = IDC_RES_ROW3;    // "Same as Print Resolution"
+constexpr int16_t IDC_PRINTRES_24PIN = IDC_RES_ROW2;   // "180 x 180 (24pin)"
+constexpr int16_t IDC_PRINTRES_FAX = IDC_RES_ROW3;     // "204 x 196  (FAX)"
+constexpr int16_t IDC_RES_300 = 1028;
+constexpr int16_t IDC_RES_USER = 1029;
+constexpr int16_t IDC_RES_X = 1030;
+constexpr int16_t IDC_RES_Y = 1031;
+
+// The printer query.
+constexpr int16_t IDC_PRINTERLIST = 1026;
+constexpr int16_t IDC_QUALITYLIST = 1029;
+
+// The figures of the six size windows.
+constexpr int16_t IDC_DISPLAY_WIDTH = 1084;
+constexpr int16_t IDC_DISPLAY_HEIGHT = 1085;
+constexpr int16_t IDC_DISPLAY_XDPI = 1086;
+constexpr int16_t IDC_DISPLAY_YDPI = 1087;
+constexpr int16_t IDC_SOURCE_COLS = 1094;
+constexpr int16_t IDC_SOURCE_ROWS = 1095;
+constexpr int16_t IDC_SOURCE_CHARS = 1096;
+constexpr int16_t IDC_LOGICAL_WIDTH = 1049;
+constexpr int16_t IDC_LOGICAL_HEIGHT = 1050;
+constexpr int16_t IDC_LOGICAL_BYTES = 1051;
+constexpr int16_t IDC_LOGICAL_XINCHES = 1052;
+constexpr int16_t IDC_LOGICAL_YINCHES = 1053;
+constexpr int16_t IDC_LOGICAL_XDPI = 1054;
+constexpr int16_t IDC_LOGICAL_YDPI = 1056;
+constexpr int16_t IDC_SAVED_WIDTH = 1059;
+constexpr int16_t IDC_SAVED_HEIGHT = 1060;
+constexpr int16_t IDC_SAVED_BYTES = 1061;
+constexpr int16_t IDC_SAVED_XDPI = 1062;
+constexpr int16_t IDC_SAVED_YDPI = 1063;
+constexpr int16_t IDC_PAGESIZE_WIDTH = 1069;
+constexpr int16_t IDC_PAGESIZE_TEXT = 1070;
+constexpr int16_t IDC_PAGESIZE_HEIGHT = 1071;
+constexpr int16_t IDC_PAGESIZE_SCALED = 1072;
+constexpr int16_t IDC_PAGESIZE_CLIPPED = 1073;
+constexpr int16_t IDC_PRINTED_WIDTH = 1079;
+constexpr int16_t IDC_PRINTED_HEIGHT = 1080;
+constexpr int16_t IDC_PRINTED_XDPI = 1081;
+constexpr int16_t IDC_PRINTED_YDPI = 1082;
 
 // OutputType
 constexpr WORD OUTPUT_DISPLAY = 0;

@@ -1,5 +1,5 @@
-// The program's resources as data: the main window's template, menu 9 and
-// the string table as the platform finds them.
+// The program's resources as data: the main window's template, menu 9, the
+// other dialogs' control ids and the string table as the platform finds them.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -160,6 +160,51 @@ TEST_F(ResourcesTest, Menu9IsTheMenuTree) {
       EXPECT_EQ(item.id, want.id);
       EXPECT_EQ(item.children, nullptr);
     }
+  }
+}
+
+// The other dialogs as the program opens them, by number or by name: the
+// caption tells which dialog was found, and the ids of its controls, in
+// template order, are the numbers the dialog procedures and the settings
+// rely on (-1: a control nothing addresses).
+struct DialogIdsRow {
+  const char* name;  // nullptr: found by number
+  int16_t number;
+  const char* caption;
+  std::vector<int16_t> ids;
+};
+
+const DialogIdsRow kDialogIds[] = {
+    {nullptr, 2, "Page Sizing Options",
+     {-1, 1025, -1, 1035, -1, 1036, -1, 1026, -1, 1027, -1, 1028, -1, 1029, -1, 1030, 1031, -1,
+      1032, 1033, -1, 1037, -1, -1, 1038, -1, 1123}},
+    {nullptr, 3, "SAVE RESOLUTION", {1123, 1025, 1026, 1027, 1028, 1029, 1030, 1031, -1, -1, -1}},
+    {nullptr, 4, "Actual Screen Size (Inches)", {-1, 1025, -1, -1, 1026, -1, 1123}},
+    {nullptr, 5, "ULTIMATE PRINT RESOLUTION",
+     {1123, 1025, 1026, 1027, 1028, 1029, 1030, 1031, -1, -1, -1}},
+    {nullptr, 6, "Change Colors", {1123, 1026, 1025, 1028, 1027, 1029, 1030, 1031, 1032, 1029}},
+    {nullptr, 7, "Select Printer  & Resolution", {1122, 1123, 1026, 1029, -1, -1}},
+    {nullptr, 8, "Format", {}},
+    {"DISPLAYSIZEDLG", 0, "Display Size", {-1, 1084, -1, 1085, -1, 1086, -1, 1087}},
+    {"SOURCESIZEDLG", 0, "Source Text", {-1, 1094, -1, 1095, -1, 1096}},
+    {"LOGICALSIZEDLG", 0, "Logical Size",
+     {-1, -1, 1049, 1052, -1, 1050, 1053, -1, 1051, -1, 1054, -1, 1056}},
+    {"SAVEDSIZEDLG", 0, "Saved Size", {-1, 1059, -1, 1060, -1, 1061, -1, 1062, -1, 1063}},
+    {"PRINTEDSIZEDLG", 0, "Printed Size", {-1, 1079, -1, 1080, -1, 1081, -1, 1082}},
+    {"PAGESIZEDLG", 0, "Page Size", {-1, 1069, -1, 1070, -1, 1071, -1, -1, 1072, -1, 1073}},
+    {"SP_CANCELPRINTDLG", 0, "", {1122, 1123}},
+};
+
+TEST_F(ResourcesTest, EveryDialogIsFoundAndAddressesItsControlsByTheirIds) {
+  for (const DialogIdsRow& row : kDialogIds) {
+    SCOPED_TRACE(row.name ? row.name : std::to_string(row.number));
+    const DlgTemplate* t = row.name ? platform::FindDialogTemplate(row.name)
+                                    : platform::FindDialogTemplate(row.number);
+    ASSERT_NE(t, nullptr);
+    EXPECT_STREQ(t->caption, row.caption);
+    std::vector<int16_t> ids;
+    for (int i = 0; i < t->itemCount; ++i) ids.push_back(t->items[i].id);
+    EXPECT_EQ(ids, row.ids);
   }
 }
 

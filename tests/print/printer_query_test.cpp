@@ -11,6 +11,7 @@
 #include "platform/test_hooks.h"
 #include "print/printer_query.h"
 #include "state/app_state.h"
+#include "state/ids.h"
 #include "tests/print/dialog_helpers.h"
 #include "tests/support/app_fixture.h"
 #include "tests/support/print_system.h"
@@ -22,11 +23,6 @@ int LiveGlobalBlocks();  // memory.cpp
 }
 
 namespace {
-
-constexpr int16_t kCancel = 1122;
-constexpr int16_t kOk = 1123;
-constexpr int16_t kPrinters = 1026;
-constexpr int16_t kQuality = 1029;
 
 const std::vector<std::string> kPdfQualities = {"  150,  150", "  300,  300", "  600,  600",
                                                 " 1200, 1200", " 2400, 2400"};
@@ -79,10 +75,11 @@ class PrinterQueryTest : public testing_support::AppFixture {
     return out;
   }
   static void Choose(HWND q, const std::string& printer) {
-    auto items = ComboItems(q, kPrinters);
+    auto items = ComboItems(q, IDC_PRINTERLIST);
     auto at = std::find(items.begin(), items.end(), printer);
     ASSERT_NE(at, items.end()) << printer;
-    platform::UserSelectComboItem(GetDlgItem(q, kPrinters), static_cast<int16_t>(at - items.begin()));
+    platform::UserSelectComboItem(GetDlgItem(q, IDC_PRINTERLIST),
+                                  static_cast<int16_t>(at - items.begin()));
   }
 
   testing_support::PrintSystem cups_;
@@ -92,13 +89,13 @@ TEST_F(PrinterQueryTest, OpensOnTheDefaultPrinterWithItsResolutionsTheLastSelect
   StandardQueues();
   Outcome out = Query([](HWND q) {
     EXPECT_EQ(Caption(q), kQueryCaption);
-    EXPECT_EQ(ComboItems(q, kPrinters), (std::vector<std::string>{"Draft", "PDF"}));
-    EXPECT_EQ(ComboSelectedText(q, kPrinters), "PDF");
-    EXPECT_EQ(ComboItems(q, kQuality), kPdfQualities);
-    EXPECT_EQ(ComboSelection(q, kQuality), 4);
-    EXPECT_EQ(SendDlgItemMessage(q, kQuality, CB_GETITEMDATA, 1, 0), MAKELONG(300, 300));
+    EXPECT_EQ(ComboItems(q, IDC_PRINTERLIST), (std::vector<std::string>{"Draft", "PDF"}));
+    EXPECT_EQ(ComboSelectedText(q, IDC_PRINTERLIST), "PDF");
+    EXPECT_EQ(ComboItems(q, IDC_QUALITYLIST), kPdfQualities);
+    EXPECT_EQ(ComboSelection(q, IDC_QUALITYLIST), 4);
+    EXPECT_EQ(SendDlgItemMessage(q, IDC_QUALITYLIST, CB_GETITEMDATA, 1, 0), MAKELONG(300, 300));
     EXPECT_EQ(platform::LoadedDriverCount(), 1);  // the default printer's driver
-    Click(q, kOk);
+    Click(q, IDC_OK);
   });
   EXPECT_TRUE(out.ok);
   EXPECT_EQ(out.x, 2400);
@@ -114,11 +111,11 @@ TEST_F(PrinterQueryTest, AnotherPrintersThreeResolutionsInTheDriversOrder) {
   StandardQueues();
   Outcome out = Query([](HWND q) {
     Choose(q, "Draft");
-    EXPECT_EQ(ComboItems(q, kQuality),
+    EXPECT_EQ(ComboItems(q, IDC_QUALITYLIST),
               (std::vector<std::string>{"   75,   75", "  150,  150", "  300,  300"}));
-    EXPECT_EQ(ComboSelection(q, kQuality), 2);
+    EXPECT_EQ(ComboSelection(q, IDC_QUALITYLIST), 2);
     EXPECT_EQ(platform::LoadedDriverCount(), 1);  // the one before was released
-    Click(q, kOk);
+    Click(q, IDC_OK);
   });
   EXPECT_TRUE(out.ok);
   EXPECT_EQ(out.x, 300);
@@ -131,10 +128,10 @@ TEST_F(PrinterQueryTest, AnEntryPicksItsPairAndUnequalAxesStayApart) {
   ASSERT_TRUE(AddQueue("Fine", {{600, 1200}, {1200, 600}, {360, 180}}, 0));
   Outcome out = Query([](HWND q) {
     Choose(q, "Fine");
-    EXPECT_EQ(ComboItems(q, kQuality),
+    EXPECT_EQ(ComboItems(q, IDC_QUALITYLIST),
               (std::vector<std::string>{"  600, 1200", " 1200,  600", "  360,  180"}));
-    SendDlgItemMessage(q, kQuality, CB_SETCURSEL, 1, 0);
-    Click(q, kOk);
+    SendDlgItemMessage(q, IDC_QUALITYLIST, CB_SETCURSEL, 1, 0);
+    Click(q, IDC_OK);
   });
   EXPECT_TRUE(out.ok);
   EXPECT_EQ(out.x, 1200);
@@ -147,12 +144,12 @@ TEST_F(PrinterQueryTest, MoreThanTwentyResolutionsListTheFirstTwenty) {
   ASSERT_TRUE(AddQueue("Many", many, 0));
   ASSERT_TRUE(cups_.SetDefault("Many"));
   Outcome out = Query([](HWND q) {
-    auto items = ComboItems(q, kQuality);
+    auto items = ComboItems(q, IDC_QUALITYLIST);
     ASSERT_EQ(items.size(), 20u);
     EXPECT_EQ(items.front(), "   50,   50");
     EXPECT_EQ(items.back(), " 1000, 1000");
-    EXPECT_EQ(ComboSelection(q, kQuality), 19);
-    Click(q, kOk);
+    EXPECT_EQ(ComboSelection(q, IDC_QUALITYLIST), 19);
+    Click(q, IDC_OK);
   });
   EXPECT_EQ(out.x, 1000);
 }
@@ -161,10 +158,10 @@ TEST_F(PrinterQueryTest, MoreThanTwentyResolutionsListTheFirstTwenty) {
 // "ERROR,," and its driver cannot be loaded.
 TEST_F(PrinterQueryTest, WithNoPrintersTheDriverErrorDrvCannotBeLoaded) {
   Outcome out = Query([](HWND q) {
-    EXPECT_TRUE(ComboItems(q, kPrinters).empty());
-    EXPECT_EQ(ComboSelection(q, kPrinters), CB_ERR);
-    EXPECT_TRUE(ComboItems(q, kQuality).empty());
-    Click(q, kOk);
+    EXPECT_TRUE(ComboItems(q, IDC_PRINTERLIST).empty());
+    EXPECT_EQ(ComboSelection(q, IDC_PRINTERLIST), CB_ERR);
+    EXPECT_TRUE(ComboItems(q, IDC_QUALITYLIST).empty());
+    Click(q, IDC_OK);
   });
   ASSERT_EQ(Boxes().size(), 1u);
   EXPECT_EQ(Boxes()[0].text, "ERROR.DRV");
@@ -184,8 +181,8 @@ TEST_F(PrinterQueryTest, APrinterThatHasGoneCannotBeLoadedAndOffersNoResolution)
   Outcome out = Query([this](HWND q) {
     ASSERT_TRUE(cups_.RemoveQueue("Draft")) << cups_.WhyNot();
     Choose(q, "Draft");
-    EXPECT_TRUE(ComboItems(q, kQuality).empty());  // not PDF's any more
-    Click(q, kOk);
+    EXPECT_TRUE(ComboItems(q, IDC_QUALITYLIST).empty());  // not PDF's any more
+    Click(q, IDC_OK);
   });
   ASSERT_EQ(Boxes().size(), 1u);
   EXPECT_EQ(Boxes()[0].text, "ERROR.DRV");
@@ -221,9 +218,9 @@ TEST_F(PrinterQueryTest, EachStepOfTheQueryStandsInForTheOneBefore) {
       if (row.noContext) platform::SetFault(platform::Fault::CreatePrinterDC, 1);
       Choose(q, row.printer);
       platform::ClearFaults();
-      EXPECT_EQ(ComboItems(q, kQuality), (std::vector<std::string>{row.entry}));
-      EXPECT_EQ(ComboSelection(q, kQuality), 0);
-      Click(q, kOk);
+      EXPECT_EQ(ComboItems(q, IDC_QUALITYLIST), (std::vector<std::string>{row.entry}));
+      EXPECT_EQ(ComboSelection(q, IDC_QUALITYLIST), 0);
+      Click(q, IDC_OK);
     });
     EXPECT_TRUE(out.ok);
   }
@@ -237,7 +234,7 @@ TEST_F(PrinterQueryTest, CancelAfterAPrinterChangeReturnsFalseAndKeepsTheResolut
   app.PrinterInfo.yRes = 196;
   Outcome out = Query([](HWND q) {
     Choose(q, "Draft");
-    Click(q, kCancel);
+    Click(q, IDC_CANCEL);
   });
   EXPECT_FALSE(out.ok);
   EXPECT_EQ(out.x, 7);
@@ -248,11 +245,11 @@ TEST_F(PrinterQueryTest, CancelAfterAPrinterChangeReturnsFalseAndKeepsTheResolut
 TEST_F(PrinterQueryTest, EnterCancelsAndEscapeDoesNothing) {
   StandardQueues();
   Outcome out = Query([](HWND q) {
-    MSG escape{GetDlgItem(q, kPrinters), WM_KEYDOWN, platform::VK_ESCAPE, 0};
+    MSG escape{GetDlgItem(q, IDC_PRINTERLIST), WM_KEYDOWN, platform::VK_ESCAPE, 0};
     IsDialogMessage(q, &escape);
     platform::ProcessPendingMessages();
     EXPECT_TRUE(IsWindowVisible(q));
-    MSG enter{GetDlgItem(q, kPrinters), WM_KEYDOWN, platform::VK_RETURN, 0};
+    MSG enter{GetDlgItem(q, IDC_PRINTERLIST), WM_KEYDOWN, platform::VK_RETURN, 0};
     IsDialogMessage(q, &enter);
   });
   EXPECT_FALSE(out.ok);
@@ -262,12 +259,12 @@ TEST_F(PrinterQueryTest, EachOpeningStartsAgainFromTheDefaultPrinter) {
   StandardQueues();
   Query([](HWND q) {
     Choose(q, "Draft");
-    Click(q, kOk);
+    Click(q, IDC_OK);
   });
   Query([](HWND q) {
-    EXPECT_EQ(ComboSelectedText(q, kPrinters), "PDF");
-    EXPECT_EQ(ComboItems(q, kQuality), kPdfQualities);
-    Click(q, kCancel);
+    EXPECT_EQ(ComboSelectedText(q, IDC_PRINTERLIST), "PDF");
+    EXPECT_EQ(ComboItems(q, IDC_QUALITYLIST), kPdfQualities);
+    Click(q, IDC_CANCEL);
   });
 }
 
@@ -290,9 +287,9 @@ TEST_F(PrinterQueryTest, ALongQueueNameLoadsItsDriver) {
   ASSERT_TRUE(AddQueue(name, {{360, 360}}, 0));
   ASSERT_TRUE(cups_.SetDefault(name));
   Outcome out = Query([&](HWND q) {
-    EXPECT_EQ(ComboSelectedText(q, kPrinters), name);
-    EXPECT_EQ(ComboItems(q, kQuality), (std::vector<std::string>{"  360,  360"}));
-    Click(q, kOk);
+    EXPECT_EQ(ComboSelectedText(q, IDC_PRINTERLIST), name);
+    EXPECT_EQ(ComboItems(q, IDC_QUALITYLIST), (std::vector<std::string>{"  360,  360"}));
+    Click(q, IDC_OK);
   });
   EXPECT_TRUE(Boxes().empty());
   EXPECT_EQ(out.x, 360);
@@ -334,7 +331,7 @@ TEST_F(PrinterQueryTest, TheWaitCursorShowsWhileThePrintSystemIsAsked) {
     EXPECT_EQ(platform::CurrentCursor(), before);  // not while the dialog waits for the user
     Choose(q, "Draft");
     EXPECT_EQ(platform::CurrentCursor(), before);
-    Click(q, kOk);
+    Click(q, IDC_OK);
   });
   platform::SetPrinterBackend(watching.real());
   ASSERT_FALSE(watching.cursors.empty());

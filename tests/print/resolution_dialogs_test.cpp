@@ -26,10 +26,6 @@ using namespace print_tests;
 
 namespace {
 
-constexpr int16_t kOk = 1123;
-constexpr int16_t kX = 1030;
-constexpr int16_t kY = 1031;
-
 class ResolutionDialogsTest : public testing_support::AppFixture {
  protected:
   void SetUp() override {
@@ -57,7 +53,7 @@ class ResolutionDialogsTest : public testing_support::AppFixture {
     dialogs.On(caption, [&](HWND d) {
       ran = true;
       drive(d);
-      if (IsWindow(d)) Click(d, kOk);
+      if (IsWindow(d)) Click(d, IDC_OK);
     });
     Command(command);
     EXPECT_TRUE(ran) << caption;
@@ -74,8 +70,8 @@ TEST_F(ResolutionDialogsTest, FirstRunBothOpenOnUserDefinedWith96AndOkKeeps96) {
     SCOPED_TRACE(caption);
     Run(command, caption, [](HWND d) {
       EXPECT_EQ(CheckedRows(d), "00001");
-      EXPECT_EQ(Text(d, kX), "96");
-      EXPECT_EQ(Text(d, kY), "96");
+      EXPECT_EQ(Text(d, IDC_RES_X), "96");
+      EXPECT_EQ(Text(d, IDC_RES_Y), "96");
     });
   }
   EXPECT_EQ(app.xSaveRes, 96);
@@ -154,8 +150,8 @@ TEST_F(ResolutionDialogsTest, UserDefinedFieldsAreReadAtOk) {
     SCOPED_TRACE(std::string(row.x) + " / " + row.y);
     Run(CMD_SAVERES, kSaveCaption, [&](HWND d) {
       Click(d, 1029);
-      Type(d, kX, row.x);
-      Type(d, kY, row.y);
+      Type(d, IDC_RES_X, row.x);
+      Type(d, IDC_RES_Y, row.y);
     });
     EXPECT_EQ(app.xSaveRes, row.wantX);
     EXPECT_EQ(app.ySaveRes, row.wantY);
@@ -166,8 +162,8 @@ TEST_F(ResolutionDialogsTest, UserDefinedFieldsAreReadAtOk) {
 TEST_F(ResolutionDialogsTest, ANumberTypedWhileAnotherRowIsCheckedIsIgnored) {
   Run(CMD_SAVERES, kSaveCaption, [](HWND d) {
     Click(d, 1028);
-    Type(d, kX, "123");
-    Type(d, kY, "456");
+    Type(d, IDC_RES_X, "123");
+    Type(d, IDC_RES_Y, "456");
     EXPECT_EQ(CheckedRows(d), "00010");  // typing does not check "User defined:"
   });
   EXPECT_EQ(app.xSaveRes, 300);
@@ -195,7 +191,7 @@ TEST_F(ResolutionDialogsTest, RowTwoOffersTheDisplayResolutionAfterACalibration)
   dialogs.On("Actual Screen Size (Inches)", [](HWND d) {
     Type(d, 1025, "10.00");
     Type(d, 1026, "8.00");
-    Click(d, kOk);
+    Click(d, IDC_OK);
   });
   app.xScreenPixels = 1000;
   app.yScreenPixels = 600;
@@ -204,7 +200,7 @@ TEST_F(ResolutionDialogsTest, RowTwoOffersTheDisplayResolutionAfterACalibration)
   ASSERT_EQ(app.yDisplayRes, 75);
   dialogs.On(kSaveCaption, [](HWND d) {
     Click(d, 1026);
-    Click(d, kOk);
+    Click(d, IDC_OK);
   });
   Command(CMD_SAVERES);
   EXPECT_EQ(app.xSaveRes, 100);
@@ -214,7 +210,7 @@ TEST_F(ResolutionDialogsTest, RowTwoOffersTheDisplayResolutionAfterACalibration)
   // From now on a calibration carries the save resolution along.
   dialogs.On("Actual Screen Size (Inches)", [](HWND d) {
     Type(d, 1025, "5.00");
-    Click(d, kOk);
+    Click(d, IDC_OK);
   });
   Command(CMD_CALIBRATE);
   EXPECT_EQ(app.xSaveRes, 200);
@@ -231,7 +227,7 @@ TEST_F(ResolutionDialogsTest, TheResultSlotKeepsWhatTheDialogLastProduced) {
   app.yPrintRes = 360;
   Run(CMD_SAVERES, kSaveCaption, [](HWND d) {
     EXPECT_EQ(CheckedRows(d), "00010");
-    EXPECT_EQ(Text(d, kX), "300");  // the slot, not the member
+    EXPECT_EQ(Text(d, IDC_RES_X), "300");  // the slot, not the member
     Click(d, 1027);
   });
   EXPECT_EQ(app.xSaveRes, 720);
@@ -245,7 +241,7 @@ TEST_F(ResolutionDialogsTest, TheDialogsAreTheirTemplates) {
     EXPECT_EQ(Text(d, 1027), "Same as Print Resolution");
     EXPECT_EQ(Text(d, 1028), "300 x 300  (Lazer Pr)");
     EXPECT_EQ(Text(d, 1029), "User defined:");
-    EXPECT_EQ(Text(d, kOk), "Ok");
+    EXPECT_EQ(Text(d, IDC_OK), "Ok");
   });
   Run(CMD_PRINTRES, kPrintCaption, [](HWND d) {
     EXPECT_EQ(Text(d, 1026), "180 x 180 (24pin)");
@@ -341,14 +337,14 @@ TEST_F(ResolutionDialogsTest, APrintersResolutionFillsTheFields) {
     Click(d, 1028);
     Click(d, 1029);  // opens the printer query
     EXPECT_EQ(CheckedRows(d), "00001");
-    EXPECT_EQ(Text(d, kX), "300");
-    EXPECT_EQ(Text(d, kY), "300");
-    Click(d, kOk);
+    EXPECT_EQ(Text(d, IDC_RES_X), "300");
+    EXPECT_EQ(Text(d, IDC_RES_Y), "300");
+    Click(d, IDC_OK);
   });
   dialogs.On(kQueryCaption, [](HWND q) {
     platform::UserSelectComboItem(GetDlgItem(q, 1026), 0);  // "Draft"
     ASSERT_EQ(ComboSelectedText(q, 1029), "  300,  300");
-    Click(q, kOk);
+    Click(q, IDC_OK);
   });
   Command(CMD_PRINTRES);
   EXPECT_EQ(dialogs.Seen(), (std::vector<std::string>{kPrintCaption, kQueryCaption}));
@@ -363,12 +359,12 @@ TEST_F(ResolutionDialogsTest, ACancelledPrinterQueryChangesNothing) {
   START_CUPS_OR_SKIP();
   Dialogs dialogs;
   dialogs.On(kPrintCaption, [](HWND d) {
-    Type(d, kX, "111");
+    Type(d, IDC_RES_X, "111");
     Click(d, 1029);
     EXPECT_EQ(CheckedRows(d), "00001");
-    EXPECT_EQ(Text(d, kX), "111");  // the fields as they were
-    EXPECT_EQ(Text(d, kY), "96");
-    Click(d, kOk);
+    EXPECT_EQ(Text(d, IDC_RES_X), "111");  // the fields as they were
+    EXPECT_EQ(Text(d, IDC_RES_Y), "96");
+    Click(d, IDC_OK);
   });
   dialogs.On(kQueryCaption, [](HWND q) {
     platform::UserSelectComboItem(GetDlgItem(q, 1026), 0);
@@ -388,16 +384,16 @@ TEST_F(ResolutionDialogsTest, APrinterQueryAnsweringZeroGivesTheLogicalResolutio
   platform::SetFault(platform::Fault::CreatePrinterDC, -1);
   Dialogs dialogs;
   dialogs.On(kPrintCaption, [](HWND d) {
-    Type(d, kX, "500");
-    Type(d, kY, "500");
+    Type(d, IDC_RES_X, "500");
+    Type(d, IDC_RES_Y, "500");
     Click(d, 1029);
-    EXPECT_EQ(Text(d, kX), "96");
-    EXPECT_EQ(Text(d, kY), "96");
-    Click(d, kOk);
+    EXPECT_EQ(Text(d, IDC_RES_X), "96");
+    EXPECT_EQ(Text(d, IDC_RES_Y), "96");
+    Click(d, IDC_OK);
   });
   dialogs.On(kQueryCaption, [](HWND q) {
     EXPECT_EQ(ComboItems(q, 1029), (std::vector<std::string>{"     ,     "}));
-    Click(q, kOk);
+    Click(q, IDC_OK);
   });
   Command(CMD_PRINTRES);
   platform::ClearFaults();
@@ -411,7 +407,7 @@ TEST_F(ResolutionDialogsTest, UserDefinedInTheSaveDialogOpensNoPrinterQuery) {
   dialogs.On(kSaveCaption, [](HWND d) {
     Click(d, 1025);
     Click(d, 1029);
-    Click(d, kOk);
+    Click(d, IDC_OK);
   });
   Command(CMD_SAVERES);
   EXPECT_EQ(dialogs.Seen(), (std::vector<std::string>{kSaveCaption}));
