@@ -1,9 +1,11 @@
-// Inside the platform layer: the characters of the text the program passes
-// to the text calls (TextOut, GetTextExtent, list box lines).
+// The program's one text codec: which bytes are UTF-8, the Windows-1252
+// table, and decoding both ways. The text calls (TextOut, GetTextExtent,
+// list box lines), the Qt back end's texts, the printer list, the text
+// loader (text/text_encoding.cpp) and the JSON of --info all go through it.
 //
-// That text is UTF-8. A byte that does not begin a valid UTF-8 sequence
-// stands for its Windows-1252 character, so text of the old single-byte
-// kind still shows and draws as it did.
+// Text is UTF-8. A byte that does not begin a valid UTF-8 sequence stands
+// for its Windows-1252 character, so text of the old single-byte kind still
+// shows and draws as it did.
 #pragma once
 
 #include <cstddef>
@@ -15,10 +17,6 @@ namespace platform {
 
 struct Glyph;
 class FontFace;
-
-// This is the program's one codec: the text loader (text/text_encoding.cpp),
-// the Qt back end, the printer list and the JSON of --info all decode and
-// encode through it.
 
 // The Windows-1252 character of a byte; the five unassigned bytes (0x81,
 // 0x8D, 0x8F, 0x90, 0x9D) give the control characters of the same number.
