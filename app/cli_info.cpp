@@ -49,6 +49,13 @@ JsonValue Problems(const AppState& s) {
   return problems;
 }
 
+// The face the font system chose for the face asked for: {"family": ...,
+// "style": ..., "file": ...}, all empty when no font file could be used.
+JsonValue Matched(const LOGFONT& font) {
+  MatchedFont m = MatchedFontOf(font);
+  return Object{{"family", m.family}, {"style", m.style}, {"file", m.file}};
+}
+
 }  // namespace
 
 const char* RatingColorName(const AppState& state, COLORREF color) {
@@ -114,6 +121,7 @@ JsonValue CollectInfo(const AppState& s, unsigned listFontPoints) {
   info.emplace_back("font", Object{{"face", std::string(s.listFont.lfFaceName,
                                                         strnlen(s.listFont.lfFaceName,
                                                                 sizeof s.listFont.lfFaceName))},
+                                   {"matched", Matched(s.listFont)},
                                    {"points", listFontPoints},
                                    {"render_height", int{s.renderFont.lfHeight}},
                                    {"render_width", int{s.renderFont.lfWidth}}});

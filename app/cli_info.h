@@ -10,7 +10,8 @@
 const char* RatingColorName(const AppState& state, COLORREF color);
 
 // One JSON object with the keys source, selected, logical, display, saved,
-// printed, page, layout, measured, rating, font, settings, from `state` as
+// printed, page, layout, measured, rating, font (with the face asked for and
+// the one matched), settings, problems, from `state` as
 // RecomputeLayout left it. listFontPoints is the point size the main window
 // shows for the list font (control 1090).
 JsonValue CollectInfo(const AppState& state, unsigned listFontPoints);

@@ -4,33 +4,13 @@
 #include <cmath>
 #include <cstdio>
 
-namespace {
-
-// Windows-1252 characters 0x80..0x9F; the five unassigned bytes keep their
-// own code points.
-const uint16_t kCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
-void AppendUtf8(std::string& out, uint32_t code) {
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
-}
-
-}  // namespace
+#include "platform/text_codec.h"
 
 std::string JsonQuote(const std::string& text) {
   std::string out = "\"";
-  for (unsigned char c : text) {
+  const size_t count = text.size();
+  for (size_t pos = 0; pos < count;) {
+    const char32_t c = platform::NextTextChar(text.data(), count, pos);
     switch (c) {
       case '"': out += "\\\""; break;
       case '\\': out += "\\\\"; break;
@@ -42,14 +22,10 @@ std::string JsonQuote(const std::string& text) {
       default:
         if (c < 0x20) {
           char escape[8];
-          std::snprintf(escape, sizeof escape, "\\u%04x", c);
+          std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(c));
           out += escape;
-        } else if (c < 0x80) {
-          out += static_cast<char>(c);
-        } else if (c < 0xA0) {
-          AppendUtf8(out, kCp1252High[c - 0x80]);
         } else {
-          AppendUtf8(out, c);
+          platform::AppendUtf8(out, c);
         }
     }
   }

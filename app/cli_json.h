@@ -36,8 +36,9 @@ class JsonValue {
   std::variant<std::nullptr_t, bool, int64_t, float, std::string, Array, Object> value_;
 };
 
-// The text of a string as a JSON string literal, quotes included. Bytes
-// 0x80..0xFF are taken as Windows-1252 characters and written as UTF-8.
+// The text of a string as a JSON string literal, quotes included. The text
+// is read as the program reads all text (platform/text_codec.h): UTF-8 is
+// written as it is, a stray byte as the UTF-8 of its Windows-1252 character.
 std::string JsonQuote(const std::string& text);
 // A float as a JSON number (shortest round-trip form), or null.
 std::string JsonFloat(float value);

@@ -2,7 +2,8 @@
 //
 // Supports: CreateFontIndirect from a LOGFONT (face, height, width, weight,
 // italic, pitch), GetTextMetrics and GetTextExtent on the font selected into
-// a context, and the FontFace the raster code draws with.
+// a context, the FontFace the raster code draws with, and the face a
+// LOGFONT matched (MatchedFontOf: family, style, file).
 //  - Matching goes through fontconfig: the face name, fixed pitch (as
 //    spacing=mono), weight and slant. A face that is not installed falls back
 //    to one of the same pitch ("FixedSys" and "Terminal", which no Linux
@@ -105,6 +106,7 @@ struct MatchedFile {
   std::string path;
   int index = 0;
   std::string family;
+  std::string style;
   bool mono = false;
 };
 
@@ -126,6 +128,7 @@ bool MatchOnce(const FontRequest& r, const std::string& family, MatchedFile& out
   if (!match) return false;
   FcChar8* file = nullptr;
   FcChar8* fam = nullptr;
+  FcChar8* style = nullptr;
   int index = 0, spacing = FC_PROPORTIONAL;
   bool ok = FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file;
   if (ok) {
@@ -133,6 +136,8 @@ bool MatchOnce(const FontRequest& r, const std::string& family, MatchedFile& out
     if (FcPatternGetInteger(match, FC_INDEX, 0, &index) == FcResultMatch) out.index = index;
     if (FcPatternGetString(match, FC_FAMILY, 0, &fam) == FcResultMatch && fam)
       out.family = reinterpret_cast<const char*>(fam);
+    if (FcPatternGetString(match, FC_STYLE, 0, &style) == FcResultMatch && style)
+      out.style = reinterpret_cast<const char*>(style);
     out.mono = FcPatternGetInteger(match, FC_SPACING, 0, &spacing) == FcResultMatch &&
                spacing >= FC_MONO;
   }
@@ -152,6 +157,8 @@ bool SameFamily(const std::string& asked, const std::string& got) {
 struct FontFile {
   FT_Face face = nullptr;
   std::string family;
+  std::string style;
+  std::string path;
   bool fixed = false;
   const void* activeOwner = nullptr;  // whose FT_Size is the face's active one
   ~FontFile() {
@@ -171,6 +178,8 @@ std::shared_ptr<FontFile> OpenFile(const MatchedFile& file) {
   if (!FT_IS_SCALABLE(f->face)) return nullptr;
   FT_Select_Charmap(f->face, FT_ENCODING_UNICODE);
   f->family = file.family.empty() && f->face->family_name ? f->face->family_name : file.family;
+  f->style = file.style.empty() && f->face->style_name ? f->face->style_name : file.style;
+  f->path = file.path;
   f->fixed = file.mono || FT_IS_FIXED_WIDTH(f->face);
   return f;
 }
@@ -244,6 +253,8 @@ class FtFontFace final : public FontFace {
     return entry.glyph;
   }
   const std::string& Family() const override { return file_->family; }
+  const std::string& Style() const override { return file_->style; }
+  const std::string& File() const override { return file_->path; }
   int16_t Advance(char32_t c) const { return CharGlyph(c).advance; }
 
   static std::shared_ptr<FtFontFace> Open(const LOGFONT& font);
@@ -511,12 +522,14 @@ class BlankFontFace final : public FontFace {
   }
   const TEXTMETRIC& Metrics() const override { return metrics_; }
   const Glyph& CharGlyph(char32_t) const override { return blank_; }
-  const std::string& Family() const override { return family_; }
+  const std::string& Family() const override { return none_; }
+  const std::string& Style() const override { return none_; }
+  const std::string& File() const override { return none_; }
 
  private:
   TEXTMETRIC metrics_;
   Glyph blank_;
-  std::string family_;
+  std::string none_;
 };
 
 std::shared_ptr<FtFontFace> FtFontFace::Open(const LOGFONT& font) {
@@ -577,6 +590,11 @@ int32_t TextWidth(const FontFace& face, const char* text, int count) {
 }  // namespace platform
 
 using namespace platform;
+
+MatchedFont MatchedFontOf(const LOGFONT& font) {
+  std::shared_ptr<FontFace> face = OpenFontFace(font);
+  return {face->Family(), face->Style(), face->File()};
+}
 
 HFONT CreateFontIndirect(const LOGFONT* font) {
   if (!font || FaultHit(Fault::CreateFont)) return 0;

@@ -44,6 +44,10 @@ class FontFace {
   const Glyph& GlyphOf(uint8_t byte) const;
   // The family the match actually gave (compare with the face asked for).
   virtual const std::string& Family() const = 0;
+  // The matched style ("Book", "Bold Oblique") and the font file; empty
+  // for a face drawn without a file.
+  virtual const std::string& Style() const = 0;
+  virtual const std::string& File() const = 0;
 };
 
 // Match and open a face for a LOGFONT at the given vertical resolution; never

@@ -7,6 +7,8 @@
 // no widget shown), and raster code over FreeType glyphs.
 #pragma once
 
+#include <string>
+
 #include "platform/win_types.h"
 
 // ============================ kernel ==========================================
@@ -223,6 +225,15 @@ int16_t GetObject(HGDIOBJ object, int16_t bytes, void* buffer);
 int16_t SelectClipRgn(HDC dc, HRGN region);
 
 HFONT CreateFontIndirect(const LOGFONT* font);
+// The face the font system chose for a LOGFONT, as the font file names it
+// (UTF-8): its family and style, and the file's path. All empty when no font
+// file could be used (the font is then drawn blank).
+struct MatchedFont {
+  std::string family;
+  std::string style;
+  std::string file;
+};
+MatchedFont MatchedFontOf(const LOGFONT& font);
 BOOL GetTextMetrics(HDC dc, TEXTMETRIC* metrics);
 DWORD GetTextExtent(HDC dc, const char* text, int16_t count);  // width low, height high
 // The same extent in 32 bits: a width past 65535 pixels is told as it is.

@@ -29,6 +29,7 @@
 #include "platform/gdi_internal.h"
 #include "platform/platform.h"
 #include "platform/qt_internal.h"
+#include "platform/text_codec.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ QFont QFontOf(const LOGFONT& lf) {
   std::shared_ptr<platform::FontFace> realised = platform::OpenFontFace(lf);
   QString family = realised && !realised->Family().empty()
                        ? QString::fromStdString(realised->Family())
-                       : QString::fromLatin1(face);
+                       : QString::fromStdString(platform::TextToUtf8(face, std::strlen(face)));
   QFont font(family);
   int dpi = std::max<int>(1, platform::Screen().logicalDpiY);
   double em = 0;

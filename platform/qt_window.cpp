@@ -91,48 +91,22 @@ namespace platform {
 
 constexpr char kHwndProperty[] = "scribeplotHwnd";
 
-// Windows-1252 characters of 0x80..0x9F; U+FFFD where the code page has none.
-constexpr char16_t kHigh1252[32] = {0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD,
-                                    0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
-
+// The text codec is text_codec.h's; these only turn its characters into
+// QStrings and back.
 QString FromWindows1252(const std::string& bytes) {
   QString out;
   out.reserve(static_cast<qsizetype>(bytes.size()));
-  for (unsigned char b : bytes) out += (b >= 0x80 && b < 0xA0) ? QChar(kHigh1252[b - 0x80]) : QChar(b);
+  for (unsigned char b : bytes) out += QChar(static_cast<char16_t>(Windows1252CharOf(b)));
   return out;
 }
-
-namespace {
-
-bool IsUtf8WithHighBytes(const std::string& bytes) {
-  bool high = false;
-  size_t i = 0;
-  while (i < bytes.size()) {
-    unsigned char b = static_cast<unsigned char>(bytes[i]);
-    if (b < 0x80) {
-      ++i;
-      continue;
-    }
-    high = true;
-    size_t more = (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : 0;
-    if (more == 0 || b == 0xC0 || b == 0xC1 || i + more >= bytes.size()) return false;
-    for (size_t k = 1; k <= more; ++k)
-      if ((static_cast<unsigned char>(bytes[i + k]) & 0xC0) != 0x80) return false;
-    i += more + 1;
-  }
-  return high;
-}
-
-}  // namespace
 
 // Captions, labels and message texts. The program's own texts are plain
 // ASCII; what else reaches them is a path, and Linux paths are UTF-8 bytes:
 // shown as such when they decode, as Windows-1252 otherwise. (List lines
 // are decoded character by character: FromListText.)
 QString FromControlText(const std::string& bytes) {
-  if (IsUtf8WithHighBytes(bytes)) return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+  if (IsUtf8WithNonAscii(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()))
+    return FromListText(bytes);
   return FromWindows1252(bytes);
 }
 
@@ -144,16 +118,10 @@ QString FromListText(const std::string& bytes) {
 std::string ToWindows1252(const QString& text) {
   std::string out;
   out.reserve(static_cast<size_t>(text.size()));
-  for (QChar c : text) {
-    char16_t u = c.unicode();
-    if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
-      out += static_cast<char>(u);
-      continue;
-    }
-    char byte = '?';
-    for (int i = 0; i < 32; ++i)
-      if (kHigh1252[i] == u && u != 0xFFFD) byte = static_cast<char>(0x80 + i);
-    out += byte;
+  for (char32_t c : text.toUcs4()) {
+    uint8_t byte = '?';
+    Windows1252ByteOf(c, &byte);
+    out += static_cast<char>(byte);
   }
   return out;
 }
@@ -1425,7 +1393,7 @@ class QtBackend : public WindowBackend, public QObject {
     QSignalBlocker block(r->combo);
     if (!r->shownOnce || r->shownVersion != m.version) {
       r->combo->clear();
-      for (const std::string& item : m.items) r->combo->addItem(FromWindows1252(item));
+      for (const std::string& item : m.items) r->combo->addItem(FromListText(item));
       r->shownVersion = m.version;
       r->shownOnce = true;
     }

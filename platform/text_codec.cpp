@@ -40,6 +40,64 @@ char32_t Windows1252CharOf(uint8_t byte) {
   return byte >= 0x80 && byte < 0xA0 ? kHigh1252[byte - 0x80] : char32_t{byte};
 }
 
+bool Windows1252ByteOf(char32_t c, uint8_t* byte) {
+  if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
+    *byte = static_cast<uint8_t>(c);
+    return true;
+  }
+  for (uint8_t i = 0; i < 32; ++i) {
+    if (kHigh1252[i] == c) {
+      *byte = static_cast<uint8_t>(0x80 + i);
+      return true;
+    }
+  }
+  return false;
+}
+
+bool IsUtf8WithNonAscii(const uint8_t* bytes, size_t count) {
+  bool high = false;
+  for (size_t pos = 0; pos < count;) {
+    if (bytes[pos] < 0x80) {
+      ++pos;
+      continue;
+    }
+    size_t length = Utf8SequenceLength(bytes, count, pos);
+    if (length == 0) return false;
+    high = true;
+    pos += length;
+  }
+  return high;
+}
+
+int EncodeUtf8Char(char32_t c, char* out) {
+  if (c < 0x80) {
+    out[0] = static_cast<char>(c);
+    return 1;
+  }
+  if (c < 0x800) {
+    out[0] = static_cast<char>(0xC0 | (c >> 6));
+    out[1] = static_cast<char>(0x80 | (c & 0x3F));
+    return 2;
+  }
+  if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) c = 0xFFFD;
+  if (c < 0x10000) {
+    out[0] = static_cast<char>(0xE0 | (c >> 12));
+    out[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out[2] = static_cast<char>(0x80 | (c & 0x3F));
+    return 3;
+  }
+  out[0] = static_cast<char>(0xF0 | (c >> 18));
+  out[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+  out[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+  out[3] = static_cast<char>(0x80 | (c & 0x3F));
+  return 4;
+}
+
+void AppendUtf8(std::string& out, char32_t c) {
+  char bytes[4];
+  out.append(bytes, static_cast<size_t>(EncodeUtf8Char(c, bytes)));
+}
+
 bool IsControlChar(char32_t c) { return c < 0x20 || (c >= 0x7F && c < 0xA0); }
 
 char32_t NextNonAsciiChar(const char* text, size_t count, size_t& pos) {
@@ -70,6 +128,14 @@ size_t TextCharCount(const char* text, size_t count) {
   if (!text) return chars;
   for (size_t pos = 0; pos < count; ++chars) NextTextChar(text, count, pos);
   return chars;
+}
+
+std::string TextToUtf8(const char* text, size_t count) {
+  std::string out;
+  if (!text) return out;
+  out.reserve(count);
+  for (size_t pos = 0; pos < count;) AppendUtf8(out, NextTextChar(text, count, pos));
+  return out;
 }
 
 std::vector<const Glyph*> GlyphRun(const FontFace& face, const char* text, int count) {

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/text_codec.h"
 #include "text/file_dialogs.h"
 #include "text/text_encoding.h"
 
@@ -248,10 +249,11 @@ int16_t SelectionHeightOf(int16_t selectedCount, int16_t lineHeight) {
 
 std::string ElidePathMiddle(const char* path, int maxChars) {
   std::string text = path ? path : "";
-  // Start of every character (a UTF-8 sequence; any other byte counts alone).
+  // Start of every character: a valid UTF-8 sequence, or a byte that is
+  // none and stands alone for its Windows-1252 character.
   std::vector<size_t> starts;
-  for (size_t k = 0; k < text.size(); ++k)
-    if ((static_cast<unsigned char>(text[k]) & 0xC0) != 0x80 || k == 0) starts.push_back(k);
+  for (size_t k = 0; k < text.size(); platform::NextTextChar(text.data(), text.size(), k))
+    starts.push_back(k);
   int count = static_cast<int>(starts.size());
   if (count <= maxChars) return text;
   const std::string dots = "...";

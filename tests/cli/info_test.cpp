@@ -79,7 +79,8 @@ TEST(CliInfo, ExactlyTheKeysOfTheFigures) {
                                       "font_error", "stretch", "scale_not_applied",
                                       "text_clipped"}));
   EXPECT_EQ(v["rating"].keys, (Keys{"message", "size", "quality"}));
-  EXPECT_EQ(v["font"].keys, (Keys{"face", "points", "render_height", "render_width"}));
+  EXPECT_EQ(v["font"].keys, (Keys{"face", "matched", "points", "render_height", "render_width"}));
+  EXPECT_EQ(v["font"]["matched"].keys, (Keys{"family", "style", "file"}));
   EXPECT_EQ(v["settings"].keys,
             (Keys{"SizeIgnore", "SizeEnlarge", "SizeReduce", "Pagewidth", "Leftmargin",
                   "Rightmargin", "CompromizeQuality", "MaxFontExtentError", "HorzSize",

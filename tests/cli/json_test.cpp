@@ -26,7 +26,7 @@ TEST(CliJson, NonFiniteFloatsAreNull) {
   EXPECT_EQ(JsonFloat(std::nanf("")), "null");
 }
 
-TEST(CliJson, StringsAreEscapedAndWindows1252BecomesUtf8) {
+TEST(CliJson, StringsAreEscapedUtf8StaysAndStrayBytesAreWindows1252) {
   struct Row {
     std::string in, out;
   } rows[] = {
@@ -37,8 +37,20 @@ TEST(CliJson, StringsAreEscapedAndWindows1252BecomesUtf8) {
       {"caf\xE9", "\"caf\xC3\xA9\""},
       {"\x80", "\"\xE2\x82\xAC\""},  // the euro sign
       {"\x93q\x94", "\"\xE2\x80\x9Cq\xE2\x80\x9D\""},
+      // UTF-8 is written as it is, not read byte by byte
+      {"D\xC3\xA9j\xC3\xA0 Vu", "\"D\xC3\xA9j\xC3\xA0 Vu\""},
+      {"\xE6\x96\x87 \xF0\x9F\x98\x80", "\"\xE6\x96\x87 \xF0\x9F\x98\x80\""},
+      // bytes that are no UTF-8 are their Windows-1252 characters
+      {"end\xC3", "\"end\xC3\x83\""},                               // a cut sequence
+      {"\xED\xA0\x80", "\"\xC3\xAD\xC2\xA0\xE2\x82\xAC\""},          // a surrogate
+      {"\xC0\xAF", "\"\xC3\x80\xC2\xAF\""},                          // an overlong form
+      {"\x81", "\"\xC2\x81\""},                                     // an unassigned byte
   };
-  for (const Row& row : rows) EXPECT_EQ(JsonQuote(row.in), row.out);
+  for (const Row& row : rows) {
+    EXPECT_EQ(JsonQuote(row.in), row.out) << row.in;
+    json_reader::Value v = json_reader::Parse(JsonQuote(row.in));  // valid JSON
+    EXPECT_EQ(v.kind, json_reader::Value::String) << row.in;
+  }
 }
 
 TEST(CliJson, NestedValuesKeepTheirOrderAndKinds) {

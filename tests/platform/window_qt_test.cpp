@@ -807,6 +807,10 @@ TEST(ControlText, Utf8WhenItDecodesWindows1252Otherwise) {
       {"\x93quoted\x94", "\xE2\x80\x9Cquoted\xE2\x80\x9D"},
       {"end\xC3", "end\xC3\x83"},                                // a cut sequence
       {"\xC0\xAF", "\xC3\x80\xC2\xAF"},                          // an overlong form
+      {"\xE0\x80\xAF", "\xC3\xA0\xE2\x82\xAC\xC2\xAF"},              // a three-byte overlong form
+      {"\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xE2\x82\xAC"},              // a surrogate
+      {"\xF0\x9F\x98\x80 ok", "\xF0\x9F\x98\x80 ok"},                  // four bytes
+      {"\xF4\x90\x80\x80", "\xC3\xB4\xC2\x90\xE2\x82\xAC\xE2\x82\xAC"},  // above U+10FFFF
       {"plain", "plain"},
   };
   for (const Row& r : rows) EXPECT_EQ(platform::FromControlText(r.bytes), QString::fromUtf8(r.shown)) << r.bytes;
@@ -816,10 +820,11 @@ TEST(Windows1252, HighBytesAreTheirCharacters) {
   struct Row { const char* bytes; const char* utf8; };
   const Row rows[] = {{"\x80", "€"}, {"\x85", "…"}, {"\x91\x92", "‘’"}, {"\x99", "™"},
                       {"\x9F", "Ÿ"}, {"\xA0", "\xC2\xA0"}, {"\xE9", "é"}, {"\xFF", "ÿ"},
-                      {"\x81", "\xEF\xBF\xBD"}, {"plain", "plain"}};
+                      // the unassigned bytes are their control characters, as in the text loader
+                      {"\x81", "\xC2\x81"}, {"\x8D\x8F", "\xC2\x8D\xC2\x8F"}, {"\x90\x9D", "\xC2\x90\xC2\x9D"},
+                      {"plain", "plain"}};
   for (const Row& r : rows) EXPECT_EQ(platform::FromWindows1252(r.bytes), QString::fromUtf8(r.utf8)) << r.utf8;
-  for (const Row& r : rows)
-    if (std::string(r.bytes) != "\x81") EXPECT_EQ(platform::ToWindows1252(QString::fromUtf8(r.utf8)), r.bytes) << r.utf8;
+  for (const Row& r : rows) EXPECT_EQ(platform::ToWindows1252(QString::fromUtf8(r.utf8)), r.bytes) << r.utf8;
   EXPECT_EQ(platform::ToWindows1252(QString::fromUtf8("\xE2\x82\xAC \xCE\xA9")), "\x80 ?");  // no omega in the code page
 }
 

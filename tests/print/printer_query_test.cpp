@@ -4,10 +4,14 @@
 // steps, and what Ok and Cancel hand back.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
+#include <QString>
+
 #include <string>
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/qt_window.h"
 #include "platform/test_hooks.h"
 #include "print/printer_query.h"
 #include "state/app_state.h"
@@ -105,6 +109,31 @@ TEST_F(PrinterQueryTest, OpensOnTheDefaultPrinterWithItsResolutionsTheLastSelect
   EXPECT_STREQ(app.PrinterInfo.DriverFile, "PDF.DRV");
   EXPECT_STREQ(app.PrinterInfo.Port, "cups-pdf:/");
   EXPECT_TRUE(Boxes().empty());
+}
+
+// Queue names are UTF-8 bytes: the list shows them as written and hands
+// them back as the same bytes, so the queue chosen is the queue loaded.
+TEST_F(PrinterQueryTest, AQueueNamedInUtf8ShowsAsWrittenAndIsTheOneChosen) {
+  StandardQueues();
+  const std::string name = "B\xC3\xBCro-\xE2\x82\xAC-\xE6\x89\x93\xE5\x8D\xB0";  // "Büro-€-打印"
+  ASSERT_TRUE(AddQueue(name, {{200, 200}, {400, 400}}, 0));
+  std::string listed;
+  ASSERT_EQ(cups_.Run({"lpstat", "-e"}, &listed), 0);
+  ASSERT_NE(listed.find(name), std::string::npos) << "CUPS renamed the queue: " << listed;
+  Outcome out = Query([&](HWND q) {
+    auto items = ComboItems(q, kPrinters);
+    auto at = std::find(items.begin(), items.end(), name);
+    ASSERT_NE(at, items.end());
+    auto* box = qobject_cast<QComboBox*>(platform::WidgetOf(GetDlgItem(q, kPrinters)));
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->itemText(static_cast<int>(at - items.begin())), QString::fromUtf8(name.c_str()));
+    Choose(q, name);
+    EXPECT_EQ(ComboItems(q, kQuality), (std::vector<std::string>{"  200,  200", "  400,  400"}));
+    Click(q, kOk);
+  });
+  EXPECT_TRUE(out.ok);
+  EXPECT_EQ(out.x, 400);  // the last of the list is selected
+  EXPECT_EQ(std::string(app.PrinterInfo.DeviceName), name);
 }
 
 TEST_F(PrinterQueryTest, AnotherPrintersThreeResolutionsInTheDriversOrder) {

@@ -244,6 +244,21 @@ TEST(ElidePathMiddle, CountsCharactersAndNeverCutsOne) {
     }
 }
 
+TEST(ElidePathMiddle, AByteThatIsNoUtf8IsACharacterOfItsOwn) {
+  // A Windows-1252 name: "\xA9" (the copyright sign) looks like a UTF-8
+  // continuation byte but continues nothing, so each is one character.
+  std::string path = "/data/";
+  for (int k = 0; k < 30; ++k) path += "\xA9";
+  path += "/f.txt";
+  EXPECT_EQ(ElidePathMiddle(path.c_str(), 42), path);
+  std::string shown = ElidePathMiddle(path.c_str(), 20);
+  EXPECT_EQ(shown.size(), 20u);
+  EXPECT_NE(shown.find("..."), std::string::npos);
+  EXPECT_EQ(shown.substr(shown.size() - 6), "/f.txt");
+  // A cut UTF-8 sequence is its bytes, one character each.
+  EXPECT_EQ(ElidePathMiddle("/ab/\xE2\x82/xyz", 7), "/...xyz");
+}
+
 TEST(SelectionHeight, IsTheProductHeldTo16Bits) {
   EXPECT_EQ(SelectionHeightOf(0, 17), 0);
   EXPECT_EQ(SelectionHeightOf(3, 17), 51);
