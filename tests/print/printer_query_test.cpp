@@ -121,15 +121,15 @@ TEST_F(PrinterQueryTest, AQueueNamedInUtf8ShowsAsWrittenAndIsTheOneChosen) {
   ASSERT_EQ(cups_.Run({"lpstat", "-e"}, &listed), 0);
   ASSERT_NE(listed.find(name), std::string::npos) << "CUPS renamed the queue: " << listed;
   Outcome out = Query([&](HWND q) {
-    auto items = ComboItems(q, kPrinters);
+    auto items = ComboItems(q, IDC_PRINTERLIST);
     auto at = std::find(items.begin(), items.end(), name);
     ASSERT_NE(at, items.end());
-    auto* box = qobject_cast<QComboBox*>(platform::WidgetOf(GetDlgItem(q, kPrinters)));
+    auto* box = qobject_cast<QComboBox*>(platform::WidgetOf(GetDlgItem(q, IDC_PRINTERLIST)));
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->itemText(static_cast<int>(at - items.begin())), QString::fromUtf8(name.c_str()));
     Choose(q, name);
-    EXPECT_EQ(ComboItems(q, kQuality), (std::vector<std::string>{"  200,  200", "  400,  400"}));
-    Click(q, kOk);
+    EXPECT_EQ(ComboItems(q, IDC_QUALITYLIST), (std::vector<std::string>{"  200,  200", "  400,  400"}));
+    Click(q, IDC_OK);
   });
   EXPECT_TRUE(out.ok);
   EXPECT_EQ(out.x, 400);  // the last of the list is selected
