@@ -13,7 +13,7 @@
 // the close box (WM_SYSCOMMAND SC_CLOSE), maximise and minimise requests
 // (WM_SYSCOMMAND before anything happens), drops of local files
 // (WM_DROPFILES).
-// Does not support: icons of classes, a window's own system menu.
+// Does not support: icons of classes.
 
 #include <QMenu>
 #include <QWindow>

@@ -1,56 +1,27 @@
 // The Qt back end of the window system (Desktop mode: X11, Wayland, or Qt's
-// offscreen platform).
+// offscreen platform): its core.
 //
-// Supports: a widget for every window of the model, kept in step with it:
-//  - top-level windows: a frame widget with a QMenuBar (menus from their
-//    template, a check mark on checked items only) above a client area;
-//    owned windows stay with their owner; modal dialogs are modal over
-//    their owner; decorations from the style (close box with a system
-//    menu, minimise and maximise boxes when asked for, a fixed size without
-//    a sizing frame, never smaller than the template with one); the window
-//    manager's frame known before mapping (qt_x11_frame.cpp), so that a
-//    window's rectangle is its outer edges, frame included, from the start;
-//    owned windows without a tab stop (the size windows) never take the
-//    focus;
-//  - Qt's own dialogs and message boxes centred over their owner, the file
-//    dialog large enough for its columns, none of them left minimised;
-//  - push buttons (the default one marked), check boxes, radio buttons,
-//    group boxes, owner-drawn buttons painted from WM_DRAWITEM on a colour
-//    surface, statics and list boxes coloured through WM_CTLCOLOR, edits,
-//    drop-down list combo boxes as a QComboBox over the model (the user's
-//    choice, by mouse or keys, as CBN_SELCHANGE), other combo boxes as an
-//    editable text;
-//  - list boxes as a QListView over the model: extended or multiple
-//    selection, both scroll bars as needed, the horizontal extent as the
-//    scrollable width, repainting held off by WM_SETREDRAW; the lines are
-//    UTF-8 (a stray byte as its Windows-1252 character) and are drawn with
-//    the list font's own glyphs, the very glyphs TextOut draws into an
-//    image, control characters as the font's default glyph;
-//  - dialog units from the template font's average character width and
-//    height; the tab order of the template; a focus moved by the dialog
-//    manager shown with the style's focus frame, an edit's text selected;
-//    the focus on an owner-drawn button and on an empty list drawn by us;
-//  - the user's actions as messages: clicks (BN_CLICKED), list selection,
-//    double clicks and focus (LBN_*), moves and resizes (WM_MOVE/WM_SIZE),
-//    the close box (WM_SYSCOMMAND SC_CLOSE, then WM_CLOSE by default),
-//    maximise and minimise requests (WM_SYSCOMMAND before anything
-//    happens), the session's logout request (WM_QUERYENDSESSION), drops of
-//    local files (WM_DROPFILES), Tab/Enter/Escape (and a button's arrows)
-//    as WM_KEYDOWN for IsDialogMessage;
-//  - message boxes (QMessageBox with the stop, exclamation, information and
-//    question icons), the wait cursor (an override cursor), the help window
-//    (a QTextBrowser beside its owner, put away by Escape), system colours
-//    from the palette, and the screen the main window is on for
-//    GetDeviceCaps.
-// Does not support: owner-drawn list boxes, editable combo box lists, partial
-// invalidation (a repaint is always of the whole widget), icons of classes.
+// Supports: a widget for every window of the model, kept in step with it
+// (made by qt_frames.cpp for top-level windows, by qt_controls.cpp for
+// controls): its text, enabled and checked state, visibility (shown,
+// minimised, maximised; the window manager's frame grows round the client
+// area once it is known), font and focus (a focus moved by the dialog
+// manager shown with the style's focus frame, an edit's text selected);
+// widgets deleted only when no handler of theirs runs; dialog units from the
+// template font's average character width and height; the user's actions as
+// messages: focus, the session's logout request (WM_QUERYENDSESSION),
+// Tab/Enter/Escape (and a button's arrows) as WM_KEYDOWN for
+// IsDialogMessage; the event loop; the screen the main window is on for
+// GetDeviceCaps; the text conversions of captions, labels, list lines and
+// typed text (UTF-8 and Windows-1252).
+// Does not support: keys with Alt or Ctrl as WM_KEYDOWN (they stay Qt's,
+// for the menus).
 //
-// The back end is in five files, by area: this one (the record of widgets
-// kept with every window, states, visibility, text, focus, the keyboard,
-// the event loop, the screen), qt_frames.cpp (top-level windows, frames,
-// menus), qt_controls.cpp (controls and lists), qt_paint.cpp (painting,
-// the cursor, system colours) and qt_dialogs.cpp (message boxes, the help
-// window, Qt's own dialogs); their pieces are in qt_widgets.h.
+// The rest of the back end, by area: qt_frames.cpp (top-level windows,
+// frames, menus, geometry), qt_controls.cpp (controls and their lists),
+// qt_paint.cpp (painting, WM_CTLCOLOR, the cursor, system colours) and
+// qt_dialogs.cpp (message boxes, the help window, Qt's own dialogs); the
+// pieces they share are in qt_widgets.h.
 
 #include <QApplication>
 #include <QFontDatabase>

@@ -7,8 +7,9 @@
 // and the context's clipping rectangle. Colour meets monochrome as in
 // raster.cpp. Between two-tone bitmaps three ways give the same bits: 64-bit
 // words (with BMI2's bit gather where the processor does it fast,
-// raster_bmi2.cpp), a byte at a time where a span reaches outside the
-// source, and pixel by pixel for colour.
+// raster_bmi2.cpp), a byte at a time where the words cannot (a span
+// reaching outside the source, spans of more than two lengths or of more
+// than 63 columns), and pixel by pixel for colour.
 // Does not support: other raster operations, mirroring by negative extents.
 
 #include <algorithm>
