@@ -1,95 +1,48 @@
 // The Qt back end of the window system (Desktop mode: X11, Wayland, or Qt's
-// offscreen platform).
+// offscreen platform): its core.
 //
-// Supports: a widget for every window of the model, kept in step with it:
-//  - top-level windows: a frame widget with a QMenuBar (menus from their
-//    template, a check mark on checked items only) above a client area;
-//    owned windows stay with their owner; modal dialogs are modal over
-//    their owner; decorations from the style (close box with a system
-//    menu, minimise and maximise boxes when asked for, a fixed size without
-//    a sizing frame, never smaller than the template with one); the window
-//    manager's frame known before mapping (qt_x11_frame.cpp), so that a
-//    window's rectangle is its outer edges, frame included, from the start;
-//    owned windows without a tab stop (the size windows) never take the
-//    focus;
-//  - Qt's own dialogs and message boxes centred over their owner, the file
-//    dialog large enough for its columns, none of them left minimised;
-//  - push buttons (the default one marked), check boxes, radio buttons,
-//    group boxes, owner-drawn buttons painted from WM_DRAWITEM on a colour
-//    surface, statics and list boxes coloured through WM_CTLCOLOR, edits,
-//    drop-down list combo boxes as a QComboBox over the model (the user's
-//    choice, by mouse or keys, as CBN_SELCHANGE), other combo boxes as an
-//    editable text;
-//  - list boxes as a QListView over the model: extended or multiple
-//    selection, both scroll bars as needed, the horizontal extent as the
-//    scrollable width, repainting held off by WM_SETREDRAW; the lines are
-//    UTF-8 (a stray byte as its Windows-1252 character) and are drawn with
-//    the list font's own glyphs, the very glyphs TextOut draws into an
-//    image, control characters as the font's default glyph;
-//  - dialog units from the template font's average character width and
-//    height; the tab order of the template; a focus moved by the dialog
-//    manager shown with the style's focus frame, an edit's text selected;
-//    the focus on an owner-drawn button and on an empty list drawn by us;
-//  - the user's actions as messages: clicks (BN_CLICKED), list selection,
-//    double clicks and focus (LBN_*), moves and resizes (WM_MOVE/WM_SIZE),
-//    the close box (WM_SYSCOMMAND SC_CLOSE, then WM_CLOSE by default),
-//    maximise and minimise requests (WM_SYSCOMMAND before anything
-//    happens), the session's logout request (WM_QUERYENDSESSION), drops of
-//    local files (WM_DROPFILES), Tab/Enter/Escape (and a button's arrows)
-//    as WM_KEYDOWN for IsDialogMessage;
-//  - message boxes (QMessageBox with the stop, exclamation, information and
-//    question icons), the wait cursor (an override cursor), the help window
-//    (a QTextBrowser beside its owner, put away by Escape), system colours
-//    from the palette, and the screen the main window is on for
-//    GetDeviceCaps.
-// Does not support: owner-drawn list boxes, editable combo box lists, partial
-// invalidation (a repaint is always of the whole widget), icons of classes.
-#include <QAbstractButton>
-#include <QAbstractListModel>
+// Supports: a widget for every window of the model, kept in step with it
+// (made by qt_frames.cpp for top-level windows, by qt_controls.cpp for
+// controls): its text, enabled and checked state, visibility (shown,
+// minimised, maximised; the window manager's frame grows round the client
+// area once it is known), font and focus (a focus moved by the dialog
+// manager shown with the style's focus frame, an edit's text selected);
+// widgets deleted only when no handler of theirs runs; dialog units from the
+// template font's average character width and height; the user's actions as
+// messages: focus, the session's logout request (WM_QUERYENDSESSION),
+// Tab/Enter/Escape (and a button's arrows) as WM_KEYDOWN for
+// IsDialogMessage; the event loop; the screen the main window is on for
+// GetDeviceCaps; the text conversions of captions, labels, list lines and
+// typed text (UTF-8 and Windows-1252).
+// Does not support: keys with Alt or Ctrl as WM_KEYDOWN (they stay Qt's,
+// for the menus).
+//
+// The rest of the back end, by area: qt_frames.cpp (top-level windows,
+// frames, menus, geometry), qt_controls.cpp (controls and their lists),
+// qt_paint.cpp (painting, WM_CTLCOLOR, the cursor, system colours) and
+// qt_dialogs.cpp (message boxes, the help window, Qt's own dialogs); the
+// pieces they share are in qt_widgets.h.
+
 #include <QApplication>
-#include <QCheckBox>
-#include <QCloseEvent>
-#include <QComboBox>
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QFontDatabase>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
-#include <QListView>
-#include <QMenuBar>
-#include <QMessageBox>
-#include <QMimeData>
-#include <QPainter>
-#include <QPointer>
-#include <QPushButton>
-#include <QRadioButton>
 #include <QScreen>
-#include <QScrollBar>
 #include <QSessionManager>
-#include <QStyledItemDelegate>
-#include <QTextBrowser>
-#include <QTimer>
-#include <QUrl>
-#include <QWindow>
-#include <QDialog>
-#include <QFileDialog>
 #include <algorithm>
 #include <cstring>
-#include <map>
 
 #include "platform/gdi_internal.h"
 #include "platform/platform.h"
 #include "platform/qt_internal.h"
+#include "platform/qt_widgets.h"
 #include "platform/qt_window.h"
 #include "platform/text_codec.h"
 #include "platform/window_core.h"
 
 namespace platform {
-
-constexpr char kHwndProperty[] = "scribeplotHwnd";
 
 // The text codec is text_codec.h's; these only turn its characters into
 // QStrings and back.
@@ -126,12 +79,9 @@ std::string ToWindows1252(const QString& text) {
   return out;
 }
 
-namespace {
+}  // namespace platform
 
-QColor ColorOf(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
-COLORREF RefOf(const QColor& c) {
-  return RGB(static_cast<BYTE>(c.red()), static_cast<BYTE>(c.green()), static_cast<BYTE>(c.blue()));
-}
+namespace platform::qtwin {
 
 HWND HwndOf(const QObject* o) {
   if (!o) return 0;
@@ -142,36 +92,6 @@ HWND HwndOf(const QObject* o) {
 // Counts how deep we are inside our own handlers of Qt events, so widgets
 // are deleted only when no handler of theirs is running.
 int gHandlerDepth = 0;
-struct InHandler {
-  InHandler() { ++gHandlerDepth; }
-  ~InHandler() { --gHandlerDepth; }
-};
-
-// The colours a control's parent chose through WM_CTLCOLOR.
-struct CtlColors {
-  bool set = false;
-  QColor background;  // the brush's colour
-  QColor textBack;    // the DC's background colour
-  QColor text;
-};
-
-CtlColors AskCtlColor(HWND control, WORD kind) {
-  CtlColors out;
-  Window* w = WindowOf(control);
-  if (!w || !w->parent) return out;
-  HDC dc = GetDC(control);
-  LRESULT brush = SendMessage(w->parent, WM_CTLCOLOR, dc, MAKELPARAM(control, kind));
-  DeviceContext* c = DeviceContextOf(dc);
-  BrushObject* b = BrushOf(static_cast<HBRUSH>(brush));
-  if (c && b && !b->null) {
-    out.set = true;
-    out.background = ColorOf(b->color);
-    out.textBack = ColorOf(c->bkColor);
-    out.text = ColorOf(c->textColor);
-  }
-  ReleaseDC(control, dc);
-  return out;
-}
 
 // A QFont for a font handle: the matched family and the pixel height.
 QFont QFontOf(HFONT handle, const QFont& fallback) {
@@ -217,1253 +137,241 @@ QFont TemplateFont(const char* name, int16_t points) {
 
 bool IsOffscreen() { return QGuiApplication::platformName() == QLatin1String("offscreen"); }
 
-// A top-level window's decorations from its style, as the old window
-// manager drew them: a title bar for a caption, a close box only with a
-// system menu, minimise and maximise boxes only when asked for, and a size
-// the user can change only with a sizing frame. A modal frame makes it a
-// dialog to the window manager.
-Qt::WindowFlags WindowFlagsOf(DWORD style) {
-  // Qt's offscreen platform draws no frame but reports one, and then
-  // shifts windows placed partly off the screen; without the frame its
-  // geometry is exact, as on an X server without a window manager.
-  if (IsOffscreen()) return Qt::Window | Qt::FramelessWindowHint;
-  Qt::WindowFlags flags = (style & DS_MODALFRAME) ? Qt::Dialog : Qt::Window;
-  if ((style & WS_CAPTION) != WS_CAPTION && !(style & WS_THICKFRAME)) return flags | Qt::FramelessWindowHint;
-  flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
-  if (style & WS_SYSMENU) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
-  if (style & WS_MINIMIZEBOX) flags |= Qt::WindowMinimizeButtonHint;
-  if (style & WS_MAXIMIZEBOX) flags |= Qt::WindowMaximizeButtonHint;
-  if (!(style & WS_THICKFRAME)) flags |= Qt::MSWindowsFixedSizeDialogHint;
-  return flags;
-}
-
-// ---- widgets ------------------------------------------------------------------------------------------
-struct Rec;
-
-class TopWindow : public QWidget {
- public:
-  explicit TopWindow(QWidget* owner) : QWidget(owner, Qt::Window) {
-    client = new QWidget(this);
-    client->setAutoFillBackground(false);
-  }
-  void SetMenuBar(QMenuBar* bar) {
-    menuBar = bar;
-    Arrange();
-  }
-  int MenuHeight() const { return menuBar ? menuBar->sizeHint().height() : 0; }
-  void Arrange() {
-    int mh = MenuHeight();
-    if (menuBar) menuBar->setGeometry(0, 0, width(), mh);
-    client->setGeometry(0, mh, width(), std::max(0, height() - mh));
-  }
-  HWND hwnd = 0;
-  QWidget* client = nullptr;
-  QMenuBar* menuBar = nullptr;
-  bool applying = false;  // the model is being applied: no echo
-  FrameMetrics frame;      // the manager's frame, told before mapping
-  bool frameKnown = false;
-
- protected:
-  void resizeEvent(QResizeEvent* e) override {
-    QWidget::resizeEvent(e);
-    Arrange();
-    Report();
-  }
-  void moveEvent(QMoveEvent* e) override {
-    QWidget::moveEvent(e);
-    Report();
-  }
-  void closeEvent(QCloseEvent* e) override {
-    e->ignore();  // the procedure decides
-    InHandler in;
-    if (IsWindow(hwnd) && IsWindowEnabled(hwnd)) SendMessage(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
-  }
-  void changeEvent(QEvent* e) override;
-  void dragEnterEvent(QDragEnterEvent* e) override {
-    if (AcceptsDrop(e->mimeData())) e->acceptProposedAction();
-  }
-  void dragMoveEvent(QDragMoveEvent* e) override {
-    if (AcceptsDrop(e->mimeData())) e->acceptProposedAction();
-  }
-  void dropEvent(QDropEvent* e) override {
-    if (!AcceptsDrop(e->mimeData())) return;
-    std::vector<std::string> paths;
-    for (const QUrl& u : e->mimeData()->urls())
-      if (u.isLocalFile()) paths.push_back(u.toLocalFile().toStdString());
-    e->acceptProposedAction();
-    if (HDROP drop = NewDrop(paths)) PostMessage(hwnd, WM_DROPFILES, drop, 0);
-  }
-
- private:
-  bool AcceptsDrop(const QMimeData* data) const {
-    Window* w = WindowOf(hwnd);
-    if (!w || !w->acceptsDrops || !data || !data->hasUrls()) return false;
-    for (const QUrl& u : data->urls())
-      if (u.isLocalFile()) return true;
-    return false;
-  }
-  void Report();
-};
-
-FrameMetrics gLastMargins;  // frame of the last top-level window seen (none without a window manager)
-
-// The window manager's frame round a top-level window in its normal state:
-// what the manager told before the window was mapped, else what Qt measures
-// once it is on the screen, else the frame of the last window seen. (While
-// the manager maximises a window it draws another frame, or none, for a
-// moment; the program's rectangles are always of the normal one.)
-FrameMetrics MarginsOf(const TopWindow* top) {
-  if (top && top->frameKnown) return top->frame;
-  if (top && top->windowHandle() && top->isVisible()) {
-    QMargins m = top->windowHandle()->frameMargins();
-    FrameMetrics f;
-    f.left = static_cast<int16_t>(m.left());
-    f.top = static_cast<int16_t>(m.top());
-    f.right = static_cast<int16_t>(m.right());
-    f.bottom = static_cast<int16_t>(m.bottom());
-    gLastMargins = f;
-    return f;
-  }
-  return gLastMargins;
-}
-
-void TopWindow::Report() {
-  // A maximised state is the manager's for a moment only (the window asks
-  // its procedure first); its place is not the window's.
-  if (applying || !IsWindow(hwnd) || !isVisible() || (windowState() & Qt::WindowMaximized)) return;
-  InHandler in;
-  QRect g = geometry();
-  FrameMetrics m = MarginsOf(this);
-  RECT r{static_cast<int16_t>(g.x() - m.left), static_cast<int16_t>(g.y() - m.top),
-         static_cast<int16_t>(g.x() + g.width() + m.right), static_cast<int16_t>(g.y() + g.height() + m.bottom)};
-  UserMovedWindow(hwnd, r);
-}
-
-void TopWindow::changeEvent(QEvent* e) {
-  QWidget::changeEvent(e);
-  if (e->type() != QEvent::WindowStateChange || applying || !IsWindow(hwnd)) return;
-  auto* change = static_cast<QWindowStateChangeEvent*>(e);
-  Qt::WindowStates now = windowState(), before = change->oldState();
-  InHandler in;
-  if ((now & Qt::WindowMaximized) && !(before & Qt::WindowMaximized)) {
-    // Undo, then ask: the procedure may refuse (the default maximises).
-    applying = true;
-    setWindowState(before);
-    applying = false;
-    SendMessage(hwnd, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
-    return;
-  }
-  // Minimising and restoring are done by the desktop already: the procedure
-  // hears of it (the default brings the model along), and the model follows
-  // in any case.
-  if ((now & Qt::WindowMinimized) && !(before & Qt::WindowMinimized)) {
-    Window* w = WindowOf(hwnd);
-    if (w && !(w->style & WS_MINIMIZEBOX)) {
-      // A window manager that offers every window a minimise button
-      // (openbox does) must not hide a dialog that has none: its owner
-      // waits for it, and nothing would bring it back.
-      applying = true;
-      setWindowState(before);
-      applying = false;
-      return;
-    }
-    SendMessage(hwnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
-    if (Window* again = WindowOf(hwnd)) again->iconic = true;
-    return;
-  }
-  if (!(now & (Qt::WindowMinimized | Qt::WindowMaximized)) && (before & (Qt::WindowMinimized | Qt::WindowMaximized))) {
-    SendMessage(hwnd, WM_SYSCOMMAND, SC_RESTORE, 0);
-    if (Window* again = WindowOf(hwnd)) again->iconic = again->maximized = false;
-  }
-}
-
-class OwnerDrawButton : public QAbstractButton {
- public:
-  explicit OwnerDrawButton(QWidget* parent) : QAbstractButton(parent) {}
-  HWND hwnd = 0;
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    Window* w = WindowOf(hwnd);
-    if (!w || width() <= 0 || height() <= 0) return;
-    InHandler in;
-    BitmapObject surface;
-    surface.width = static_cast<int16_t>(width());
-    surface.height = static_cast<int16_t>(height());
-    surface.widthBytes = static_cast<int16_t>(width() * 4);
-    surface.mono = false;
-    surface.pixels.assign(static_cast<size_t>(width()) * height(), RefOf(palette().color(QPalette::Button)));
-    HBITMAP bitmap = NewGdiObject(surface);
-    DeviceContext context;
-    context.window = hwnd;
-    context.bitmap = bitmap;
-    HDC dc = NewDeviceContext(context);
-    DRAWITEMSTRUCT item;
-    item.CtlType = ODT_BUTTON;
-    item.CtlID = static_cast<UINT>(w->id);
-    item.itemAction = ODA_DRAWENTIRE;
-    item.itemState = (isDown() ? ODS_SELECTED : 0) | (hasFocus() ? ODS_FOCUS : 0);
-    item.hwndItem = hwnd;
-    item.hDC = dc;
-    item.rcItem = RECT{0, 0, surface.width, surface.height};
-    SendMessage(w->parent, WM_DRAWITEM, static_cast<WPARAM>(w->id), reinterpret_cast<LPARAM>(&item));
-    if (BitmapObject* b = BitmapOf(bitmap)) {
-      QImage image(b->width, b->height, QImage::Format_RGB32);
-      for (int y = 0; y < b->height; ++y) {
-        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < b->width; ++x) {
-          COLORREF c = b->pixels[static_cast<size_t>(y) * b->width + x];
-          row[x] = qRgb(GetRValue(c), GetGValue(c), GetBValue(c));
-        }
-      }
-      p.drawImage(0, 0, image);
-      // The procedure draws no focus (the indicators' does not), yet a
-      // Tab stop must show that it has it: a dotted frame just inside,
-      // dark on a light colour and light on a dark one.
-      if (hasFocus() && width() > 6 && height() > 6) {
-        QColor under = image.pixelColor(width() / 2, height() / 2);
-        QPen pen(under.lightness() > 110 ? Qt::black : Qt::white, 1, Qt::DotLine);
-        p.setPen(pen);
-        p.drawRect(QRect(2, 2, width() - 5, height() - 5));
-      }
-    }
-    DeleteDC(dc);
-    DeleteObject(bitmap);
-  }
-};
-
-// The help window: Escape puts it away (the next Help shows it again).
-class HelpBrowser : public QTextBrowser {
- protected:
-  void keyPressEvent(QKeyEvent* e) override {
-    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
-      hide();
-      return;
-    }
-    QTextBrowser::keyPressEvent(e);
-  }
-};
-
-class StaticLabel : public QLabel {
- public:
-  // Plain text always: a file name such as "<b>.txt" is not markup.
-  explicit StaticLabel(QWidget* parent) : QLabel(parent) { setTextFormat(Qt::PlainText); }
-  HWND hwnd = 0;
-
- protected:
-  void paintEvent(QPaintEvent* e) override {
-    CtlColors colors;
-    {
+QtBackend::QtBackend() {
+  wake_.setSingleShot(true);
+  if (qApp) qApp->installEventFilter(&placement_);
+  if (qApp) qApp->installEventFilter(&focusReturn_);
+  auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+  if (gui) {
+    QObject::connect(gui, &QGuiApplication::commitDataRequest, this, [](QSessionManager& manager) {
       InHandler in;
-      colors = AskCtlColor(hwnd, CTLCOLOR_STATIC);
-    }
-    if (!colors.set) {
-      QLabel::paintEvent(e);
-      return;
-    }
-    QPainter p(this);
-    p.fillRect(rect(), colors.background);
-    // Plain text as the label shows it uncoloured: an ampersand in a path
-    // is a character, not a mnemonic prefix (no label here has one).
-    QRect bounds = p.boundingRect(rect(), static_cast<int>(alignment()), text());
-    p.fillRect(bounds.intersected(rect()), colors.textBack);
-    p.setPen(colors.text);
-    p.drawText(rect(), static_cast<int>(alignment()), text());
-  }
-};
-
-// The line's bytes as the model holds them (a QByteArray).
-constexpr int kLineBytesRole = Qt::UserRole + 1;
-
-class ListModel : public QAbstractListModel {
- public:
-  HWND hwnd = 0;
-  int rows = 0;
-  int rowCount(const QModelIndex& parent = QModelIndex()) const override { return parent.isValid() ? 0 : rows; }
-  QVariant data(const QModelIndex& index, int role) const override {
-    Window* w = WindowOf(hwnd);
-    if ((role != Qt::DisplayRole && role != kLineBytesRole) || !w || !w->list || index.row() < 0 ||
-        static_cast<size_t>(index.row()) >= w->list->items.size())
-      return QVariant();
-    const std::string& line = w->list->items[static_cast<size_t>(index.row())];
-    if (role == kLineBytesRole) return QByteArray(line.data(), static_cast<qsizetype>(line.size()));
-    return FromListText(line);
-  }
-  void Reset(int count) {
-    beginResetModel();
-    rows = count;
-    endResetModel();
-  }
-};
-
-class ListDelegate : public QStyledItemDelegate {
- public:
-  explicit ListDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
-  int lineHeight = 16;
-  int extent = 0;
-  CtlColors colors;
-  std::shared_ptr<FontFace> face;  // the list font's, or null: Qt's font then
-  // A line drawn with the face's glyphs as TextOut places them (glyph tops
-  // from the cell's top, whole-pixel advances), in one colour.
-  void DrawGlyphs(QPainter* p, const QRect& rect, const QByteArray& bytes, const QColor& fore) const {
-    const std::vector<const Glyph*> glyphs = GlyphRun(*face, bytes.constData(), static_cast<int>(bytes.size()));
-    int32_t width = 0;
-    for (const Glyph* g : glyphs) width += g->advance;
-    width = std::min<int32_t>(width, 32767);
-    const int height = rect.height();
-    if (width <= 0 || height <= 0) return;
-    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    const QRgb ink = fore.rgba();
-    int32_t pen = 0;
-    for (const Glyph* glyph : glyphs) {
-      const Glyph& g = *glyph;
-      for (int r = 0; r < g.height; ++r) {
-        const int y = g.top + r;
-        if (y < 0 || y >= height) continue;
-        auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
-        const uint8_t* row = g.bits.data() + static_cast<size_t>(r) * g.rowBytes;
-        for (int col = 0; col < g.width; ++col) {
-          if (!(row[col / 8] & (0x80 >> (col % 8)))) continue;
-          const int32_t x = pen + g.left + col;
-          if (x >= 0 && x < width) out[x] = ink;
-        }
-      }
-      pen += g.advance;
-      if (pen >= width) break;
-    }
-    p->drawImage(rect.topLeft(), image);
-  }
-  QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
-    return QSize(extent, lineHeight);
-  }
-  void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    bool selected = option.state & QStyle::State_Selected;
-    const QPalette& pal = option.palette;
-    QColor back = selected ? pal.color(QPalette::Highlight) : (colors.set ? colors.textBack : pal.color(QPalette::Base));
-    QColor fore = selected ? pal.color(QPalette::HighlightedText) : (colors.set ? colors.text : pal.color(QPalette::Text));
-    p->save();
-    p->fillRect(option.rect, back);
-    p->setPen(fore);
-    if (face) {
-      p->setClipRect(option.rect);
-      DrawGlyphs(p, option.rect, index.data(kLineBytesRole).toByteArray(), fore);
-      p->setClipping(false);
-    } else {
-      p->setFont(option.font);
-      p->drawText(option.rect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, index.data().toString());
-    }
-    if (option.state & QStyle::State_HasFocus) {
-      QPen pen(fore, 1, Qt::DotLine);
-      p->setPen(pen);
-      p->drawRect(option.rect.adjusted(0, 0, -1, -1));
-    }
-    p->restore();
-  }
-};
-
-class ListBoxView : public QListView {
- public:
-  explicit ListBoxView(QWidget* parent) : QListView(parent) {}
-  HWND hwnd = 0;
-  ListDelegate* delegate = nullptr;
-
- protected:
-  void paintEvent(QPaintEvent* e) override {
-    CtlColors colors;
-    {
-      InHandler in;
-      colors = AskCtlColor(hwnd, CTLCOLOR_LISTBOX);
-    }
-    if (delegate) delegate->colors = colors;
-    if (colors.set) {
-      QPainter p(viewport());
-      p.fillRect(viewport()->rect(), colors.background);
-    }
-    QListView::paintEvent(e);
-    // With no line to stand on, the focus shows as an empty first row.
-    if (hasFocus() && model() && model()->rowCount() == 0 && delegate) {
-      QPainter p(viewport());
-      QColor ink = colors.set ? colors.text : palette().color(QPalette::Text);
-      p.setPen(QPen(ink, 1, Qt::DotLine));
-      p.drawRect(QRect(0, 0, viewport()->width() - 1, std::max(1, delegate->lineHeight - 1)));
-    }
-  }
-};
-
-struct Rec {
-  QWidget* widget = nullptr;  // the frame of a top-level window, the control itself
-  QWidget* client = nullptr;  // where children go
-  TopWindow* top = nullptr;
-  ListBoxView* list = nullptr;
-  ListModel* model = nullptr;
-  QComboBox* combo = nullptr;  // a drop-down list combo box
-  bool listDirty = false;
-  bool syncPending = false;
-  bool syncing = false;
-  bool shownOnce = false;
-  uint32_t shownVersion = 0;
-  std::map<UINT, QAction*> actions;
-  FrameMetrics margins;  // the frame the model's rectangle was last applied with
-};
-
-Rec* RecOf(HWND h) {
-  Window* w = WindowOf(h);
-  return w ? static_cast<Rec*>(w->backend) : nullptr;
-}
-
-// Qt's own dialogs and message boxes (file, font, colour, print dialogs,
-// and whatever another part of the back end shows): they open centred over
-// the window they belong to, frame and all, inside its screen, rather than
-// where Qt's guess of a frame it does not know yet puts them; a file dialog
-// opens large enough for its columns. The program's own dialogs keep the
-// places their templates give them.
-class CommonDialogPlacement : public QObject {
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() != QEvent::Show && event->type() != QEvent::WindowStateChange) return false;
-    auto* dialog = qobject_cast<QDialog*>(watched);
-    if (!dialog || !dialog->isWindow() || dialog->property(kHwndProperty).isValid()) return false;
-    if (event->type() == QEvent::WindowStateChange) {
-      // A modal dialog the manager minimised (openbox offers the button)
-      // would leave the program waiting for a window nobody sees.
-      if (dialog->isModal() && (dialog->windowState() & Qt::WindowMinimized))
-        QTimer::singleShot(0, dialog, [dialog] { dialog->showNormal(); });
-      return false;
-    }
-    QWidget* owner = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
-    if (!owner || !owner->isVisible()) owner = QApplication::activeWindow();
-    if (owner == dialog || (owner && !owner->isVisible())) owner = nullptr;
-    if (!owner) {
-      for (QWidget* w : QApplication::topLevelWidgets())
-        if (w != dialog && w->isVisible() && dynamic_cast<TopWindow*>(w)) {
-          owner = w;
-          break;
-        }
-    }
-    QScreen* screen = owner ? owner->screen() : dialog->screen();
-    if (!screen) return false;
-    QRect room = screen->availableGeometry();
-    QSize size = dialog->size();
-    if (qobject_cast<QFileDialog*>(dialog))
-      size = size.expandedTo(QSize(760, 480)).boundedTo(room.size() * 9 / 10);
-    if (auto* box = qobject_cast<QMessageBox*>(dialog)) box->setFixedSize(box->sizeHint().expandedTo(size));
-    FrameMetrics frame = gLastMargins;
-    if (!IsOffscreen()) RequestFrameExtents(dialog, frame);
-    QSize outer(size.width() + frame.left + frame.right, size.height() + frame.top + frame.bottom);
-    QPoint centre = owner ? owner->frameGeometry().center() : room.center();
-    int x = std::clamp(centre.x() - outer.width() / 2, room.left(), std::max(room.left(), room.right() + 1 - outer.width()));
-    int y = std::clamp(centre.y() - outer.height() / 2, room.top(), std::max(room.top(), room.bottom() + 1 - outer.height()));
-    dialog->setGeometry(QRect(QPoint(x + frame.left, y + frame.top), size));
-    return false;
-  }
-};
-
-// On an X server without a window manager nobody hands the keyboard back
-// when a window closes: X gives the focus to the root window, and every key
-// is lost until the user clicks a window. A window manager gives it to the
-// window below; here the window that the closed one belonged to (or the
-// modal dialog still open) takes it, so that Enter, Escape, Tab and the
-// menus' Alt keys go on working after a dialog or a message box closes.
-class FocusReturnWithoutManager : public QObject {
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() != QEvent::Hide) return false;
-    auto* closed = qobject_cast<QWidget*>(watched);
-    if (!closed || !closed->isWindow()) return false;
-    Qt::WindowType type = closed->windowType();
-    if (type != Qt::Window && type != Qt::Dialog) return false;  // menus, tooltips, pop-up lists
-    if (QGuiApplication::platformName() != QLatin1String("xcb") || WindowManagerRuns()) return false;
-    QWidget* next = QApplication::activeModalWidget();
-    if (!next || next == closed) next = closed->parentWidget() ? closed->parentWidget()->window() : nullptr;
-    if (!next || next == closed || !next->isVisible()) return false;
-    QPointer<QWidget> target(next);
-    QTimer::singleShot(0, next, [target] {
-      if (!target || !target->isVisible() || target->isMinimized()) return;
-      // A modal dialog opened meanwhile keeps the keyboard.
-      QWidget* modal = QApplication::activeModalWidget();
-      if (modal && modal != target && modal->isVisible()) return;
-      // Only a keyboard that went nowhere: another program the user typed
-      // in meanwhile keeps it.
-      if (!KeyboardFocusIsLost()) return;
-      target->activateWindow();
+      if (!QueryEndSession()) manager.cancel();
     });
-    return false;
   }
-};
+}
 
-// ---- the back end -----------------------------------------------------------------------------------------------------
-class QtBackend : public WindowBackend, public QObject {
- public:
-  QtBackend() {
-    wake_.setSingleShot(true);
-    if (qApp) qApp->installEventFilter(&placement_);
-    if (qApp) qApp->installEventFilter(&focusReturn_);
-    auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-    if (gui) {
-      QObject::connect(gui, &QGuiApplication::commitDataRequest, this, [](QSessionManager& manager) {
-        InHandler in;
-        if (!QueryEndSession()) manager.cancel();
-      });
-    }
-  }
-  ~QtBackend() override {
-    CloseHelp();
-    if (overrideCursor_) QApplication::restoreOverrideCursor();
-  }
+QtBackend::~QtBackend() {
+  CloseHelp();
+  if (overrideCursor_) QApplication::restoreOverrideCursor();
+}
 
-  void DialogBaseUnits(const char* fontName, int16_t pointSize, int16_t& width, int16_t& height) override {
-    QFontMetrics fm(TemplateFont(fontName, pointSize));
-    // The average width of the letters, rounded, as the old dialog manager measured it.
-    int letters = fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
-    width = static_cast<int16_t>((letters / 26 + 1) / 2);
-    height = static_cast<int16_t>(fm.height());
-  }
+void QtBackend::DialogBaseUnits(const char* fontName, int16_t pointSize, int16_t& width, int16_t& height) {
+  QFontMetrics fm(TemplateFont(fontName, pointSize));
+  // The average width of the letters, rounded, as the old dialog manager measured it.
+  int letters = fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+  width = static_cast<int16_t>((letters / 26 + 1) / 2);
+  height = static_cast<int16_t>(fm.height());
+}
 
-  FrameMetrics Frame(const Window& w) override {
-    FrameMetrics f;
-    Rec* r = static_cast<Rec*>(w.backend);
-    if (w.child) {
-      if (r && r->list) {
-        QRect v = r->list->viewport()->geometry();
-        f.left = static_cast<int16_t>(v.x());
-        f.top = static_cast<int16_t>(v.y());
-        f.right = static_cast<int16_t>(std::max(0, r->list->width() - v.x() - v.width()));
-        f.bottom = static_cast<int16_t>(std::max(0, r->list->height() - v.y() - v.height()));
-      }
-      return f;
-    }
-    f = MarginsOf(r ? r->top : nullptr);
-    int menu = 0;
-    if (r && r->top && r->top->menuBar) menu = r->top->MenuHeight();
-    else if (w.menu) menu = MenuBarHeight();
-    f.top = static_cast<int16_t>(f.top + menu);
-    return f;
-  }
+void QtBackend::Created(Window& w) {
+  auto* rec = new Rec;
+  w.backend = rec;
+  if (!w.child)
+    CreateTopWindow(w, *rec);
+  else
+    CreateControl(w, *rec);
+}
 
-  void Created(Window& w) override {
-    auto* rec = new Rec;
-    w.backend = rec;
-    if (!w.child) {
-      Rec* owner = RecOf(w.parent);
-      auto* top = new TopWindow(owner ? owner->top : nullptr);
-      top->hwnd = w.hwnd;
-      top->setWindowFlags(WindowFlagsOf(w.style));
-      top->setWindowTitle(FromWindows1252(w.text));
-      if (Menu* m = MenuOf(w.menu)) top->SetMenuBar(BuildMenuBar(*m, w.hwnd, top, *rec));
-      rec->widget = top;
-      rec->client = top->client;
-      rec->top = top;
-      Tag(top, w.hwnd);
-      Tag(top->client, w.hwnd);
-      top->client->setEnabled(w.enabled);
-      // Without a sizing frame the window keeps the size the program gives it.
-      // The size goes to the window manager with the rest of the window's
-      // description, and the manager tells the frame it will draw, so that
-      // the window's outer rectangle is right from the start.
-      FrameMetrics guess = MarginsOf(top);
-      QSize inner(std::max(1, w.rect.right - w.rect.left - guess.left - guess.right),
-                  std::max(1, w.rect.bottom - w.rect.top - guess.top - guess.bottom));
-      if (!(w.style & WS_THICKFRAME)) top->setFixedSize(inner);
-      else top->resize(inner);
-      if (!IsOffscreen()) top->frameKnown = DescribeToWindowManager(top, w.style, top->frame);
-      ApplyGeometry(w);
-      UpdateScreenFromQt();
-      return;
+void QtBackend::Destroying(Window& w) {
+  Rec* rec = static_cast<Rec*>(w.backend);
+  w.backend = nullptr;
+  if (!rec) return;
+  if (rec->top) rec->top->hwnd = 0;
+  if (rec->widget) {
+    rec->widget->setProperty(kHwndProperty, QVariant());
+    rec->widget->removeEventFilter(this);
+    rec->widget->blockSignals(true);
+    rec->widget->hide();
+    if (!w.child && rec->top) {
+      // Owned windows were destroyed already; a top-level widget goes on its own.
+      rec->top->setParent(nullptr);
     }
-    Rec* parent = RecOf(w.parent);
-    QWidget* host = parent ? parent->client : nullptr;
-    QWidget* widget = nullptr;
-    HWND h = w.hwnd;
-    switch (w.kind) {
-      case ControlKind::PushButton:
-      case ControlKind::DefPushButton: {
-        auto* b = new QPushButton(FromWindows1252(w.text), host);
-        b->setAutoDefault(false);
-        b->setDefault(w.kind == ControlKind::DefPushButton);
-        QObject::connect(b, &QPushButton::clicked, b, [h] { Clicked(h); });
-        widget = b;
-        break;
-      }
-      case ControlKind::CheckBox:
-      case ControlKind::RadioButton: {
-        QAbstractButton* b = w.kind == ControlKind::CheckBox ? static_cast<QAbstractButton*>(new QCheckBox(host))
-                                                             : new QRadioButton(host);
-        b->setText(FromWindows1252(w.text));
-        b->setAutoExclusive(false);
-        QObject::connect(b, &QAbstractButton::clicked, b, [h, b] {
-          // The model holds the state: undo Qt's own toggle, then let the click decide.
-          if (Window* m = WindowOf(h)) {
-            QSignalBlocker block(b);
-            b->setChecked(m->check != 0);
-          }
-          Clicked(h);
-        });
-        widget = b;
-        break;
-      }
-      case ControlKind::GroupBox: {
-        auto* g = new QGroupBox(FromWindows1252(w.text), host);
-        g->setAttribute(Qt::WA_TransparentForMouseEvents);
-        widget = g;
-        break;
-      }
-      case ControlKind::OwnerDraw: {
-        auto* b = new OwnerDrawButton(host);
-        b->hwnd = h;
-        QObject::connect(b, &QAbstractButton::clicked, b, [h] { Clicked(h); });
-        widget = b;
-        break;
-      }
-      case ControlKind::Static: {
-        auto* l = new StaticLabel(host);
-        l->hwnd = h;
-        l->setText(FromControlText(w.text));
-        Qt::Alignment a = Qt::AlignTop;
-        DWORD s = w.style & 0x3;
-        a |= s == SS_CENTER ? Qt::AlignHCenter : s == SS_RIGHT ? Qt::AlignRight : Qt::AlignLeft;
-        l->setAlignment(a);
-        widget = l;
-        break;
-      }
-      case ControlKind::ComboBox:
-        if (w.list) {
-          auto* c = new QComboBox(host);
-          c->setEditable(false);
-          rec->combo = c;
-          QObject::connect(c, &QComboBox::activated, c, [h](int index) {
-            InHandler in;
-            UserSelectedComboItem(h, static_cast<int16_t>(index));
-          });
-          widget = c;
-          break;
-        }
-        [[fallthrough]];
-      case ControlKind::Edit: {
-        auto* e = new QLineEdit(FromWindows1252(w.text), host);
-        if ((w.style & 0x3) == ES_RIGHT) e->setAlignment(Qt::AlignRight);
-        QObject::connect(e, &QLineEdit::textEdited, e, [h](const QString& t) {
-          InHandler in;
-          UserEditedText(h, ToWindows1252(t));
-        });
-        widget = e;
-        break;
-      }
-      case ControlKind::ListBox: {
-        auto* v = new ListBoxView(host);
-        v->hwnd = h;
-        auto* model = new ListModel;
-        model->hwnd = h;
-        model->setParent(v);
-        v->setModel(model);
-        v->delegate = new ListDelegate(v);
-        v->setItemDelegate(v->delegate);
-        v->setUniformItemSizes(true);
-        v->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        v->setSelectionMode((w.style & LBS_EXTENDEDSEL)   ? QAbstractItemView::ExtendedSelection
-                            : (w.style & LBS_MULTIPLESEL) ? QAbstractItemView::MultiSelection
-                                                          : QAbstractItemView::SingleSelection);
-        v->setHorizontalScrollBarPolicy((w.style & WS_HSCROLL) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
-        v->setVerticalScrollBarPolicy((w.style & WS_VSCROLL) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
-        v->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-        rec->list = v;
-        rec->model = model;
-        QObject::connect(v->selectionModel(), &QItemSelectionModel::selectionChanged, v,
-                         [this, h] { ListSelectionFromUser(h); });
-        QObject::connect(v->selectionModel(), &QItemSelectionModel::currentChanged, v,
-                         [this, h] { ListSelectionFromUser(h); });
-        QObject::connect(v, &QListView::doubleClicked, v, [h] {
-          InHandler in;
-          UserDoubleClickedList(h);
-        });
-        widget = v;
-        break;
-      }
-      case ControlKind::None:
-      default:
-        widget = new QWidget(host);
-        break;
-    }
-    rec->widget = widget;
-    rec->client = widget;
-    Tag(widget, h);
-    widget->installEventFilter(this);
-    if (rec->list) {
-      UpdateListMetrics(w);
-    }
-    widget->setEnabled(w.enabled);
-    widget->setVisible(false);
+    if (gHandlerDepth == 0) delete rec->widget;
+    else rec->widget->deleteLater();
+  }
+  delete rec;
+}
+
+void QtBackend::TextChanged(Window& w) {
+  Rec* r = static_cast<Rec*>(w.backend);
+  if (!r) return;
+  QString text = FromWindows1252(w.text);
+  if (r->top) r->top->setWindowTitle(FromControlText(w.text));
+  else if (auto* b = qobject_cast<QAbstractButton*>(r->widget)) b->setText(text);
+  else if (auto* l = qobject_cast<QLabel*>(r->widget)) l->setText(FromControlText(w.text));
+  else if (auto* e = qobject_cast<QLineEdit*>(r->widget)) {
+    QSignalBlocker block(e);
+    e->setText(text);
+  } else if (auto* g = qobject_cast<QGroupBox*>(r->widget)) g->setTitle(text);
+}
+
+void QtBackend::StateChanged(Window& w) {
+  Rec* r = static_cast<Rec*>(w.backend);
+  if (!r || !r->widget) return;
+  if (r->top) {
+    // A disabled window takes no input, but the windows it owns (Qt
+    // children of its frame) stay as they are.
+    r->top->client->setEnabled(w.enabled);
+    if (r->top->menuBar) r->top->menuBar->setEnabled(w.enabled);
+  } else {
+    r->widget->setEnabled(w.enabled);
+  }
+  if (auto* b = qobject_cast<QAbstractButton*>(r->widget); b && b->isCheckable() == false &&
+      (w.kind == ControlKind::CheckBox || w.kind == ControlKind::RadioButton))
+    b->setCheckable(true);
+  if (auto* b = qobject_cast<QAbstractButton*>(r->widget);
+      b && (w.kind == ControlKind::CheckBox || w.kind == ControlKind::RadioButton)) {
+    QSignalBlocker block(b);
+    b->setChecked(w.check != 0);
+  }
+  if (auto* e = qobject_cast<QLineEdit*>(r->widget)) e->setMaxLength(w.textLimit > 0 ? w.textLimit : 32767);
+  if (r->top) r->top->setAcceptDrops(w.acceptsDrops);
+  // With redrawing off the list's lines wait in the model and reach the
+  // view when redrawing comes back; the view itself is not frozen: asked
+  // by the screen, it draws what it showed before. Frozen, a list not
+  // drawn yet (a file named at start that cannot be read: its message
+  // box comes while redrawing is off) would stay a black hole.
+  if (r->list && w.redraw && r->listDirty) SyncList(w);
+}
+
+void QtBackend::VisibilityChanged(Window& w) {
+  Rec* r = static_cast<Rec*>(w.backend);
+  if (!r || !r->widget) return;
+  if (!r->top) {
+    r->widget->setVisible(w.visible);
+    return;
+  }
+  TopWindow* top = r->top;
+  top->applying = true;
+  if (!w.visible) {
+    top->hide();
+  } else if (w.iconic) {
+    if (!top->isMinimized()) top->showMinimized();
+  } else if (w.maximized) {
+    top->showMaximized();
+  } else {
+    if (top->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized)) top->showNormal();
+    else top->show();
+    // The frame is known once the window is on the screen: the client
+    // area keeps its size, the frame grows around it.
+    FrameMetrics now = MarginsOf(top), before = r->margins;
+    w.rect.right = static_cast<int16_t>(w.rect.right + (now.left + now.right) - (before.left + before.right));
+    w.rect.bottom = static_cast<int16_t>(w.rect.bottom + (now.top + now.bottom) - (before.top + before.bottom));
     ApplyGeometry(w);
   }
+  top->applying = false;
+  if (w.visible) UpdateScreenFromQt();
+}
 
-  // Once a dialog is complete (the model now knows it is one): modal ones
-  // are modal to the desktop as well; a sizing frame never makes the window
-  // smaller than its template, whose controls stand where it puts them; an
-  // owned window that takes no keyboard input (the size windows) does not
-  // take the focus from the window the user works in when it opens.
-  void ApplyDialogRules(Window& w, TopWindow& top) {
-    if (w.modal) top.setWindowModality(w.parent ? Qt::WindowModal : Qt::ApplicationModal);
-    if (const DlgTemplate* t = w.dialogTemplate; t && (w.style & WS_THICKFRAME)) {
-      int16_t bw = 0, bh = 0;
-      DialogBaseUnits(t->fontName, t->pointSize, bw, bh);
-      top.setMinimumSize(DialogUnitsToPixelsX(t->cx, bw), DialogUnitsToPixelsY(t->cy, bh) + top.MenuHeight());
-      // A smaller rectangle the program asked for meanwhile grows to it, and
-      // the window hears of it as of any other change of size.
-      RECT asked = w.rect;
-      ApplyGeometry(w);
-      RECT now = w.rect;
-      if (now.right != asked.right || now.bottom != asked.bottom) {
-        w.rect = asked;
-        UserMovedWindow(w.hwnd, now);
-      }
-    }
-    bool takesKeys = false;
-    for (HWND k : w.children)
-      if (Window* kw = WindowOf(k); kw && (kw->style & WS_TABSTOP)) takesKeys = true;
-    if (!w.modal && w.parent && !takesKeys) {
-      top.setAttribute(Qt::WA_ShowWithoutActivating);
-      if (!IsOffscreen()) RefuseKeyboardFocus(&top);
-    }
+void QtBackend::FontChanged(Window& w) {
+  Rec* r = static_cast<Rec*>(w.backend);
+  if (!r || !r->widget || r->top) return;
+  if (w.font) r->widget->setFont(QFontOf(w.font, r->widget->font()));
+  if (r->list) {
+    UpdateListMetrics(w);
+    SyncList(w);
   }
+}
 
-  void ChildrenCreated(Window& w) override {
-    if (Rec* r = static_cast<Rec*>(w.backend); r && r->top) ApplyDialogRules(w, *r->top);
-    QWidget* previous = nullptr;
-    for (HWND k : w.children) {
-      Window* kw = WindowOf(k);
-      Rec* kr = RecOf(k);
-      if (!kw || !kr) continue;
-      if (kw->kind == ControlKind::GroupBox) kr->widget->lower();
-      if (!(kw->style & WS_TABSTOP)) continue;
-      kr->widget->setFocusPolicy(Qt::StrongFocus);
-      if (previous) QWidget::setTabOrder(previous, kr->widget);
-      previous = kr->widget;
-    }
+void QtBackend::FocusChanged(HWND focus, bool byDialogManager) {
+  Rec* r = RecOf(focus);
+  if (!r || !r->widget) return;
+  if (!byDialogManager) {
+    r->widget->setFocus(Qt::OtherFocusReason);
+    return;
   }
+  // Our Tab handling bypasses Qt's, which is what marks a window as
+  // navigated by keyboard; without the mark the style draws no focus
+  // frame and the user cannot see where the focus went.
+  r->widget->window()->setAttribute(Qt::WA_KeyboardFocusChange);
+  r->widget->setFocus(Qt::TabFocusReason);
+  if (auto* e = qobject_cast<QLineEdit*>(r->widget)) e->selectAll();
+}
 
-  void Destroying(Window& w) override {
-    Rec* rec = static_cast<Rec*>(w.backend);
-    w.backend = nullptr;
-    if (!rec) return;
-    if (rec->top) rec->top->hwnd = 0;
-    if (rec->widget) {
-      rec->widget->setProperty(kHwndProperty, QVariant());
-      rec->widget->removeEventFilter(this);
-      rec->widget->blockSignals(true);
-      rec->widget->hide();
-      if (!w.child && rec->top) {
-        // Owned windows were destroyed already; a top-level widget goes on its own.
-        rec->top->setParent(nullptr);
-      }
-      if (gHandlerDepth == 0) delete rec->widget;
-      else rec->widget->deleteLater();
-    }
-    delete rec;
-  }
+void QtBackend::WaitForEvents(int milliseconds) {
+  if (milliseconds >= 0) wake_.start(milliseconds);
+  QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  FlushDeletes();
+}
 
-  void TextChanged(Window& w) override {
-    Rec* r = static_cast<Rec*>(w.backend);
-    if (!r) return;
-    QString text = FromWindows1252(w.text);
-    if (r->top) r->top->setWindowTitle(FromControlText(w.text));
-    else if (auto* b = qobject_cast<QAbstractButton*>(r->widget)) b->setText(text);
-    else if (auto* l = qobject_cast<QLabel*>(r->widget)) l->setText(FromControlText(w.text));
-    else if (auto* e = qobject_cast<QLineEdit*>(r->widget)) {
-      QSignalBlocker block(e);
-      e->setText(text);
-    } else if (auto* g = qobject_cast<QGroupBox*>(r->widget)) g->setTitle(text);
-  }
+void QtBackend::ProcessEvents() {
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  FlushDeletes();
+}
 
-  void StateChanged(Window& w) override {
-    Rec* r = static_cast<Rec*>(w.backend);
-    if (!r || !r->widget) return;
-    if (r->top) {
-      // A disabled window takes no input, but the windows it owns (Qt
-      // children of its frame) stay as they are.
-      r->top->client->setEnabled(w.enabled);
-      if (r->top->menuBar) r->top->menuBar->setEnabled(w.enabled);
-    } else {
-      r->widget->setEnabled(w.enabled);
-    }
-    if (auto* b = qobject_cast<QAbstractButton*>(r->widget); b && b->isCheckable() == false &&
-        (w.kind == ControlKind::CheckBox || w.kind == ControlKind::RadioButton))
-      b->setCheckable(true);
-    if (auto* b = qobject_cast<QAbstractButton*>(r->widget);
-        b && (w.kind == ControlKind::CheckBox || w.kind == ControlKind::RadioButton)) {
-      QSignalBlocker block(b);
-      b->setChecked(w.check != 0);
-    }
-    if (auto* e = qobject_cast<QLineEdit*>(r->widget)) e->setMaxLength(w.textLimit > 0 ? w.textLimit : 32767);
-    if (r->top) r->top->setAcceptDrops(w.acceptsDrops);
-    // With redrawing off the list's lines wait in the model and reach the
-    // view when redrawing comes back; the view itself is not frozen: asked
-    // by the screen, it draws what it showed before. Frozen, a list not
-    // drawn yet (a file named at start that cannot be read: its message
-    // box comes while redrawing is off) would stay a black hole.
-    if (r->list && w.redraw && r->listDirty) SyncList(w);
-  }
+bool QtBackend::ClickWidget(HWND button) {
+  Rec* r = RecOf(button);
+  auto* b = r ? qobject_cast<QAbstractButton*>(r->widget) : nullptr;
+  if (!b) return false;
+  b->click();
+  return true;
+}
 
-  void VisibilityChanged(Window& w) override {
-    Rec* r = static_cast<Rec*>(w.backend);
-    if (!r || !r->widget) return;
-    if (!r->top) {
-      r->widget->setVisible(w.visible);
-      return;
-    }
-    TopWindow* top = r->top;
-    top->applying = true;
-    if (!w.visible) {
-      top->hide();
-    } else if (w.iconic) {
-      if (!top->isMinimized()) top->showMinimized();
-    } else if (w.maximized) {
-      top->showMaximized();
-    } else {
-      if (top->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized)) top->showNormal();
-      else top->show();
-      // The frame is known once the window is on the screen: the client
-      // area keeps its size, the frame grows around it.
-      FrameMetrics now = MarginsOf(top), before = r->margins;
-      w.rect.right = static_cast<int16_t>(w.rect.right + (now.left + now.right) - (before.left + before.right));
-      w.rect.bottom = static_cast<int16_t>(w.rect.bottom + (now.top + now.bottom) - (before.top + before.bottom));
-      ApplyGeometry(w);
-    }
-    top->applying = false;
-    if (w.visible) UpdateScreenFromQt();
-  }
+bool QtBackend::CloseWidget(HWND window) {
+  Rec* r = RecOf(window);
+  if (!r || !r->top) return false;
+  r->top->close();
+  return true;
+}
 
-  void GeometryChanged(Window& w) override { ApplyGeometry(w); }
-
-  void FontChanged(Window& w) override {
-    Rec* r = static_cast<Rec*>(w.backend);
-    if (!r || !r->widget || r->top) return;
-    if (w.font) r->widget->setFont(QFontOf(w.font, r->widget->font()));
-    if (r->list) {
-      UpdateListMetrics(w);
-      SyncList(w);
-    }
-  }
-
-  void ListChanged(Window& w) override {
-    Rec* r = static_cast<Rec*>(w.backend);
-    if (r && r->combo) {
-      SyncCombo(w);
-      return;
-    }
-    if (!r || !r->list) return;
-    r->listDirty = true;
-    if (!w.redraw || r->syncPending) return;
-    r->syncPending = true;
-    HWND h = w.hwnd;
-    QTimer::singleShot(0, r->list, [this, h] {
-      if (Rec* again = RecOf(h)) {
-        again->syncPending = false;
-        if (Window* m = WindowOf(h); m && m->redraw && again->listDirty) SyncList(*m);
-      }
-    });
-  }
-
-  void MenuChanged(Menu& menu, UINT id) override {
-    Rec* r = RecOf(menu.owner);
-    if (!r) return;
-    auto it = r->actions.find(id);
-    if (it == r->actions.end()) return;
-    UINT state = GetMenuState(WindowOf(menu.owner)->menu, id, MF_BYCOMMAND);
-    ShowCheck(it->second, state & MF_CHECKED);
-    it->second->setEnabled(!(state & MF_GRAYED));
-  }
-
-  void Invalidated(Window& w, bool) override {
-    Rec* r = static_cast<Rec*>(w.backend);
-    if (!r || !r->widget) return;
-    r->widget->update();
-    if (r->list) r->list->viewport()->update();
-  }
-
-  void Updated(Window& w) override {
-    Rec* r = static_cast<Rec*>(w.backend);
-    if (r && r->widget && r->widget->isVisible()) r->widget->repaint();
-  }
-
-  void FocusChanged(HWND focus, bool byDialogManager) override {
-    Rec* r = RecOf(focus);
-    if (!r || !r->widget) return;
-    if (!byDialogManager) {
-      r->widget->setFocus(Qt::OtherFocusReason);
-      return;
-    }
-    // Our Tab handling bypasses Qt's, which is what marks a window as
-    // navigated by keyboard; without the mark the style draws no focus
-    // frame and the user cannot see where the focus went.
-    r->widget->window()->setAttribute(Qt::WA_KeyboardFocusChange);
-    r->widget->setFocus(Qt::TabFocusReason);
-    if (auto* e = qobject_cast<QLineEdit*>(r->widget)) e->selectAll();
-  }
-
-  void WaitForEvents(int milliseconds) override {
-    if (milliseconds >= 0) wake_.start(milliseconds);
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    FlushDeletes();
-  }
-
-  void ProcessEvents() override {
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-    FlushDeletes();
-  }
-
-  void CursorChanged(uint16_t cursorId) override {
-    if (cursorId == IDC_WAIT && !overrideCursor_) {
-      QApplication::setOverrideCursor(Qt::WaitCursor);
-      overrideCursor_ = true;
-    } else if (cursorId != IDC_WAIT && overrideCursor_) {
-      QApplication::restoreOverrideCursor();
-      overrideCursor_ = false;
-    }
-  }
-
-  int16_t ShowMessageBox(HWND owner, const char* text, const char* caption, UINT style) override {
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    switch (style & MB_ICONMASK) {
-      case MB_ICONSTOP: icon = QMessageBox::Critical; break;
-      case MB_ICONQUESTION: icon = QMessageBox::Question; break;
-      case MB_ICONEXCLAMATION: icon = QMessageBox::Warning; break;
-      case MB_ICONINFORMATION: icon = QMessageBox::Information; break;
-      default: break;
-    }
-    std::string lines = text;
-    std::replace(lines.begin(), lines.end(), '\r', '\n');
-    Rec* r = RecOf(TopOf(owner));
-    QMessageBox box(icon, FromControlText(caption), FromControlText(lines), QMessageBox::Ok,
-                    r ? r->widget : nullptr);
-    box.setTextFormat(Qt::PlainText);
-    box.setWindowModality(Qt::ApplicationModal);
-    if (style & MB_SYSTEMMODAL) box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+bool QtBackend::eventFilter(QObject* watched, QEvent* event) {
+  HWND h = HwndOf(watched);
+  if (!h) return false;
+  if (event->type() == QEvent::FocusIn) {
     InHandler in;
-    box.exec();
-    return IDOK;
-  }
-
-  void ShowHelp(HWND owner, const std::string& html) override {
-    if (!help_) {
-      help_ = new HelpBrowser;
-      help_->setAttribute(Qt::WA_DeleteOnClose, false);
-      help_->setWindowTitle(QStringLiteral("Scribeplot Help"));
-      help_->setOpenExternalLinks(false);
-      help_->resize(520, 420);
-      placeHelp_ = true;
-    }
-    help_->setHtml(QString::fromUtf8(html.c_str()));
-    // The index: the anchor named so, else the top.
-    if (html.find("name=\"index\"") != std::string::npos) help_->scrollToAnchor(QStringLiteral("index"));
-    if (!help_->documentTitle().isEmpty()) help_->setWindowTitle(help_->documentTitle());
-    help_->show();
-    if (placeHelp_) {
-      placeHelp_ = false;
-      PlaceBeside(help_, owner);
-    }
-    help_->raise();
-  }
-
-  // Beside the owner's window, on its screen, rather than over it (where
-  // a desktop without a window manager would put a window of no place).
-  static void PlaceBeside(QWidget* window, HWND owner) {
-    Rec* r = RecOf(TopOf(owner));
-    if (!r || !r->top || !r->top->screen()) return;
-    QRect frame = r->top->frameGeometry();
-    QRect room = r->top->screen()->availableGeometry();
-    QSize size = window->frameGeometry().size();
-    int x = std::min(frame.right() + 9, room.right() + 1 - size.width());
-    int y = std::min(frame.top(), room.bottom() + 1 - size.height());
-    window->move(std::max(x, room.left()), std::max(y, room.top()));
-  }
-
-  void CloseHelp() override {
-    delete help_;
-    help_ = nullptr;
-  }
-  QWidget* Help() const { return help_; }
-
-  bool SysColor(int16_t index, COLORREF& color) override {
-    QPalette p = QApplication::palette();
-    switch (index) {
-      case COLOR_BTNFACE: color = RefOf(p.color(QPalette::Button)); return true;
-      case COLOR_BTNTEXT: color = RefOf(p.color(QPalette::ButtonText)); return true;
-      case COLOR_WINDOW: color = RefOf(p.color(QPalette::Base)); return true;
-      case COLOR_WINDOWTEXT: color = RefOf(p.color(QPalette::WindowText)); return true;
+    UserFocused(h);
+  } else if (event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->modifiers() & (Qt::AltModifier | Qt::ControlModifier)) return false;
+    WPARAM vk = 0;
+    LPARAM flags = 0;
+    switch (key->key()) {
+      case Qt::Key_Tab: vk = VK_TAB; break;
+      case Qt::Key_Backtab: vk = VK_TAB; flags = KEY_SHIFT; break;
+      case Qt::Key_Return:
+      case Qt::Key_Enter: vk = VK_RETURN; break;
+      case Qt::Key_Escape: vk = VK_ESCAPE; break;
+      case Qt::Key_Left:
+      case Qt::Key_Up:
+      case Qt::Key_Right:
+      case Qt::Key_Down:
+        // A button's arrows belong to the dialog manager (Qt's own would
+        // follow the tab chain and leave the radio button's group).
+        if (!qobject_cast<QAbstractButton*>(watched)) return false;
+        vk = key->key() == Qt::Key_Left ? VK_LEFT : key->key() == Qt::Key_Up ? VK_UP
+           : key->key() == Qt::Key_Right ? VK_RIGHT : VK_DOWN;
+        break;
       default: return false;
     }
-  }
-
-  bool ClickWidget(HWND button) override {
-    Rec* r = RecOf(button);
-    auto* b = r ? qobject_cast<QAbstractButton*>(r->widget) : nullptr;
-    if (!b) return false;
-    b->click();
+    if (key->modifiers() & Qt::ShiftModifier) flags = KEY_SHIFT;
+    PostToQueue(MSG{h, WM_KEYDOWN, vk, flags});
     return true;
   }
+  return false;
+}
 
-  bool SelectWidgetItems(HWND list, const std::vector<bool>& selected, int16_t caret) override {
-    Rec* r = RecOf(list);
-    Window* w = WindowOf(list);
-    if (r && r->combo && w) {
-      // As the user's choice in the drop-down list.
-      SyncCombo(*w);
-      r->combo->setCurrentIndex(caret);
-      Q_EMIT r->combo->activated(caret);
-      return true;
-    }
-    if (!r || !r->list || !w) return false;
-    SyncList(*w);
-    QItemSelection selection;
-    for (size_t i = 0; i < selected.size(); ++i)
-      if (selected[i]) {
-        QModelIndex at = r->model->index(static_cast<int>(i));
-        selection.select(at, at);
-      }
-    r->list->selectionModel()->setCurrentIndex(r->model->index(caret), QItemSelectionModel::NoUpdate);
-    r->list->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
-    return true;
-  }
+HWND QtBackend::TopOf(HWND h) {
+  Window* w = WindowOf(h);
+  while (w && w->child) w = WindowOf(w->parent);
+  return w ? w->hwnd : 0;
+}
 
-  bool CloseWidget(HWND window) override {
-    Rec* r = RecOf(window);
-    if (!r || !r->top) return false;
-    r->top->close();
-    return true;
-  }
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    HWND h = HwndOf(watched);
-    if (!h) return false;
-    if (event->type() == QEvent::FocusIn) {
-      InHandler in;
-      UserFocused(h);
-    } else if (event->type() == QEvent::KeyPress) {
-      auto* key = static_cast<QKeyEvent*>(event);
-      if (key->modifiers() & (Qt::AltModifier | Qt::ControlModifier)) return false;
-      WPARAM vk = 0;
-      LPARAM flags = 0;
-      switch (key->key()) {
-        case Qt::Key_Tab: vk = VK_TAB; break;
-        case Qt::Key_Backtab: vk = VK_TAB; flags = KEY_SHIFT; break;
-        case Qt::Key_Return:
-        case Qt::Key_Enter: vk = VK_RETURN; break;
-        case Qt::Key_Escape: vk = VK_ESCAPE; break;
-        case Qt::Key_Left:
-        case Qt::Key_Up:
-        case Qt::Key_Right:
-        case Qt::Key_Down:
-          // A button's arrows belong to the dialog manager (Qt's own would
-          // follow the tab chain and leave the radio button's group).
-          if (!qobject_cast<QAbstractButton*>(watched)) return false;
-          vk = key->key() == Qt::Key_Left ? VK_LEFT : key->key() == Qt::Key_Up ? VK_UP
-             : key->key() == Qt::Key_Right ? VK_RIGHT : VK_DOWN;
-          break;
-        default: return false;
-      }
-      if (key->modifiers() & Qt::ShiftModifier) flags = KEY_SHIFT;
-      PostToQueue(MSG{h, WM_KEYDOWN, vk, flags});
-      return true;
-    }
-    return false;
-  }
-
- private:
-  static void Tag(QWidget* widget, HWND h) { widget->setProperty(kHwndProperty, static_cast<uint>(h)); }
-
-  static HWND TopOf(HWND h) {
-    Window* w = WindowOf(h);
-    while (w && w->child) w = WindowOf(w->parent);
-    return w ? w->hwnd : 0;
-  }
-
-  // A menu item shows a check mark while it is checked and nothing
-  // otherwise: a checkable action would draw an empty check box beside
-  // every command.
-  static void ShowCheck(QAction* action, bool checked) {
-    action->setCheckable(checked);
-    action->setChecked(checked);
-  }
-
-  static void Clicked(HWND h) {
-    InHandler in;
-    UserClickedButton(h);
-  }
-
-  static int MenuBarHeight() {
-    static int height = [] {
-      QMenuBar bar;
-      bar.addMenu(QStringLiteral("&File"));
-      return bar.sizeHint().height();
-    }();
-    return height;
-  }
-
-  static void FlushDeletes() {
-    if (gHandlerDepth == 0) QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  }
-
-  QMenuBar* BuildMenuBar(Menu& menu, HWND owner, QWidget* parent, Rec& rec) {
-    auto* bar = new QMenuBar(parent);
-    bar->setNativeMenuBar(false);
-    menu.backend = bar;
-    auto addItems = [&](auto& self, QWidget* into, const std::vector<MenuItem>& items) -> void {
-      for (const MenuItem& item : items) {
-        QString text = FromWindows1252(item.text);
-        if (item.separator) {
-          if (auto* m = qobject_cast<QMenu*>(into)) m->addSeparator();
-          continue;
-        }
-        if (!item.children.empty()) {
-          QMenu* sub = qobject_cast<QMenuBar*>(into) ? static_cast<QMenuBar*>(into)->addMenu(text)
-                                                      : static_cast<QMenu*>(into)->addMenu(text);
-          self(self, sub, item.children);
-          continue;
-        }
-        auto* action = new QAction(text, into);
-        ShowCheck(action, item.state & MF_CHECKED);
-        action->setEnabled(!(item.state & MF_GRAYED));
-        UINT id = item.id;
-        QObject::connect(action, &QAction::triggered, action, [owner, id, action](bool) {
-          // The model holds the check state; the command decides.
-          if (Window* w = WindowOf(owner)) {
-            UINT state = GetMenuState(w->menu, id, MF_BYCOMMAND);
-            ShowCheck(action, state != 0xFFFF && (state & MF_CHECKED));
-          }
-          PostMessage(owner, WM_COMMAND, static_cast<WPARAM>(id), 0);
-        });
-        into->addAction(action);
-        rec.actions[id] = action;
-      }
-    };
-    addItems(addItems, bar, menu.items);
-    return bar;
-  }
-
-  void ApplyGeometry(Window& w) {
-    Rec* r = static_cast<Rec*>(w.backend);
-    if (!r || !r->widget) return;
-    int width = w.rect.right - w.rect.left, height = w.rect.bottom - w.rect.top;
-    if (!r->top) {
-      // A closed drop-down list is as high as its text; the template's
-      // height includes the list that drops down.
-      if (r->combo) height = std::min(height, r->combo->sizeHint().height());
-      r->widget->setGeometry(w.rect.left, w.rect.top, std::max(0, width), std::max(0, height));
-      return;
-    }
-    FrameMetrics m = MarginsOf(r->top);
-    r->margins = m;
-    r->top->applying = true;
-    QSize inner(std::max(1, width - m.left - m.right), std::max(1, height - m.top - m.bottom));
-    if (!(w.style & WS_THICKFRAME)) {
-      r->top->setFixedSize(inner);
-    } else {
-      // Never below the minimum: the rectangle says how large it became.
-      inner = inner.expandedTo(r->top->minimumSize());
-      w.rect.right = static_cast<int16_t>(w.rect.left + inner.width() + m.left + m.right);
-      w.rect.bottom = static_cast<int16_t>(w.rect.top + inner.height() + m.top + m.bottom);
-    }
-    // The client area's place and size, the frame round it: a position
-    // that includes the frame is taken as it is, even partly off the
-    // screen, and Qt, which knows no frame before the window is mapped,
-    // never mistakes it for the client's.
-    r->top->setGeometry(QRect(QPoint(w.rect.left + m.left, w.rect.top + m.top), inner));
-    r->top->Arrange();
-    r->top->applying = false;
-  }
-
-  void UpdateListMetrics(Window& w) {
-    Rec* r = static_cast<Rec*>(w.backend);
-    if (!r || !r->list) return;
-    FontObject* f = FontOf(w.font);
-    int lineHeight = 0;
-    if (f && !f->face) f->face = OpenFontFace(f->logFont);
-    if (f && f->face) lineHeight = f->face->Metrics().tmHeight + f->face->Metrics().tmExternalLeading;
-    if (lineHeight <= 0) lineHeight = QFontMetrics(r->list->font()).height();
-    r->list->delegate->lineHeight = lineHeight;
-    r->list->delegate->face = f ? f->face : nullptr;
-  }
-
-  void SyncCombo(Window& w) {
-    Rec* r = static_cast<Rec*>(w.backend);
-    if (!r || !r->combo || !w.list) return;
-    const ListBoxModel& m = *w.list;
-    QSignalBlocker block(r->combo);
-    if (!r->shownOnce || r->shownVersion != m.version) {
-      r->combo->clear();
-      for (const std::string& item : m.items) r->combo->addItem(FromListText(item));
-      r->shownVersion = m.version;
-      r->shownOnce = true;
-    }
-    auto at = std::find(m.selected.begin(), m.selected.end(), true);
-    r->combo->setCurrentIndex(at == m.selected.end() ? -1 : static_cast<int>(at - m.selected.begin()));
-  }
-
-  void SyncList(Window& w) {
-    Rec* r = static_cast<Rec*>(w.backend);
-    if (!r || !r->list || !w.list) return;
-    ListBoxModel& m = *w.list;
-    r->syncing = true;
-    bool wider = r->list->delegate->extent != m.horizontalExtent;
-    r->list->delegate->extent = m.horizontalExtent;
-    // The lines are shown afresh only when they changed, so a change of the
-    // selection keeps the list where the user scrolled it.
-    if (!r->shownOnce || r->shownVersion != m.version) {
-      r->model->Reset(static_cast<int>(m.items.size()));
-      r->shownVersion = m.version;
-      r->shownOnce = true;
-    } else if (wider) {
-      r->list->doItemsLayout();
-    }
-    QItemSelection selection;
-    int start = -1;
-    for (int i = 0; i <= static_cast<int>(m.selected.size()); ++i) {
-      bool on = i < static_cast<int>(m.selected.size()) && m.selected[static_cast<size_t>(i)];
-      if (on && start < 0) start = i;
-      if (!on && start >= 0) {
-        selection.select(r->model->index(start), r->model->index(i - 1));
-        start = -1;
-      }
-    }
-    if (!m.items.empty())
-      r->list->selectionModel()->setCurrentIndex(r->model->index(m.caret), QItemSelectionModel::NoUpdate);
-    r->list->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
-    if (m.top > 0 && m.top < static_cast<int16_t>(m.items.size()))
-      r->list->scrollTo(r->model->index(m.top), QAbstractItemView::PositionAtTop);
-    r->listDirty = false;
-    r->syncing = false;
-    r->list->viewport()->update();
-  }
-
-  void ListSelectionFromUser(HWND h) {
-    Rec* r = RecOf(h);
-    Window* w = WindowOf(h);
-    if (!r || !w || !w->list || r->syncing) return;
-    if (r->listDirty) return;  // the list is about to be shown afresh from the model
-    std::vector<bool> selected(w->list->items.size(), false);
-    for (const QModelIndex& i : r->list->selectionModel()->selectedIndexes())
-      if (i.row() >= 0 && static_cast<size_t>(i.row()) < selected.size()) selected[static_cast<size_t>(i.row())] = true;
-    int caret = r->list->selectionModel()->currentIndex().row();
-    InHandler in;
-    UserSelectedListItems(h, selected, static_cast<int16_t>(caret < 0 ? 0 : caret));
-  }
-
-  QTimer wake_;
-  CommonDialogPlacement placement_;
-  FocusReturnWithoutManager focusReturn_;
-  bool overrideCursor_ = false;
-  QTextBrowser* help_ = nullptr;
-  bool placeHelp_ = false;
-};
+void QtBackend::FlushDeletes() {
+  if (gHandlerDepth == 0) QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
 
 QtBackend* gBackend = nullptr;
 
-}  // namespace
+}  // namespace platform::qtwin
+
+namespace platform {
+
+using qtwin::gBackend;
+using qtwin::Rec;
+using qtwin::RecOf;
 
 WindowBackend* MakeQtBackend() {
-  gBackend = new QtBackend;
+  gBackend = new qtwin::QtBackend;
   return gBackend;
 }
 
@@ -1507,15 +415,8 @@ QWidget* ClientWidgetOf(HWND window) {
 }
 
 HWND WindowOfWidget(const QWidget* widget) {
-  HWND h = HwndOf(widget);
+  HWND h = qtwin::HwndOf(widget);
   return WidgetOf(h) == widget || ClientWidgetOf(h) == widget ? h : 0;
-}
-
-QAction* MenuActionOf(HWND window, UINT id) {
-  Rec* r = RecOf(window);
-  if (!r) return nullptr;
-  auto it = r->actions.find(id);
-  return it == r->actions.end() ? nullptr : it->second;
 }
 
 QWidget* HelpWidget() { return Backend() == gBackend && gBackend ? gBackend->Help() : nullptr; }
