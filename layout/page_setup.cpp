@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "state/app_state.h"
 #include "state/catalogue.h"
 #include "state/ids.h"
 #include "layout/set_dlg_item_float.h"
@@ -88,9 +89,9 @@ int16_t FieldWithoutRoom(float page, float left, float right) {
 }
 
 void OnOk(HWND dialog) {
-  const float page = FieldOr(dialog, kPageWidth, 8.25f);
-  const float left = FieldOr(dialog, kLeftMargin, 0.25f);
-  const float right = FieldOr(dialog, kRightMargin, 0.25f);
+  const float page = FieldOr(dialog, kPageWidth, kDefaultPagewidth);
+  const float left = FieldOr(dialog, kLeftMargin, kDefaultMargin);
+  const float right = FieldOr(dialog, kRightMargin, kDefaultMargin);
   // With page sizing on, a page without room for the text is refused and
   // the dialog stays open on the field to mend (with it off the fields are
   // greyed and play no part).
@@ -102,7 +103,8 @@ void OnOk(HWND dialog) {
     }
   }
   // The limit is typed in percent and kept as a fraction.
-  app.MaxFontExtentError = IsEmptyField(dialog, kLimitPercent) ? 0.08f : LimitFraction(dialog);
+  app.MaxFontExtentError =
+      IsEmptyField(dialog, kLimitPercent) ? kUsualMaxFontExtentError : LimitFraction(dialog);
   app.Pagewidth = page;
   app.Leftmargin = left;
   app.Rightmargin = right;

@@ -2,6 +2,7 @@
 #include "output/colors.h"
 
 #include "state/app_state.h"
+#include "state/colour_depth.h"
 #include "state/ids.h"
 #include "output/image_packing.h"
 
@@ -15,7 +16,6 @@ constexpr int16_t IDC_BACKGROUNDSWATCH = 1027;
 constexpr int16_t IDC_MONOCHROME = 1029;
 constexpr int16_t IDC_24BIT = 1032;
 
-constexpr uint16_t kDepths[] = {1, 4, 8, 24};  // by button id - 1029
 constexpr COLORREF kWhite = 0x00FFFFFF;
 
 // Rebuilt at every opening: nothing is remembered between them.
@@ -97,21 +97,6 @@ BOOL OnCommand(HWND dialog, WPARAM id) {
 }
 
 }  // namespace
-
-uint16_t DepthOfButton(int16_t id) {
-  return id >= 1029 && id <= 1032 ? kDepths[id - 1029] : 1;
-}
-
-int16_t ButtonOfDepth(uint16_t depth) {
-  switch (depth) {
-    case 24: return 1032;
-    case 8: return 1031;
-    case 4: return 1030;
-    default: return 1029;
-  }
-}
-
-COLORREF MonochromeColor(COLORREF color) { return color == 0 ? 0 : kWhite; }
 
 void ShowColorDialog(HWND owner) { DialogBox(app.instance, 6, owner, COLORDLGPROC); }
 
