@@ -356,12 +356,14 @@ constexpr Setting kSettings[] = {
     {SEC_FILEFORMATS, KEY_DEFEXTOPEN, Form::FilterIndex, &AppState::openDialog,
      kDefaultFilterIndex},
 
+    // The reopen requests: 0 asks for nothing.
     {SEC_WINDOW, KEY_PRTSIZE, Form::Reopen, &AppState::printedSizeWindow, 0},
     {SEC_WINDOW, KEY_SAVSIZE, Form::Reopen, &AppState::savedSizeWindow, 0},
     {SEC_WINDOW, KEY_DSPSIZE, Form::Reopen, &AppState::displaySizeWindow, 0},
     {SEC_WINDOW, KEY_LOGSIZE, Form::Reopen, &AppState::logicalSizeWindow, 0},
     {SEC_WINDOW, KEY_SRCSIZE, Form::Reopen, &AppState::sourceSizeWindow, 0},
     {SEC_WINDOW, KEY_PGESIZE, Form::Reopen, &AppState::pageSizeWindow, 0},
+    // Its default is no constant: the rectangle the main window was created with.
     {SEC_WINDOW, KEY_MAINWND, Form::Placement, &AppState::mainWindowRect, {}},
 };
 
