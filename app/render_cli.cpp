@@ -31,7 +31,7 @@
 #include "layout/image_checks.h"
 #include "layout/recompute.h"
 #include "layout/size_windows.h"
-#include "output/colors.h"
+#include "state/colour_depth.h"
 #include "output/image_files.h"
 #include "platform/platform.h"
 #include "platform/startup.h"

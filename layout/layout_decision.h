@@ -21,12 +21,13 @@ int16_t TruncPixels(double value, bool& tooLarge);
 
 // The page settings the layout reads.
 struct PageSettings {
-  int16_t sizeIgnore = 0;     // 1025: page sizing off
-  int16_t sizeEnlarge = PadBlanks;
-  int16_t sizeReduce = Truncate;
-  float pagewidth = 8.25f, leftmargin = 0.25f, rightmargin = 0.25f;  // inches
-  int16_t compromizeQuality = 0;
-  float maxFontExtentError = 0.0f;
+  int16_t sizeIgnore = kDefaultSizeIgnore;  // 1025: page sizing off
+  int16_t sizeEnlarge = kDefaultSizeEnlarge;
+  int16_t sizeReduce = kDefaultSizeReduce;
+  float pagewidth = kDefaultPagewidth, leftmargin = kDefaultMargin,
+        rightmargin = kDefaultMargin;  // inches
+  int16_t compromizeQuality = kDefaultCompromizeQuality;
+  float maxFontExtentError = kDefaultMaxFontExtentError;
 };
 PageSettings PageSettingsOf(const AppState& state);
 
@@ -58,9 +59,9 @@ struct LayoutInputs {
   LayoutGeometry geometry;
   float saveTextWidth = 0.0f;
   int16_t measuredWidth = 0, measuredHeight = 0;
-  int16_t compromizeQuality = 0;
-  int16_t sizeReduce = Truncate;
-  float maxFontExtentError = 0.0f;
+  int16_t compromizeQuality = kDefaultCompromizeQuality;
+  int16_t sizeReduce = kDefaultSizeReduce;
+  float maxFontExtentError = kDefaultMaxFontExtentError;
   bool tooLarge = false;  // the render font or the measurement did not fit 16 bits
   // The measured size without the 16-bit limit; 0 means "as measured".
   double realMeasuredWidth = 0.0, realMeasuredHeight = 0.0;

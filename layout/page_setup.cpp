@@ -76,9 +76,9 @@ int16_t FieldWithoutRoom(float page, float left, float right) {
 }
 
 void OnOk(HWND dialog) {
-  const float page = FieldOr(dialog, IDC_PAGEWIDTH, 8.25f);
-  const float left = FieldOr(dialog, IDC_LEFTMARGIN, 0.25f);
-  const float right = FieldOr(dialog, IDC_RIGHTMARGIN, 0.25f);
+  const float page = FieldOr(dialog, IDC_PAGEWIDTH, kDefaultPagewidth);
+  const float left = FieldOr(dialog, IDC_LEFTMARGIN, kDefaultMargin);
+  const float right = FieldOr(dialog, IDC_RIGHTMARGIN, kDefaultMargin);
   // With page sizing on, a page without room for the text is refused and
   // the dialog stays open on the field to mend (with it off the fields are
   // greyed and play no part).
@@ -90,7 +90,8 @@ void OnOk(HWND dialog) {
     }
   }
   // The limit is typed in percent and kept as a fraction.
-  app.MaxFontExtentError = IsEmptyField(dialog, IDC_LIMITPERCENT) ? 0.08f : LimitFraction(dialog);
+  app.MaxFontExtentError =
+      IsEmptyField(dialog, IDC_LIMITPERCENT) ? kUsualMaxFontExtentError : LimitFraction(dialog);
   app.Pagewidth = page;
   app.Leftmargin = left;
   app.Rightmargin = right;

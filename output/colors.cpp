@@ -2,12 +2,12 @@
 #include "output/colors.h"
 
 #include "state/app_state.h"
+#include "state/colour_depth.h"
 #include "state/ids.h"
 #include "output/image_packing.h"
 
 namespace {
 
-constexpr uint16_t kDepths[] = {1, 4, 8, 24};  // by button id - IDC_MONOCHROME
 constexpr COLORREF kWhite = 0x00FFFFFF;
 
 // Rebuilt at every opening: nothing is remembered between them.
@@ -91,21 +91,6 @@ BOOL OnCommand(HWND dialog, WPARAM id) {
 }
 
 }  // namespace
-
-uint16_t DepthOfButton(int16_t id) {
-  return id >= IDC_MONOCHROME && id <= IDC_24BIT ? kDepths[id - IDC_MONOCHROME] : 1;
-}
-
-int16_t ButtonOfDepth(uint16_t depth) {
-  switch (depth) {
-    case 24: return IDC_24BIT;
-    case 8: return IDC_256COLOR;
-    case 4: return IDC_16COLOR;
-    default: return IDC_MONOCHROME;
-  }
-}
-
-COLORREF MonochromeColor(COLORREF color) { return color == 0 ? 0 : kWhite; }
 
 void ShowColorDialog(HWND owner) { DialogBox(app.instance, DLG_COLORS, owner, COLORDLGPROC); }
 

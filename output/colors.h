@@ -13,11 +13,3 @@ void ShowColorDialog(HWND owner);
 // TRUE for every message it handles, FALSE otherwise.
 BOOL COLORDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
-// The depth of depth button `id` (1029 to 1032): 1, 4, 8 or 24.
-uint16_t DepthOfButton(int16_t id);
-// The depth button of a depth: 24, 8 and 4 bits have their own, every other
-// depth shows as Monochrome (1029).
-int16_t ButtonOfDepth(uint16_t depth);
-// A colour as a two-tone image shows it: black stays black, anything else
-// becomes white.
-COLORREF MonochromeColor(COLORREF color);

@@ -1,5 +1,6 @@
-// The typed settings layer over the profile calls, and the list of every
-// section and key with its defaults and rules on reading.
+// The typed settings layer over the profile calls, and the table of every
+// section and key with its form, member and default (the defaults are
+// AppState's, state/app_state.h), walked once to load and once to save.
 #include "settings/settings.h"
 
 #include <algorithm>
@@ -7,8 +8,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <variant>
 
-#include "output/colors.h"
+#include "state/colour_depth.h"
 #include "state/ids.h"
 
 namespace {
@@ -54,17 +56,6 @@ enum : WORD {
   KEY_LOGSIZE = 104,
   KEY_SRCSIZE = 109,
   KEY_PGESIZE = 106,
-};
-
-// The reopen flags of the size windows, in the order they are read and written.
-struct WindowFlag {
-  WORD key;
-  HWND AppState::*member;
-};
-constexpr WindowFlag kWindowFlags[] = {
-    {KEY_PRTSIZE, &AppState::printedSizeWindow}, {KEY_SAVSIZE, &AppState::savedSizeWindow},
-    {KEY_DSPSIZE, &AppState::displaySizeWindow}, {KEY_LOGSIZE, &AppState::logicalSizeWindow},
-    {KEY_SRCSIZE, &AppState::sourceSizeWindow},  {KEY_PGESIZE, &AppState::pageSizeWindow},
 };
 
 struct Name {
@@ -113,64 +104,6 @@ SettingValue TextValue(const char* text) {
   return v;
 }
 
-// The reason the first write of a SaveSettings failed; 0 while all went well.
-DWORD firstSaveError = 0;
-
-void Write(const char* fileName, const char* section, WORD key, SettingKind kind,
-           SettingValue value) {
-  if (!WriteSetting(fileName, section, key, kind, value) && firstSaveError == 0) {
-    const DWORD error = GetLastError();
-    firstSaveError = error ? error : 5;  // EIO when the store does not say
-  }
-}
-
-SettingValue Flag(bool on) {
-  SettingValue v;
-  v.flag = on ? 1 : 0;
-  return v;
-}
-
-SettingValue Integer(uint16_t number) {
-  SettingValue v;
-  v.integer = static_cast<int16_t>(number);
-  return v;
-}
-
-SettingValue Real(float number) {
-  SettingValue v;
-  v.real = number;
-  return v;
-}
-
-// Colours: "r, g, b". With no number at all (a missing key, an empty or
-// unreadable text) the colour is the key's default; components the text
-// does not supply are 0.
-COLORREF ReadColor(const char* fileName, const char* section, WORD key, COLORREF fallback) {
-  SettingValue v = ReadSetting(fileName, section, key, SettingKind::Text);
-  uint16_t rgb[3] = {0, 0, 0};
-  if (ScanSettingNumbers(v.text.c_str(), 3, rgb) == 0) return fallback;
-  return RGB(static_cast<BYTE>(rgb[0] & 0xFF), static_cast<BYTE>(rgb[1] & 0xFF),
-             static_cast<BYTE>(rgb[2] & 0xFF));
-}
-
-void WriteColor(const char* fileName, const char* section, WORD key, COLORREF color) {
-  char text[kNameSize];
-  std::snprintf(text, sizeof text, "%u, %u, %u", static_cast<unsigned>(GetRValue(color)),
-                static_cast<unsigned>(GetGValue(color)), static_cast<unsigned>(GetBValue(color)));
-  Write(fileName, section, key, SettingKind::Text, TextValue(text));
-}
-
-uint16_t ResolutionOrDefault(int16_t stored) {
-  uint16_t dpi = static_cast<uint16_t>(stored);
-  return dpi == 0 ? 96 : dpi;
-}
-
-DWORD FilterIndexOrDefault(int16_t stored) {
-  // The 16-bit value is sign-extended to the 32-bit index.
-  DWORD index = static_cast<DWORD>(static_cast<int32_t>(stored));
-  return index == 0 ? 1 : index;
-}
-
 // A window rectangle read from the file is used only when it has a size a
 // window can have on this screen: a positive width and height, at most twice
 // the screen's in each direction (a window spanning two screens; never less
@@ -205,9 +138,6 @@ void BringOntoScreen(RECT& r) {
   r = RECT{static_cast<int16_t>(left), static_cast<int16_t>(top), static_cast<int16_t>(left + width),
            static_cast<int16_t>(top + height)};
 }
-
-constexpr COLORREF kDefaultBackground = 0x00FFFFFF;  // white
-constexpr COLORREF kDefaultText = 0x00000000;        // black
 
 }  // namespace
 
@@ -327,114 +257,329 @@ BOOL SaveWindowPlacement(const char* fileName, WORD sectionId, WORD keyId, const
   return WriteSetting(fileName, section.text, keyId, SettingKind::Text, TextValue(text));
 }
 
-void LoadSettings(const char* fileName) {
+// ---- every setting, and the two walks over them ------------------------------------------
+
+namespace {
+
+// How a setting is spelled in the file and what reading makes of it. The
+// default of its row is what a missing or unusable value becomes.
+enum class Form : uint8_t {
+  Flag,            // TRUE / FALSE; TRUE, YES or ON read 1, anything else the default (0)
+  FlagValue,       // TRUE when the member holds choice.on (else FALSE); reading as Flag gives
+                   // choice.on or the default
+  Word,            // the word choice.onWord when the member holds choice.on, else
+                   // choice.offWord; only choice.onWord exactly reads choice.on, anything else
+                   // the default
+  RealNoNegative,  // "%.3f"; a negative value becomes the default
+  RealPositive,    // "%.3f"; 0 or less becomes the default
+  RealNonZero,     // "%.3f"; exactly 0 becomes the default, a negative value stays
+  Colour,          // "r, g, b"; with no number at all the default, a missing component 0
+  Depth,           // an integer; a depth no image is made at becomes the default; sets
+                   // depthButton from it
+  Resolution,      // an integer, unsigned 16-bit (above 32767 written negative); 0 becomes the
+                   // default
+  FilterIndex,     // the low 16 bits of the file dialog's nFilterIndex, sign-extended on reading;
+                   // 0 becomes the default
+  Reopen,          // ON when the window is open (its handle non-zero), else OFF; ON, TRUE or YES
+                   // read 1 (a reopen request), anything else the default (0)
+  Placement,       // "l, t, r, b" through LoadWindowPlacement and SaveWindowPlacement; with no
+                   // usable rectangle stored, the main window's template rectangle
+};
+
+// The AppState member a setting lives in; its type goes with the form (see
+// FitsForm).
+using Member = std::variant<int16_t AppState::*, uint16_t AppState::*, float AppState::*,
+                            COLORREF AppState::*, OPENFILENAME AppState::*, RECT AppState::*>;
+
+// A default: a real for the real forms, a number for the others.
+struct Fallback {
+  float real = 0.0f;
+  uint32_t number = 0;
+  constexpr Fallback() = default;
+  constexpr Fallback(float value) : real(value) {}
+  constexpr Fallback(int value) : number(static_cast<uint32_t>(value)) {}
+  constexpr Fallback(uint32_t value) : number(value) {}
+};
+
+// The value a flag or a word stands for, and the two words (string-table ids).
+struct Choice {
+  int16_t on = 0;
+  WORD onWord = 0, offWord = 0;
+};
+
+struct Setting {
+  WORD section;  // string-table id of the section
+  WORD key;      // string-table id of the key
+  Form form;
+  Member member;
+  Fallback fallback;
+  Choice choice = {};  // FlagValue and Word only
+};
+
+// Every setting LoadSettings reads and SaveSettings writes, in the order of
+// the file (a file written from scratch has this order). Each default is the
+// named constant AppState starts with (state/app_state.h); the one exception
+// is MaxFontExtentError, which starts at 0.0 (what a missing key reads) and
+// whose row holds the value that replaces a negative one. The information
+// windows' own rectangles (LogicalSize and the others, in Window) are not
+// here: each window reads and writes its own.
+constexpr Setting kSettings[] = {
+    {SEC_PAGESIZEDLG, KEY_COMPROMIZEQUALITY, Form::Flag, &AppState::CompromizeQuality,
+     kDefaultCompromizeQuality},
+    {SEC_PAGESIZEDLG, KEY_MAXFONTEXTENTERROR, Form::RealNoNegative, &AppState::MaxFontExtentError,
+     kUsualMaxFontExtentError},
+    {SEC_PAGESIZEDLG, KEY_SIZEIGNORE, Form::FlagValue, &AppState::SizeIgnore, kDefaultSizeIgnore,
+     {SIZE_IGNORE}},
+    {SEC_PAGESIZEDLG, KEY_SIZEENLARGE, Form::Word, &AppState::SizeEnlarge, kDefaultSizeEnlarge,
+     {ScaleUp, WORD_SCALEUP, WORD_PADBLANKS}},
+    {SEC_PAGESIZEDLG, KEY_SIZEREDUCE, Form::Word, &AppState::SizeReduce, kDefaultSizeReduce,
+     {ScaleDown, WORD_SCALEDOWN, WORD_TRUNCATE}},
+    {SEC_PAGESIZEDLG, KEY_PAGEWIDTH, Form::RealPositive, &AppState::Pagewidth, kDefaultPagewidth},
+    {SEC_PAGESIZEDLG, KEY_LEFTMARGIN, Form::RealPositive, &AppState::Leftmargin, kDefaultMargin},
+    {SEC_PAGESIZEDLG, KEY_RIGHTMARGIN, Form::RealPositive, &AppState::Rightmargin, kDefaultMargin},
+
+    {SEC_ACTSIZEDLG, KEY_HORZSIZE, Form::RealNonZero, &AppState::HorzSize, kDefaultHorzSize},
+    {SEC_ACTSIZEDLG, KEY_VERTSIZE, Form::RealNonZero, &AppState::VertSize, kDefaultVertSize},
+
+    {SEC_COLORDLG, KEY_BKGCOLOR, Form::Colour, &AppState::bkgColor, kDefaultBkgColor},
+    {SEC_COLORDLG, KEY_TXTCOLOR, Form::Colour, &AppState::txtColor, kDefaultTxtColor},
+    {SEC_COLORDLG, KEY_BITSPERPIXEL, Form::Depth, &AppState::bitsPerPixel, kDefaultBitsPerPixel},
+
+    {SEC_SAVERESDLG, KEY_XSAVERES, Form::Resolution, &AppState::xSaveRes, kDefaultResolution},
+    {SEC_SAVERESDLG, KEY_YSAVERES, Form::Resolution, &AppState::ySaveRes, kDefaultResolution},
+
+    {SEC_PRINTRESDLG, KEY_XPRINTRES, Form::Resolution, &AppState::xPrintRes, kDefaultResolution},
+    {SEC_PRINTRESDLG, KEY_YPRINTRES, Form::Resolution, &AppState::yPrintRes, kDefaultResolution},
+
+    {SEC_FILEFORMATS, KEY_DEFEXTSAVEAS, Form::FilterIndex, &AppState::saveDialog,
+     kDefaultFilterIndex},
+    {SEC_FILEFORMATS, KEY_DEFEXTOPEN, Form::FilterIndex, &AppState::openDialog,
+     kDefaultFilterIndex},
+
+    // The reopen requests: 0 asks for nothing.
+    {SEC_WINDOW, KEY_PRTSIZE, Form::Reopen, &AppState::printedSizeWindow, 0},
+    {SEC_WINDOW, KEY_SAVSIZE, Form::Reopen, &AppState::savedSizeWindow, 0},
+    {SEC_WINDOW, KEY_DSPSIZE, Form::Reopen, &AppState::displaySizeWindow, 0},
+    {SEC_WINDOW, KEY_LOGSIZE, Form::Reopen, &AppState::logicalSizeWindow, 0},
+    {SEC_WINDOW, KEY_SRCSIZE, Form::Reopen, &AppState::sourceSizeWindow, 0},
+    {SEC_WINDOW, KEY_PGESIZE, Form::Reopen, &AppState::pageSizeWindow, 0},
+    // Its default is no constant: the rectangle the main window was created with.
+    {SEC_WINDOW, KEY_MAINWND, Form::Placement, &AppState::mainWindowRect, {}},
+};
+
+// Whether the member's type is the one the form reads and writes.
+constexpr bool FitsForm(const Setting& s) {
+  switch (s.form) {
+    case Form::Flag:
+    case Form::FlagValue:
+    case Form::Word: return std::holds_alternative<int16_t AppState::*>(s.member);
+    case Form::RealNoNegative:
+    case Form::RealPositive:
+    case Form::RealNonZero: return std::holds_alternative<float AppState::*>(s.member);
+    case Form::Colour: return std::holds_alternative<COLORREF AppState::*>(s.member);
+    case Form::Depth:
+    case Form::Resolution:
+    case Form::Reopen: return std::holds_alternative<uint16_t AppState::*>(s.member);  // HWND too
+    case Form::FilterIndex: return std::holds_alternative<OPENFILENAME AppState::*>(s.member);
+    case Form::Placement: return std::holds_alternative<RECT AppState::*>(s.member);
+  }
+  return false;
+}
+constexpr bool EveryRowFitsItsForm() {
+  for (const Setting& s : kSettings)
+    if (!FitsForm(s)) return false;
+  return true;
+}
+static_assert(EveryRowFitsItsForm(), "a setting's member does not have the type of its form");
+
+template <typename T>
+T& MemberOf(const Setting& s) {
+  return app.*std::get<T AppState::*>(s.member);
+}
+
+// What the reals' rules cannot use.
+bool Unusable(Form form, float value) {
+  switch (form) {
+    case Form::RealNoNegative: return value < 0.0f;
+    case Form::RealPositive: return value <= 0.0f;
+    default: return value == 0.0f;  // RealNonZero
+  }
+}
+
+// Reads one setting of section `section` (its name) into its member.
+void Read(const char* fileName, const char* section, const Setting& s) {
   using K = SettingKind;
-  Name section = LoadName(SEC_PAGESIZEDLG);
-  const char* s = section.text;
-  app.CompromizeQuality = ReadSetting(fileName, s, KEY_COMPROMIZEQUALITY, K::FlagTrueFalse).flag;
-  app.MaxFontExtentError = ReadSetting(fileName, s, KEY_MAXFONTEXTENTERROR, K::Real).real;
-  if (app.MaxFontExtentError < 0.0f) app.MaxFontExtentError = 0.08f;
-  app.SizeIgnore = ReadSetting(fileName, s, KEY_SIZEIGNORE, K::FlagTrueFalse).flag ? SIZE_IGNORE : 0;
-  Name scaleUp = LoadName(WORD_SCALEUP);
-  std::string enlarge = ReadSetting(fileName, s, KEY_SIZEENLARGE, K::Text).text;
-  app.SizeEnlarge = (scaleUp.text[0] && enlarge == scaleUp.text) ? ScaleUp : PadBlanks;
-  Name scaleDown = LoadName(WORD_SCALEDOWN);
-  std::string reduce = ReadSetting(fileName, s, KEY_SIZEREDUCE, K::Text).text;
-  app.SizeReduce = (scaleDown.text[0] && reduce == scaleDown.text) ? ScaleDown : Truncate;
-  app.Pagewidth = ReadSetting(fileName, s, KEY_PAGEWIDTH, K::Real).real;
-  if (app.Pagewidth <= 0.0f) app.Pagewidth = 8.25f;
-  app.Leftmargin = ReadSetting(fileName, s, KEY_LEFTMARGIN, K::Real).real;
-  if (app.Leftmargin <= 0.0f) app.Leftmargin = 0.25f;
-  app.Rightmargin = ReadSetting(fileName, s, KEY_RIGHTMARGIN, K::Real).real;
-  if (app.Rightmargin <= 0.0f) app.Rightmargin = 0.25f;
+  switch (s.form) {
+    case Form::Flag:
+      MemberOf<int16_t>(s) = ReadSetting(fileName, section, s.key, K::FlagTrueFalse).flag
+                                 ? 1
+                                 : static_cast<int16_t>(s.fallback.number);
+      return;
+    case Form::FlagValue:
+      MemberOf<int16_t>(s) = ReadSetting(fileName, section, s.key, K::FlagTrueFalse).flag
+                                 ? s.choice.on
+                                 : static_cast<int16_t>(s.fallback.number);
+      return;
+    case Form::Word: {
+      // An empty word (no string table) matches nothing.
+      Name on = LoadName(s.choice.onWord);
+      std::string text = ReadSetting(fileName, section, s.key, K::Text).text;
+      MemberOf<int16_t>(s) =
+          (on.text[0] && text == on.text) ? s.choice.on : static_cast<int16_t>(s.fallback.number);
+      return;
+    }
+    case Form::RealNoNegative:
+    case Form::RealPositive:
+    case Form::RealNonZero: {
+      // The rules look at the stored 32-bit value.
+      float value = ReadSetting(fileName, section, s.key, K::Real).real;
+      MemberOf<float>(s) = Unusable(s.form, value) ? s.fallback.real : value;
+      return;
+    }
+    case Form::Colour: {
+      SettingValue v = ReadSetting(fileName, section, s.key, K::Text);
+      uint16_t rgb[3] = {0, 0, 0};
+      MemberOf<COLORREF>(s) =
+          ScanSettingNumbers(v.text.c_str(), 3, rgb) == 0
+              ? s.fallback.number
+              : RGB(static_cast<BYTE>(rgb[0] & 0xFF), static_cast<BYTE>(rgb[1] & 0xFF),
+                    static_cast<BYTE>(rgb[2] & 0xFF));
+      return;
+    }
+    case Form::Depth: {
+      uint16_t& depth = MemberOf<uint16_t>(s);
+      depth = static_cast<uint16_t>(ReadSetting(fileName, section, s.key, K::Integer).integer);
+      // Only the four depths the images are built at, each with a button of
+      // its own, are kept; any other value (0 included) is Monochrome, which
+      // is also what the depth button shows.
+      if (DepthOfButton(ButtonOfDepth(depth)) != depth)
+        depth = static_cast<uint16_t>(s.fallback.number);
+      app.depthButton = ButtonOfDepth(depth);
+      return;
+    }
+    case Form::Resolution: {
+      const uint16_t dpi =
+          static_cast<uint16_t>(ReadSetting(fileName, section, s.key, K::Integer).integer);
+      MemberOf<uint16_t>(s) = dpi == 0 ? static_cast<uint16_t>(s.fallback.number) : dpi;
+      return;
+    }
+    case Form::FilterIndex: {
+      // The 16-bit value is sign-extended to the 32-bit index.
+      DWORD index = static_cast<DWORD>(
+          static_cast<int32_t>(ReadSetting(fileName, section, s.key, K::Integer).integer));
+      MemberOf<OPENFILENAME>(s).nFilterIndex = index == 0 ? s.fallback.number : index;
+      return;
+    }
+    case Form::Reopen:
+      MemberOf<uint16_t>(s) = ReadSetting(fileName, section, s.key, K::FlagOnOff).flag
+                                  ? 1
+                                  : static_cast<uint16_t>(s.fallback.number);
+      return;
+    case Form::Placement:
+      // With no rectangle stored the main window keeps its template's.
+      MemberOf<RECT>(s) = app.templateRect;
+      LoadWindowPlacement(fileName, s.section, s.key, MemberOf<RECT>(s));
+      return;
+  }
+}
 
-  section = LoadName(SEC_ACTSIZEDLG);
-  app.HorzSize = ReadSetting(fileName, s, KEY_HORZSIZE, K::Real).real;
-  if (app.HorzSize == 0.0f) app.HorzSize = 10.25f;
-  app.VertSize = ReadSetting(fileName, s, KEY_VERTSIZE, K::Real).real;
-  if (app.VertSize == 0.0f) app.VertSize = 7.69f;
+// The reason the first write of a SaveSettings failed; 0 while all went well.
+DWORD firstSaveError = 0;
 
-  section = LoadName(SEC_COLORDLG);
-  app.bkgColor = ReadColor(fileName, s, KEY_BKGCOLOR, kDefaultBackground);
-  app.txtColor = ReadColor(fileName, s, KEY_TXTCOLOR, kDefaultText);
-  app.bitsPerPixel = static_cast<uint16_t>(ReadSetting(fileName, s, KEY_BITSPERPIXEL, K::Integer).integer);
-  app.depthButton = ButtonOfDepth(app.bitsPerPixel);
-  // Only the four depths the images are built at are kept; any other value
-  // (0 included) is Monochrome, which is also what the depth button shows.
-  if (app.depthButton == IDC_MONOCHROME) app.bitsPerPixel = 1;
+void NoteSaveResult(BOOL written) {
+  if (!written && firstSaveError == 0) {
+    const DWORD error = GetLastError();
+    firstSaveError = error ? error : 5;  // EIO when the store does not say
+  }
+}
 
-  section = LoadName(SEC_SAVERESDLG);
-  app.xSaveRes = ResolutionOrDefault(ReadSetting(fileName, s, KEY_XSAVERES, K::Integer).integer);
-  app.ySaveRes = ResolutionOrDefault(ReadSetting(fileName, s, KEY_YSAVERES, K::Integer).integer);
-  app.SaveResChoice = IDC_RES_USER;
+SettingValue FlagValue(bool on) {
+  SettingValue v;
+  v.flag = on ? 1 : 0;
+  return v;
+}
 
-  section = LoadName(SEC_PRINTRESDLG);
-  app.xPrintRes = ResolutionOrDefault(ReadSetting(fileName, s, KEY_XPRINTRES, K::Integer).integer);
-  app.yPrintRes = ResolutionOrDefault(ReadSetting(fileName, s, KEY_YPRINTRES, K::Integer).integer);
-  app.PrintResChoice = IDC_RES_USER;
+SettingValue IntegerValue(uint16_t number) {
+  SettingValue v;
+  v.integer = static_cast<int16_t>(number);
+  return v;
+}
 
-  section = LoadName(SEC_FILEFORMATS);
-  app.saveDialog.nFilterIndex =
-      FilterIndexOrDefault(ReadSetting(fileName, s, KEY_DEFEXTSAVEAS, K::Integer).integer);
-  app.openDialog.nFilterIndex =
-      FilterIndexOrDefault(ReadSetting(fileName, s, KEY_DEFEXTOPEN, K::Integer).integer);
+SettingValue RealValue(float number) {
+  SettingValue v;
+  v.real = number;
+  return v;
+}
 
-  section = LoadName(SEC_WINDOW);
-  for (const WindowFlag& w : kWindowFlags)
-    app.*(w.member) = ReadSetting(fileName, s, w.key, K::FlagOnOff).flag ? 1 : 0;
-  // With no rectangle stored the main window keeps its template's.
-  app.mainWindowRect = app.templateRect;
-  LoadWindowPlacement(fileName, SEC_WINDOW, KEY_MAINWND, app.mainWindowRect);
+// Writes one setting of section `section` (its name) from its member.
+void Write(const char* fileName, const char* section, const Setting& s) {
+  using K = SettingKind;
+  auto write = [&](SettingKind kind, const SettingValue& value) {
+    NoteSaveResult(WriteSetting(fileName, section, s.key, kind, value));
+  };
+  switch (s.form) {
+    case Form::Flag: write(K::FlagTrueFalse, FlagValue(MemberOf<int16_t>(s) != 0)); return;
+    case Form::FlagValue:
+      write(K::FlagTrueFalse, FlagValue(MemberOf<int16_t>(s) == s.choice.on));
+      return;
+    case Form::Word:
+      write(K::Text, TextValue(LoadName(MemberOf<int16_t>(s) == s.choice.on ? s.choice.onWord
+                                                                              : s.choice.offWord)
+                                   .text));
+      return;
+    case Form::RealNoNegative:
+    case Form::RealPositive:
+    case Form::RealNonZero: write(K::Real, RealValue(MemberOf<float>(s))); return;
+    case Form::Colour: {
+      const COLORREF color = MemberOf<COLORREF>(s);
+      char text[kNameSize];
+      std::snprintf(text, sizeof text, "%u, %u, %u", static_cast<unsigned>(GetRValue(color)),
+                    static_cast<unsigned>(GetGValue(color)), static_cast<unsigned>(GetBValue(color)));
+      write(K::Text, TextValue(text));
+      return;
+    }
+    case Form::Depth:
+    case Form::Resolution: write(K::Integer, IntegerValue(MemberOf<uint16_t>(s))); return;
+    case Form::FilterIndex:
+      write(K::Integer, IntegerValue(LOWORD(MemberOf<OPENFILENAME>(s).nFilterIndex)));
+      return;
+    case Form::Reopen: write(K::FlagOnOff, FlagValue(MemberOf<uint16_t>(s) != 0)); return;
+    case Form::Placement: {
+      // A minimised main window is stored with its normal rectangle, not
+      // its icon's.
+      RECT& rect = MemberOf<RECT>(s);
+      if (app.mainWindow && IsWindow(app.mainWindow) && IsIconic(app.mainWindow)) {
+        ShowWindow(app.mainWindow, SW_RESTORE);
+        GetWindowRect(app.mainWindow, &rect);
+      }
+      NoteSaveResult(SaveWindowPlacement(fileName, s.section, s.key, rect));
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+void LoadSettings(const char* fileName) {
+  // Not stored: both resolution dialogs open on "User defined:".
+  app.SaveResChoice = kDefaultResChoice;
+  app.PrintResChoice = kDefaultResChoice;
+  // Each section's name is loaded once, when its first key comes.
+  Name section;
+  WORD sectionId = 0;
+  for (const Setting& s : kSettings) {
+    if (s.section != sectionId) section = LoadName(sectionId = s.section);
+    Read(fileName, section.text, s);
+  }
 }
 
 DWORD SaveSettings(const char* fileName) {
-  using K = SettingKind;
   firstSaveError = 0;
-  Name section = LoadName(SEC_PAGESIZEDLG);
-  const char* s = section.text;
-  Write(fileName, s, KEY_COMPROMIZEQUALITY, K::FlagTrueFalse, Flag(app.CompromizeQuality != 0));
-  Write(fileName, s, KEY_MAXFONTEXTENTERROR, K::Real, Real(app.MaxFontExtentError));
-  Write(fileName, s, KEY_SIZEIGNORE, K::FlagTrueFalse, Flag(app.SizeIgnore == SIZE_IGNORE));
-  Write(fileName, s, KEY_SIZEENLARGE, K::Text,
-        TextValue(LoadName(app.SizeEnlarge == PadBlanks ? WORD_PADBLANKS : WORD_SCALEUP).text));
-  Write(fileName, s, KEY_SIZEREDUCE, K::Text,
-        TextValue(LoadName(app.SizeReduce == Truncate ? WORD_TRUNCATE : WORD_SCALEDOWN).text));
-  Write(fileName, s, KEY_PAGEWIDTH, K::Real, Real(app.Pagewidth));
-  Write(fileName, s, KEY_LEFTMARGIN, K::Real, Real(app.Leftmargin));
-  Write(fileName, s, KEY_RIGHTMARGIN, K::Real, Real(app.Rightmargin));
-
-  section = LoadName(SEC_ACTSIZEDLG);
-  Write(fileName, s, KEY_HORZSIZE, K::Real, Real(app.HorzSize));
-  Write(fileName, s, KEY_VERTSIZE, K::Real, Real(app.VertSize));
-
-  section = LoadName(SEC_COLORDLG);
-  WriteColor(fileName, s, KEY_BKGCOLOR, app.bkgColor);
-  WriteColor(fileName, s, KEY_TXTCOLOR, app.txtColor);
-  Write(fileName, s, KEY_BITSPERPIXEL, K::Integer, Integer(app.bitsPerPixel));
-
-  section = LoadName(SEC_SAVERESDLG);
-  Write(fileName, s, KEY_XSAVERES, K::Integer, Integer(app.xSaveRes));
-  Write(fileName, s, KEY_YSAVERES, K::Integer, Integer(app.ySaveRes));
-
-  section = LoadName(SEC_PRINTRESDLG);
-  Write(fileName, s, KEY_XPRINTRES, K::Integer, Integer(app.xPrintRes));
-  Write(fileName, s, KEY_YPRINTRES, K::Integer, Integer(app.yPrintRes));
-
-  section = LoadName(SEC_FILEFORMATS);
-  Write(fileName, s, KEY_DEFEXTSAVEAS, K::Integer, Integer(LOWORD(app.saveDialog.nFilterIndex)));
-  Write(fileName, s, KEY_DEFEXTOPEN, K::Integer, Integer(LOWORD(app.openDialog.nFilterIndex)));
-
-  section = LoadName(SEC_WINDOW);
-  for (const WindowFlag& w : kWindowFlags)
-    Write(fileName, s, w.key, K::FlagOnOff, Flag(app.*(w.member) != 0));
-  // A minimised main window is stored with its normal rectangle, not its
-  // icon's.
-  if (app.mainWindow && IsWindow(app.mainWindow) && IsIconic(app.mainWindow)) {
-    ShowWindow(app.mainWindow, SW_RESTORE);
-    GetWindowRect(app.mainWindow, &app.mainWindowRect);
+  Name section;
+  WORD sectionId = 0;
+  for (const Setting& s : kSettings) {
+    if (s.section != sectionId) section = LoadName(sectionId = s.section);
+    Write(fileName, section.text, s);
   }
-  if (!SaveWindowPlacement(fileName, SEC_WINDOW, KEY_MAINWND, app.mainWindowRect) &&
-      firstSaveError == 0)
-    firstSaveError = GetLastError() ? GetLastError() : 5;
   return firstSaveError;
 }

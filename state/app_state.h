@@ -3,7 +3,35 @@
 #pragma once
 
 #include "platform/platform.h"
+#include "state/colour_depth.h"
 #include "state/ids.h"
+
+// ---- what the settings are when nothing says otherwise --------------------------
+// A first run has these, and so has any setting the settings file leaves out
+// or holds no usable value for: AppState starts with them, the settings
+// table (settings/settings.cpp) puts them in place of what it cannot use,
+// and the layout and the page setup dialog fall back on them.
+constexpr int16_t kDefaultSizeIgnore = 0;              // page sizing on
+constexpr int16_t kDefaultSizeEnlarge = PadBlanks;     // unless the file says ScaleUp
+constexpr int16_t kDefaultSizeReduce = Truncate;       // unless the file says ScaleDown
+constexpr float kDefaultPagewidth = 8.25f;             // inches
+constexpr float kDefaultMargin = 0.25f;                // inches, left and right alike
+constexpr int16_t kDefaultCompromizeQuality = 0;
+// No font error is tolerated at a first run (a missing key reads 0.0); the
+// usual 8 % replaces a negative stored value and an empty field of the page
+// setup dialog.
+constexpr float kDefaultMaxFontExtentError = 0.0f;
+constexpr float kUsualMaxFontExtentError = 0.08f;
+constexpr float kDefaultHorzSize = 10.25f;             // inches, the screen's width
+constexpr float kDefaultVertSize = 7.69f;              // inches, the screen's height
+constexpr COLORREF kDefaultBkgColor = 0x00FFFFFF;      // white
+constexpr COLORREF kDefaultTxtColor = 0x00000000;      // black
+constexpr uint16_t kDefaultBitsPerPixel = 1;
+constexpr uint16_t kDefaultResolution = 96;            // dpi: save and print, x and y
+constexpr DWORD kDefaultFilterIndex = 1;               // the first file type of a file dialog
+// The resolution dialogs open on "User defined:" after every start: the
+// choice is not stored.
+constexpr uint16_t kDefaultResChoice = IDC_RES_USER;
 
 // ---- the loaded text (line list control 1026) ----------------------------------
 struct SourceText {
@@ -90,22 +118,22 @@ struct AppState {
   // resolutions and the sizing model
   uint16_t xLogicalRes = 96, yLogicalRes = 96;
   uint16_t xScreenPixels = 0, yScreenPixels = 0;
-  float HorzSize = 10.25f, VertSize = 7.69f;
+  float HorzSize = kDefaultHorzSize, VertSize = kDefaultVertSize;
   uint16_t xDisplayRes = 0, yDisplayRes = 0;
-  uint16_t xSaveRes = 96, ySaveRes = 96;
-  uint16_t xPrintRes = 96, yPrintRes = 96;
-  uint16_t SaveResChoice = IDC_RES_USER, PrintResChoice = IDC_RES_USER;
+  uint16_t xSaveRes = kDefaultResolution, ySaveRes = kDefaultResolution;
+  uint16_t xPrintRes = kDefaultResolution, yPrintRes = kDefaultResolution;
+  uint16_t SaveResChoice = kDefaultResChoice, PrintResChoice = kDefaultResChoice;
   float xTextInches = 0.0f, yTextInches = 0.0f;
   float xSaveRatio = 1.0f, ySaveRatio = 1.0f;
   float saveTextWidth = 0.0f;
 
   // page settings
-  int16_t SizeIgnore = 0;
-  int16_t SizeEnlarge = PadBlanks;
-  int16_t SizeReduce = Truncate;
-  float Pagewidth = 8.25f, Leftmargin = 0.25f, Rightmargin = 0.25f;
-  int16_t CompromizeQuality = 0;
-  float MaxFontExtentError = 0.0f;
+  int16_t SizeIgnore = kDefaultSizeIgnore;
+  int16_t SizeEnlarge = kDefaultSizeEnlarge;
+  int16_t SizeReduce = kDefaultSizeReduce;
+  float Pagewidth = kDefaultPagewidth, Leftmargin = kDefaultMargin, Rightmargin = kDefaultMargin;
+  int16_t CompromizeQuality = kDefaultCompromizeQuality;
+  float MaxFontExtentError = kDefaultMaxFontExtentError;
 
   // layout results
   LayoutResult layoutResult;
@@ -136,10 +164,10 @@ struct AppState {
       pageSizeRect;
 
   // colours and depth
-  COLORREF bkgColor = 0x00FFFFFF;
-  COLORREF txtColor = 0x00000000;
-  uint16_t bitsPerPixel = 1;
-  int16_t depthButton = IDC_MONOCHROME;
+  COLORREF bkgColor = kDefaultBkgColor;
+  COLORREF txtColor = kDefaultTxtColor;
+  uint16_t bitsPerPixel = kDefaultBitsPerPixel;
+  int16_t depthButton = ButtonOfDepth(kDefaultBitsPerPixel);
 
   // output commands
   DWORD lastResult = 0;

@@ -139,6 +139,47 @@ TEST_F(SettingsTest, AFirstRunWithoutTheFileGivesTheDefaults) {
   EXPECT_FALSE(fs::exists(Path())) << "reading must not create the file";
 }
 
+// AppState starts with the values a first run reads: a program that never
+// loads settings (the command-line tool without a file) and one that loads
+// none agree.
+TEST_F(SettingsTest, AFirstRunKeepsTheValuesAppStateStartsWith) {
+  const AppState fresh;
+  // Values a previous state could have left, to see each one replaced.
+  app.CompromizeQuality = 1;
+  app.MaxFontExtentError = 0.5f;
+  app.SizeIgnore = 1025;
+  app.SizeEnlarge = 1030;
+  app.SizeReduce = 1032;
+  app.Pagewidth = app.Leftmargin = app.Rightmargin = 3.0f;
+  app.HorzSize = app.VertSize = 3.0f;
+  app.bkgColor = app.txtColor = RGB(1, 2, 3);
+  app.bitsPerPixel = 8;
+  app.depthButton = 1031;
+  app.xSaveRes = app.ySaveRes = app.xPrintRes = app.yPrintRes = 300;
+  app.SaveResChoice = app.PrintResChoice = 1026;
+  Load();
+  EXPECT_EQ(app.CompromizeQuality, fresh.CompromizeQuality);
+  EXPECT_EQ(app.MaxFontExtentError, fresh.MaxFontExtentError);
+  EXPECT_EQ(app.SizeIgnore, fresh.SizeIgnore);
+  EXPECT_EQ(app.SizeEnlarge, fresh.SizeEnlarge);
+  EXPECT_EQ(app.SizeReduce, fresh.SizeReduce);
+  EXPECT_EQ(app.Pagewidth, fresh.Pagewidth);
+  EXPECT_EQ(app.Leftmargin, fresh.Leftmargin);
+  EXPECT_EQ(app.Rightmargin, fresh.Rightmargin);
+  EXPECT_EQ(app.HorzSize, fresh.HorzSize);
+  EXPECT_EQ(app.VertSize, fresh.VertSize);
+  EXPECT_EQ(app.bkgColor, fresh.bkgColor);
+  EXPECT_EQ(app.txtColor, fresh.txtColor);
+  EXPECT_EQ(app.bitsPerPixel, fresh.bitsPerPixel);
+  EXPECT_EQ(app.depthButton, fresh.depthButton);
+  EXPECT_EQ(app.xSaveRes, fresh.xSaveRes);
+  EXPECT_EQ(app.ySaveRes, fresh.ySaveRes);
+  EXPECT_EQ(app.xPrintRes, fresh.xPrintRes);
+  EXPECT_EQ(app.yPrintRes, fresh.yPrintRes);
+  EXPECT_EQ(app.SaveResChoice, fresh.SaveResChoice);
+  EXPECT_EQ(app.PrintResChoice, fresh.PrintResChoice);
+}
+
 TEST_F(SettingsTest, SavingAFreshStartWritesEveryKeyInOrder) {
   Load();
   Save();
