@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/other_user.h"
 #include "tests/support/test_support.h"
 
 extern char** environ;
@@ -25,11 +26,13 @@ using namespace std::chrono_literals;
 
 class Program {
  public:
+  // An empty runtime leaves XDG_RUNTIME_DIR unset; extraEnv adds "NAME=value"s.
   Program(const std::string& runtime, const std::string& config, const std::string& log,
-          const std::vector<std::string>& args = {}) {
-    std::vector<std::string> env = {"QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=" + runtime,
-                                    "XDG_CONFIG_HOME=" + config, "HOME=" + config,
-                                    "SCRIBEPLOT_TEST_LOG=" + log};
+          const std::vector<std::string>& args = {}, const std::vector<std::string>& extraEnv = {}) {
+    std::vector<std::string> env = {"QT_QPA_PLATFORM=offscreen", "XDG_CONFIG_HOME=" + config,
+                                    "HOME=" + config, "SCRIBEPLOT_TEST_LOG=" + log};
+    if (!runtime.empty()) env.push_back("XDG_RUNTIME_DIR=" + runtime);
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
     std::vector<char*> envp;
     for (std::string& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
@@ -235,6 +238,58 @@ TEST(DesktopCommandLine, QtOptionsFirstThenOurs) {
     // Qt may say something of its own first; ours starts a line.
     size_t at = text.find(r.start);
     EXPECT_TRUE(at != std::string::npos && (at == 0 || text[at - 1] == '\n')) << text;
+  }
+}
+
+// Without a private folder for the lock (another user made the shared one
+// first, or it is a link), the first copy says once that hand-over is off
+// and runs on its lock in the configuration folder; a second copy, also
+// one with a file, is refused: two copies never run at once.
+TEST(InstanceTest, WithoutAPrivateFolderTheLockIsInTheConfigurationFolderAndHandOverIsOff) {
+  if (!testing_support::WhyNoOtherUser().empty()) GTEST_SKIP() << testing_support::WhyNoOtherUser();
+  struct Row {
+    const char* name;
+    bool link;
+  } rows[] = {{"made first by another user", false}, {"a link to another user's folder", true}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const std::string dir = testing_support::TempDir(r.link ? "nolink" : "noown");
+    ::chmod(dir.c_str(), 0755);
+    const std::string shared = dir + "/tmp";
+    const std::string config = dir + "/config";
+    const std::string victim = dir + "/bash_profile";
+    ASSERT_TRUE(testing_support::MakeStickyFolder(shared));
+    ASSERT_EQ(mkdir(config.c_str(), 0700), 0);
+    const std::string ours = shared + "/scribeplot-" + std::to_string(geteuid());
+    const std::string theirs = shared + "/theirs";
+    ASSERT_TRUE(testing_support::AsOtherUser([&] {
+      const std::string folder = r.link ? theirs : ours;
+      return mkdir(folder.c_str(), 0777) == 0 && chmod(folder.c_str(), 0777) == 0 &&
+             symlink(victim.c_str(), (folder + "/scribeplot.lock").c_str()) == 0 &&
+             (!r.link || symlink(theirs.c_str(), ours.c_str()) == 0);
+    }));
+    const std::vector<std::string> env = {"TMPDIR=" + shared};
+    const std::string text = testing_support::WriteFile(dir + "/a.txt", "a line\n");
+
+    Program first("", config, dir + "/first.log", {}, env);
+    ASSERT_TRUE(first.started());
+    ASSERT_TRUE(WaitForText(dir + "/first.log", "instance 0\n", 15s)) << testing_support::ReadFile(dir + "/first.log");
+    ASSERT_TRUE(WaitForText(dir + "/first.log", "box 64|No File Hand-over|Scribeplot could not find", 15s))
+        << testing_support::ReadFile(dir + "/first.log");
+    Program second("", config, dir + "/second.log", {text}, env);
+    ASSERT_TRUE(second.started());
+    EXPECT_EQ(second.WaitExit(15s), 0);
+    const std::string log = testing_support::ReadFile(dir + "/second.log");
+    EXPECT_EQ(log.find("instance 0\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("handed over"), std::string::npos) << log;
+    EXPECT_NE(log.find("box 16|Scribeplot|Only one copy may run at a time.\n"), std::string::npos) << log;
+    EXPECT_TRUE(first.Running());
+    const std::string firstLog = testing_support::ReadFile(dir + "/first.log");
+    EXPECT_EQ(firstLog.find("No File Hand-over"), firstLog.rfind("No File Hand-over")) << "said once";
+    struct stat st;
+    EXPECT_NE(lstat(victim.c_str(), &st), 0) << "the other user's link made nothing";
+    EXPECT_EQ(lstat((config + "/scribeplot/scribeplot.lock").c_str(), &st), 0);
+    first.Kill();
   }
 }
 
