@@ -4,6 +4,8 @@
 
 #include <signal.h>
 #include <spawn.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -241,19 +243,64 @@ TEST(DesktopCommandLine, QtOptionsFirstThenOurs) {
   }
 }
 
+// Another user's process that made our folder under the shared temporary
+// folder first and holds a lock in it, until the object ends.
+class OtherUsersLock {
+ public:
+  explicit OtherUsersLock(const std::string& folder) {
+    int ready[2], release[2];
+    if (pipe(ready) != 0 || pipe(release) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(ready[0]);
+      close(release[1]);
+      bool ok = setresgid(testing_support::kOtherGroup, testing_support::kOtherGroup, testing_support::kOtherGroup) == 0 &&
+                setresuid(testing_support::kOtherUser, testing_support::kOtherUser, testing_support::kOtherUser) == 0 &&
+                mkdir(folder.c_str(), 0777) == 0 && chmod(folder.c_str(), 0777) == 0;
+      const int fd = ok ? open((folder + "/scribeplot.lock").c_str(), O_RDWR | O_CREAT, 0666) : -1;
+      ok = fd >= 0 && fchmod(fd, 0666) == 0 && flock(fd, LOCK_EX) == 0;
+      if (write(ready[1], ok ? "1" : "0", 1) != 1) _exit(1);
+      char byte;
+      while (read(release[0], &byte, 1) > 0) {
+      }
+      _exit(0);
+    }
+    close(ready[1]);
+    close(release[0]);
+    release_ = release[1];
+    char answer = 0;
+    holding_ = read(ready[0], &answer, 1) == 1 && answer == '1';
+    close(ready[0]);
+  }
+  ~OtherUsersLock() {
+    if (release_ >= 0) close(release_);
+    if (pid_ > 0) waitpid(pid_, nullptr, 0);
+  }
+  bool holding() const { return holding_; }
+
+ private:
+  pid_t pid_ = -1;
+  int release_ = -1;
+  bool holding_ = false;
+};
+
 // Without a private folder for the lock (another user made the shared one
-// first, or it is a link), the first copy says once that hand-over is off
-// and runs on its lock in the configuration folder; a second copy, also
-// one with a file, is refused: two copies never run at once.
+// first and holds a lock there, or planted a link, or it is a link), the
+// first copy runs on a lock in the configuration folder and says once that
+// hand-over is off; a second copy, also one with a file, is refused: two
+// copies never run at once, and nothing is made through another's link.
 TEST(InstanceTest, WithoutAPrivateFolderTheLockIsInTheConfigurationFolderAndHandOverIsOff) {
   if (!testing_support::WhyNoOtherUser().empty()) GTEST_SKIP() << testing_support::WhyNoOtherUser();
+  enum Kind { HoldsLock, LinkedLock, LinkToTheirs };
   struct Row {
     const char* name;
-    bool link;
-  } rows[] = {{"made first by another user", false}, {"a link to another user's folder", true}};
+    Kind kind;
+  } rows[] = {{"made first by another user, who holds a lock in it", HoldsLock},
+              {"made first by another user, the lock a link to our file", LinkedLock},
+              {"a link to another user's folder", LinkToTheirs}};
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
-    const std::string dir = testing_support::TempDir(r.link ? "nolink" : "noown");
+    const std::string dir = testing_support::TempDir("noprivate" + std::to_string(r.kind));
     ::chmod(dir.c_str(), 0755);
     const std::string shared = dir + "/tmp";
     const std::string config = dir + "/config";
@@ -262,12 +309,18 @@ TEST(InstanceTest, WithoutAPrivateFolderTheLockIsInTheConfigurationFolderAndHand
     ASSERT_EQ(mkdir(config.c_str(), 0700), 0);
     const std::string ours = shared + "/scribeplot-" + std::to_string(geteuid());
     const std::string theirs = shared + "/theirs";
-    ASSERT_TRUE(testing_support::AsOtherUser([&] {
-      const std::string folder = r.link ? theirs : ours;
-      return mkdir(folder.c_str(), 0777) == 0 && chmod(folder.c_str(), 0777) == 0 &&
-             symlink(victim.c_str(), (folder + "/scribeplot.lock").c_str()) == 0 &&
-             (!r.link || symlink(theirs.c_str(), ours.c_str()) == 0);
-    }));
+    std::unique_ptr<OtherUsersLock> holder;
+    if (r.kind == HoldsLock) {
+      holder = std::make_unique<OtherUsersLock>(ours);
+      ASSERT_TRUE(holder->holding());
+    } else {
+      ASSERT_TRUE(testing_support::AsOtherUser([&] {
+        const std::string folder = r.kind == LinkToTheirs ? theirs : ours;
+        return mkdir(folder.c_str(), 0777) == 0 && chmod(folder.c_str(), 0777) == 0 &&
+               symlink(victim.c_str(), (folder + "/scribeplot.lock").c_str()) == 0 &&
+               (r.kind != LinkToTheirs || symlink(theirs.c_str(), ours.c_str()) == 0);
+      }));
+    }
     const std::vector<std::string> env = {"TMPDIR=" + shared};
     const std::string text = testing_support::WriteFile(dir + "/a.txt", "a line\n");
 
