@@ -270,7 +270,11 @@ int OpenFolderOf(int at, const std::string& path) {
 bool ReadLink(int link, std::string* target) {
   std::string text(PATH_MAX, '\0');
   const ssize_t n = ::readlinkat(link, "", text.data(), text.size());
-  if (n <= 0 || static_cast<std::size_t>(n) >= text.size()) return false;
+  if (n < 0) return false;
+  if (n == 0 || static_cast<std::size_t>(n) >= text.size()) {
+    errno = n == 0 ? ENOENT : ENAMETOOLONG;
+    return false;
+  }
   text.resize(static_cast<std::size_t>(n));
   *target = std::move(text);
   return true;
@@ -328,7 +332,7 @@ int Resolve(const std::string& path, Found* found) {
     else if (links == kMaxLinks)
       error = ELOOP;
     else if (!ReadLink(handle, &target))
-      error = errno ? errno : ENOENT;
+      error = errno;
     ::close(handle);
     if (error) {
       ::close(folder);
@@ -559,8 +563,7 @@ HFILE CreateReplacement(const char* path) {
     fd = OpenTemporary(found, &r);
   }
   const int error = errno;
-  ::close(found.handle);
-  found.handle = -1;
+  if (found.handle >= 0) ::close(found.handle);
   r.folder = found.folder;
   r.target = found.name;
   found.folder = -1;
