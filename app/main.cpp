@@ -5,7 +5,9 @@
 // The command line: `scribeplot [FILE...]` loads FILE at start as a drop on
 // the main window would (with several files, the first); when another copy
 // already runs for this user, the files go to that copy instead and this one
-// ends without a word. --help and --version print and end, before any
+// ends without a word (unless no private folder for the lock was found:
+// then there is no hand-over, and the first copy said so at its start).
+// --help and --version print and end, before any
 // display is opened. Qt takes its own options (-platform, ...) first.
 //
 // For tests that run the real program as a process: with SCRIBEPLOT_TEST_LOG
@@ -27,6 +29,9 @@
 #include "platform/startup.h"
 #include "platform/test_hooks.h"
 #include "resources/resources.h"
+#include "state/app_state.h"
+#include "state/catalogue.h"
+#include "state/ids.h"
 
 namespace {
 
@@ -104,6 +109,11 @@ int main(int argc, char** argv) {
   if (!previous) {
     platform::ListenForHandedFiles();
     platform::QueueStartFiles(command.files);
+    // Once, before the window: why another copy cannot hand files to this one.
+    if (platform::InstanceHandoverOff()) {
+      app.instance = kInstance;
+      ShowCatalogueMessage(0, MSG_NOHANDOVER, TITLE_NOHANDOVER, MB_ICONINFORMATION);
+    }
   }
   int16_t code = WinMain(kInstance, previous, "", SW_SHOWNORMAL);
   TestLog::Line("exit " + std::to_string(code) + "\n");

@@ -6,6 +6,7 @@
 // The sender closes its writing side after the message. Paths are at most
 // 4095 bytes, at most 64 of them; a message that breaks these rules, comes
 // from another user or does not arrive within a second is answered '0'.
+// No hand-over when the instance lock found no private folder (startup.cpp).
 // Does not support: abstract socket names, socket paths longer than the
 // 107 bytes sockaddr_un holds (no hand-over then: the second copy shows its
 // refusal as before).
@@ -53,7 +54,9 @@ HandoverState& H() {
 bool FillAddress(const std::string& path, sockaddr_un& address) {
   std::memset(&address, 0, sizeof address);
   address.sun_family = AF_UNIX;
-  if (path.size() >= sizeof address.sun_path) return false;
+  // No private folder, no socket (an empty name would be an abstract one,
+  // open to every user).
+  if (path.empty() || path[0] != '/' || path.size() >= sizeof address.sun_path) return false;
   std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
   return true;
 }
@@ -154,7 +157,10 @@ bool RegisterHandoverWatcher(HandoverWatcher* watcher) {
   return true;
 }
 
-std::string HandoverSocketPath() { return InstanceFolder() + "/scribeplot.sock"; }
+std::string HandoverSocketPath() {
+  const std::string folder = InstanceFolder();
+  return folder.empty() ? "" : folder + "/scribeplot.sock";
+}
 
 bool HandFilesToRunningCopy(const std::vector<std::string>& paths, int timeoutMs) {
   if (paths.empty() || paths.size() > kMaxPaths) return false;
@@ -202,7 +208,7 @@ bool ListenForHandedFiles() {
     ::close(fd);
     return false;
   }
-  ::chmod(path.c_str(), 0600);
+  (void)::fchmodat(AT_FDCWD, path.c_str(), 0600, AT_SYMLINK_NOFOLLOW);
   h.listenFd = fd;
   h.socketPath = path;
   if (h.watcher) h.watcher->Watch(fd);

@@ -36,7 +36,8 @@ class HandoverWatcher {
 // that a static object can do it.
 bool RegisterHandoverWatcher(HandoverWatcher* watcher);
 
-// The socket's path beside the instance lock.
+// The socket's path beside the instance lock; empty when the lock has no
+// private folder (then there is no hand-over).
 std::string HandoverSocketPath();
 
 // In a second copy: hands the paths (made absolute) to the copy that holds

@@ -36,9 +36,13 @@ HFILE _lclose(HFILE file);                                    // 0, or HFILE_ERR
 // regular file (or a name not yet taken) a temporary file in the same folder,
 // which CommitReplacement flushes and renames over the old one, keeping the
 // old file's mode; through a symbolic link the link's target is replaced,
-// not the link. A path that is no regular file (a device, a FIFO) is opened
-// and written directly, as _lcreat would. HFILE_ERROR when the file cannot
-// be made (also for an existing file we may not write).
+// not the link, but only a link the kernel's sticky-folder rule would follow
+// (ours, the folder owner's, or in a folder that is not sticky and writable
+// by all). A path that is no regular file (a device, a FIFO) is opened and
+// written directly (see platform::SetDeviceWrites). HFILE_ERROR when the
+// file cannot be made (also for an existing file we may not write); then
+// GetLastError gives the reason: EACCES for a link or FIFO refused by that
+// rule, ELOOP for too many links, ENXIO for a FIFO without a reader.
 // CommitReplacement returns FALSE when the data could not be flushed, closed
 // or renamed into place: then nothing was replaced and no temporary file is
 // left. DiscardReplacement leaves the old file as it was and removes the
@@ -72,8 +76,8 @@ int16_t GetProfileString(const char* section, const char* key, const char* defau
 // The full path the profile calls use for a file name; its length.
 int16_t GetPrivateProfilePath(const char* fileName, char* buffer, int16_t bufferSize);
 
-// Why the last failing profile write failed: a system error number (0 when
-// none is known). FormatErrorText gives the system's wording of one.
+// Why the last failing replacement, file write or profile write failed: a
+// system error number (0 when none is known). FormatErrorText gives the system's wording of one.
 DWORD GetLastError();
 void SetLastError(DWORD error);
 int16_t FormatErrorText(DWORD error, char* buffer, int16_t bufferSize);

@@ -7,29 +7,45 @@
 // descriptors themselves.
 // Safe replacement of a file (CreateReplacement, CommitReplacement,
 // DiscardReplacement): a regular file, or a name not yet taken, is written to
-// a temporary file ".NAME.XXXXXX" in its folder that is flushed and renamed
-// over the old file only when complete; the old file's mode (and, where we
-// may, its owner) is kept, and a symbolic link's target is replaced, not the
-// link. Anything else (a device, a FIFO) is opened and written directly.
+// an unnamed temporary file in its folder (O_TMPFILE; where the file system
+// has none, a named one ".NAME.XXXXXX") that is flushed, named ".NAME.XXXXXX"
+// and renamed over the old file only when complete, and the folder flushed.
+// A Save that is killed leaves nothing of an unnamed file; a named one of
+// ours untouched for an hour is removed at the next Save beside it. The old
+// file's mode (and, where we may, its owner) is kept. A symbolic link at the
+// name is followed only as the kernel's protected_symlinks rule follows one
+// (whatever the system's own setting), and its target is replaced, not the
+// link; everything after the folder is opened works on the folder's handle
+// and the last name without following links, so nothing can be swapped in
+// between the check and the use. Anything else (a device, a FIFO) is opened
+// and written directly, unless another user put it in a sticky folder every
+// user may write (as protected_fifos refuses); the desktop program opens it
+// without waiting (a FIFO without a reader is refused) and gives a reader
+// five seconds at a time to take more, scribeplot-render waits for one.
 // A temporary file's data start going to the disk while it is still being
 // written (a megabyte at a time), so that the flush at the commit finds
 // little left to wait for.
 // Not supported: keeping hard links together (the name gets a new file) and
 // extended attributes or ACLs of the old file.
 // GetLastError / SetLastError keep the system error number of the last
-// failing profile write (per thread); FormatErrorText is strerror's wording.
+// failing replacement, write or profile write (per thread); FormatErrorText
+// is strerror's wording.
 // Fault switches: FileOpen, FileSeek, FileRead, FileCreate (also for
 // CreateReplacement), FileWriteShort (the write stores half of what was
 // asked, as a full disk would), FileCommit (CommitReplacement fails before
-// the rename).
+// the rename), NoUnnamedFiles (the file system has no unnamed files).
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <string.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstring>
 #include <cstdint>
@@ -41,9 +57,12 @@
 
 #include "platform/file_paths.h"
 #include "platform/platform.h"
+#include "platform/startup.h"
 #include "platform/test_hooks.h"
 
 namespace {
+
+thread_local DWORD lastError = 0;
 
 // The files the program has open through these calls (the tests' count).
 struct OpenFiles {
@@ -69,20 +88,39 @@ HFILE AsHandle(int fd) {
   return static_cast<HFILE>(fd);
 }
 
+// How long a write waits for a FIFO's reader to take more.
+constexpr int kReaderWaitMs = 5000;
+
+bool WaitUntilWritable(int fd) {
+  pollfd p{fd, POLLOUT, 0};
+  int r;
+  do {
+    r = ::poll(&p, 1, kReaderWaitMs);
+  } while (r < 0 && errno == EINTR);
+  if (r == 0) errno = ETIMEDOUT;
+  return r > 0 && !(p.revents & (POLLERR | POLLHUP | POLLNVAL));
+}
+
 // Writes as much as the system takes; returns the count written.
 long WriteAll(int fd, const void* buffer, long bytes) {
   const char* p = static_cast<const char*>(buffer);
   long done = 0;
-  if (platform::FaultHit(platform::Fault::FileWriteShort)) bytes /= 2;
+  const bool cut = platform::FaultHit(platform::Fault::FileWriteShort);
+  if (cut) bytes /= 2;
   while (done < bytes) {
     ssize_t n = ::write(fd, p + done, static_cast<size_t>(bytes - done));
     if (n < 0) {
       if (errno == EINTR) continue;
+      // A FIFO the desktop program writes without waiting: its reader gets
+      // a while to take more, not for ever.
+      if (errno == EAGAIN && WaitUntilWritable(fd)) continue;
+      lastError = static_cast<DWORD>(errno);
       break;
     }
     if (n == 0) break;
     done += n;
   }
+  if (cut) lastError = ENOSPC;
   return done;
 }
 
@@ -210,12 +248,221 @@ std::string FollowLinks(std::string path) {
 
 namespace {
 
-// An open replacement: the temporary file and the name it will take. An
-// empty temporary name means the target itself is being written.
+// How a FIFO or a device at a save's path is opened (SetDeviceWrites).
+std::atomic<platform::DeviceWrites> deviceWrites{platform::DeviceWrites::Wait};
+
+// The kernel follows no more links than this in one name.
+constexpr int kMaxLinks = 40;
+
+std::string BaseOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Opens the folder part of `path` (relative to the folder `at`) as a handle
+// that later calls work in, whatever happens to its name meanwhile.
+int OpenFolderOf(int at, const std::string& path) {
+  return ::openat(at, platform::FolderOf(path).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
+// The target of the symbolic link `link` (an O_PATH handle of the link
+// itself, so the owner checked and the target read are of one link).
+bool ReadLink(int link, std::string* target) {
+  std::string text(PATH_MAX, '\0');
+  const ssize_t n = ::readlinkat(link, "", text.data(), text.size());
+  if (n < 0) return false;
+  if (n == 0 || static_cast<std::size_t>(n) >= text.size()) {
+    errno = n == 0 ? ENOENT : ENAMETOOLONG;
+    return false;
+  }
+  text.resize(static_cast<std::size_t>(n));
+  *target = std::move(text);
+  return true;
+}
+
+// What a save's path names once its last component's links are followed:
+// the folder (a handle) and the name in it, and what is there (an O_PATH
+// handle and its status) unless the name is free.
+struct Found {
+  int folder = -1;
+  std::string name;
+  int handle = -1;
+  struct stat st{};
+};
+
+// 0, or the reason the path may not be written, as the kernel would give it:
+// EACCES for a link that the sticky-folder rule does not follow, ELOOP for a
+// chain of more than 40 links.
+int Resolve(const std::string& path, Found* found) {
+  int folder = OpenFolderOf(AT_FDCWD, path);
+  if (folder < 0) return errno;
+  std::string name = BaseOf(path);
+  for (int links = 0;; ++links) {
+    if (name.empty()) {
+      ::close(folder);
+      return EISDIR;
+    }
+    const int handle = ::openat(folder, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    struct stat st{};
+    if (handle < 0 || ::fstat(handle, &st) != 0) {
+      const int error = errno;
+      if (handle >= 0) ::close(handle);
+      if (error == ENOENT) {  // a name not yet taken
+        found->folder = folder;
+        found->name = name;
+        return 0;
+      }
+      ::close(folder);
+      return error;
+    }
+    if (!S_ISLNK(st.st_mode)) {
+      found->folder = folder;
+      found->name = name;
+      found->handle = handle;
+      found->st = st;
+      return 0;
+    }
+    struct stat where{};
+    std::string target;
+    int error = 0;
+    if (::fstat(folder, &where) != 0)
+      error = errno;
+    else if (!platform::StickyFolderAllows(st.st_uid, where.st_mode, where.st_uid, ::geteuid()))
+      error = EACCES;
+    else if (links == kMaxLinks)
+      error = ELOOP;
+    else if (!ReadLink(handle, &target))
+      error = errno;
+    ::close(handle);
+    if (error) {
+      ::close(folder);
+      return error;
+    }
+    // A relative target is taken from the link's own folder.
+    const int next = OpenFolderOf(folder, target);
+    error = errno;
+    ::close(folder);
+    if (next < 0) return error;
+    folder = next;
+    name = BaseOf(target);
+  }
+}
+
+// Opens what `handle` (an O_PATH handle) refers to, not whatever its name
+// may name by now. Without /proc, by the name, checked to be the same file.
+int Reopen(const Found& found, int flags) {
+  const std::string self = "/proc/self/fd/" + std::to_string(found.handle);
+  int fd = ::open(self.c_str(), flags);
+  if (fd >= 0 || errno != ENOENT || ::access("/proc/self/fd", F_OK) == 0) return fd;
+  fd = ::openat(found.folder, found.name.c_str(), flags | O_NOFOLLOW);
+  struct stat st{};
+  if (fd >= 0 && (::fstat(fd, &st) != 0 || st.st_dev != found.st.st_dev || st.st_ino != found.st.st_ino)) {
+    ::close(fd);
+    errno = EAGAIN;
+    return -1;
+  }
+  return fd;
+}
+
+// A FIFO or a device, written directly: -1 with errno when refused. One
+// that another user put in a sticky folder every user may write is refused
+// as the kernel's protected_fifos refuses it (EACCES). The desktop program
+// never waits for a FIFO's reader: with none, ENXIO.
+int OpenDirect(const Found& found) {
+  if (S_ISDIR(found.st.st_mode)) {
+    errno = EISDIR;
+    return -1;
+  }
+  if (S_ISSOCK(found.st.st_mode)) {
+    errno = ENXIO;
+    return -1;
+  }
+  struct stat where{};
+  if (::fstat(found.folder, &where) != 0) return -1;
+  if (!platform::StickyFolderAllows(found.st.st_uid, where.st_mode, where.st_uid, ::geteuid())) {
+    errno = EACCES;
+    return -1;
+  }
+  int flags = O_WRONLY | O_NOCTTY | O_CLOEXEC;
+  if (deviceWrites.load() == platform::DeviceWrites::NeverWait) flags |= O_NONBLOCK;
+  return Reopen(found, flags);
+}
+
+// Temporary names: ".NAME.XXXXXX" beside the target, the name cut so that
+// the whole fits the file system's 255 bytes.
+constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+constexpr int kRandomLetters = 6;
+
+std::string TemporaryPrefix(const std::string& target) {
+  std::string base = target;
+  if (base.size() > 240) base.resize(240);
+  return "." + base + ".";
+}
+
+std::string TemporaryName(const std::string& target) {
+  static std::mutex lock;
+  static std::mt19937_64 random{std::random_device{}()};
+  std::lock_guard<std::mutex> guard(lock);
+  std::string name = TemporaryPrefix(target);
+  for (int i = 0; i < kRandomLetters; ++i) name += kLetters[random() % (sizeof kLetters - 1)];
+  return name;
+}
+
+// A temporary file of ours that a Save killed before its rename left beside
+// `target`; untouched for an hour, so no Save is still writing it.
+constexpr time_t kLeftoverSeconds = 3600;
+
+void RemoveLeftovers(int folder, const std::string& target) {
+  const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  DIR* dir = ::fdopendir(fd);
+  if (!dir) {
+    ::close(fd);
+    return;
+  }
+  const std::string prefix = TemporaryPrefix(target);
+  const time_t now = ::time(nullptr);
+  while (const dirent* e = ::readdir(dir)) {
+    const std::string name = e->d_name;
+    if (name.size() != prefix.size() + kRandomLetters || name.compare(0, prefix.size(), prefix) != 0 ||
+        name.find_first_not_of(kLetters, prefix.size()) != std::string::npos)
+      continue;
+    struct stat st{};
+    if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+        st.st_uid == ::geteuid() && now - st.st_mtime > kLeftoverSeconds)
+      ::unlinkat(fd, name.c_str(), 0);
+  }
+  ::closedir(dir);
+}
+
+// A named temporary file beside target (mode 0666 less the umask).
+int CreateNamedTemporary(int folder, const std::string& target, std::string* temporary) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = TemporaryName(target);
+    int fd = ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      *temporary = std::move(name);
+      return fd;
+    }
+    if (errno != EEXIST) return -1;
+  }
+  return -1;
+}
+
+// An open replacement: the folder and the name the file will take, and how
+// it is being written.
+enum class Writing {
+  Direct,   // the FIFO or device itself
+  Unnamed,  // an unnamed file in the folder (O_TMPFILE), named at the commit
+  Named,    // a named temporary file beside the target
+};
+
 struct Replacement {
-  std::string temporary;
-  std::string target;
-  long unsent = 0;  // bytes written since the disk write was last started
+  Writing writing = Writing::Direct;
+  int folder = -1;
+  std::string target;     // the name in folder
+  std::string temporary;  // the temporary's name in folder, once it has one
+  long unsent = 0;        // bytes written since the disk write was last started
 };
 
 struct Replacements {
@@ -228,61 +475,103 @@ Replacements& OpenReplacements() {
   return r;
 }
 
-// Creates ".NAME.XXXXXX" beside target (mode 0666 less the umask, as a new
-// file would get); -1 when the folder does not allow it.
-int CreateTemporaryBeside(const std::string& target, std::string* temporary) {
-  const std::string folder = platform::FolderOf(target);
-  std::string base = target.substr(target.rfind('/') == std::string::npos ? 0 : target.rfind('/') + 1);
-  // The temporary name must fit the file system's 255 bytes.
-  if (base.size() > 240) base.resize(240);
-  static std::mt19937_64 random{std::random_device{}()};
-  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string name = folder + "/." + base + ".";
-    for (int i = 0; i < 6; ++i) name += kLetters[random() % (sizeof kLetters - 1)];
-    int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      *temporary = name;
-      return fd;
-    }
-    if (errno != EEXIST) return -1;
+// The file that will replace found's: unnamed where the file system allows,
+// else named; with the old file's owner and mode. -1 with errno.
+int OpenTemporary(const Found& found, Replacement* r) {
+  const bool exists = found.handle >= 0;
+  // A file that may not be written is not replaced behind its owner's
+  // back, though the folder would allow the rename.
+  if (exists && ::faccessat(found.folder, found.name.c_str(), W_OK, AT_EACCESS) != 0) return -1;
+  RemoveLeftovers(found.folder, found.name);
+  int fd = -1;
+#ifdef O_TMPFILE
+  if (!platform::FaultHit(platform::Fault::NoUnnamedFiles)) {
+    fd = ::openat(found.folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd >= 0) r->writing = Writing::Unnamed;
   }
-  return -1;
+#endif
+  if (fd < 0) {
+    fd = CreateNamedTemporary(found.folder, found.name, &r->temporary);
+    if (fd < 0) return -1;
+    r->writing = Writing::Named;
+  }
+  if (exists) {
+    // The owner first: changing it clears the set-id bits the mode restores.
+    if (found.st.st_uid != ::geteuid() || found.st.st_gid != ::getegid())
+      (void)::fchown(fd, found.st.st_uid, found.st.st_gid);
+    if (::fchmod(fd, found.st.st_mode & 07777) != 0) {
+      const int error = errno;
+      ::close(fd);
+      if (!r->temporary.empty()) ::unlinkat(found.folder, r->temporary.c_str(), 0);
+      errno = error;
+      return -1;
+    }
+  }
+  return fd;
+}
+
+// Gives an unnamed file a temporary name in its folder. linkat cannot
+// replace a name, so the rename over the target follows.
+bool NameUnnamed(int file, Replacement* r) {
+  const std::string self = "/proc/self/fd/" + std::to_string(file);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = TemporaryName(r->target);
+    int done = ::linkat(AT_FDCWD, self.c_str(), r->folder, name.c_str(), AT_SYMLINK_FOLLOW);
+    // Without /proc: by the handle itself (which needs a privilege).
+    if (done != 0 && errno == ENOENT) done = ::linkat(file, "", r->folder, name.c_str(), AT_EMPTY_PATH);
+    if (done == 0) {
+      r->temporary = std::move(name);
+      return true;
+    }
+    if (errno != EEXIST) return false;
+  }
+  return false;
 }
 
 }  // namespace
 
+namespace platform {
+
+bool StickyFolderAllows(unsigned owner, unsigned folderMode, unsigned folderOwner, unsigned us) {
+  const bool shared = (folderMode & S_ISVTX) && (folderMode & S_IWOTH);
+  return !shared || owner == us || owner == folderOwner;
+}
+
+void SetDeviceWrites(DeviceWrites writes) { deviceWrites.store(writes); }
+
+}  // namespace platform
+
 HFILE CreateReplacement(const char* path) {
-  if (platform::FaultHit(platform::Fault::FileCreate)) return HFILE_ERROR;
-  if (!path || !*path) return HFILE_ERROR;
-  const std::string target = platform::FollowLinks(path);
-  struct stat old;
-  const bool exists = ::stat(target.c_str(), &old) == 0;
-  Replacement r;
-  r.target = target;
-  int fd = -1;
-  if (exists && !S_ISREG(old.st_mode)) {
-    // A device or a FIFO: nothing to keep, nothing to rename over.
-    fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  } else {
-    // A file that may not be written is not replaced behind its owner's
-    // back, though the folder would allow the rename.
-    if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return HFILE_ERROR;
-    fd = CreateTemporaryBeside(target, &r.temporary);
-    if (fd >= 0 && exists) {
-      // The owner first: changing it clears the set-id bits the mode restores.
-      if (old.st_uid != ::geteuid() || old.st_gid != ::getegid())
-        (void)::fchown(fd, old.st_uid, old.st_gid);
-      if (::fchmod(fd, old.st_mode & 07777) != 0) {
-        ::close(fd);
-        ::unlink(r.temporary.c_str());
-        return HFILE_ERROR;
-      }
-    }
+  if (platform::FaultHit(platform::Fault::FileCreate)) {
+    SetLastError(EIO);
+    return HFILE_ERROR;
   }
+  if (!path || !*path) {
+    SetLastError(ENOENT);
+    return HFILE_ERROR;
+  }
+  Found found;
+  if (const int error = Resolve(path, &found)) {
+    SetLastError(static_cast<DWORD>(error));
+    return HFILE_ERROR;
+  }
+  Replacement r;
+  int fd = -1;
+  if (found.handle >= 0 && !S_ISREG(found.st.st_mode)) {
+    fd = OpenDirect(found);  // nothing to keep, nothing to rename over
+  } else {
+    fd = OpenTemporary(found, &r);
+  }
+  const int error = errno;
+  if (found.handle >= 0) ::close(found.handle);
+  r.folder = found.folder;
+  r.target = found.name;
+  found.folder = -1;
   HFILE file = AsHandle(fd);
   if (file == HFILE_ERROR) {
-    if (!r.temporary.empty()) ::unlink(r.temporary.c_str());
+    if (!r.temporary.empty()) ::unlinkat(r.folder, r.temporary.c_str(), 0);
+    ::close(r.folder);
+    SetLastError(static_cast<DWORD>(fd < 0 ? error : EMFILE));
     return HFILE_ERROR;
   }
   std::lock_guard<std::mutex> guard(OpenReplacements().lock);
@@ -299,7 +588,7 @@ void StartWriteBack(HFILE file, long written) {
   if (written <= 0) return;
   std::lock_guard<std::mutex> guard(OpenReplacements().lock);
   auto it = OpenReplacements().open.find(file);
-  if (it == OpenReplacements().open.end() || it->second.temporary.empty()) return;
+  if (it == OpenReplacements().open.end() || it->second.writing == Writing::Direct) return;
   it->second.unsent += written;
   if (it->second.unsent < kWriteBackBytes) return;
   it->second.unsent = 0;
@@ -325,22 +614,32 @@ BOOL CommitReplacement(HFILE file) {
   Replacement r;
   if (!TakeReplacement(file, &r)) return FALSE;
   Forget(file);
-  if (r.temporary.empty()) return ::close(file) == 0;
-  bool ok = !platform::FaultHit(platform::Fault::FileCommit);
+  if (r.writing == Writing::Direct) {
+    const bool closed = ::close(file) == 0;
+    if (!closed) SetLastError(static_cast<DWORD>(errno));
+    ::close(r.folder);
+    return closed;
+  }
+  int error = 0;
+  if (platform::FaultHit(platform::Fault::FileCommit)) error = EIO;
   // A disk that fills may say so only when the data are flushed or closed.
-  ok = ok && ::fsync(file) == 0;
-  ok = (::close(file) == 0) && ok;
-  ok = ok && ::rename(r.temporary.c_str(), r.target.c_str()) == 0;
-  if (!ok) {
-    ::unlink(r.temporary.c_str());
+  if (!error && ::fsync(file) != 0) error = errno;
+  if (!error && r.writing == Writing::Unnamed && !NameUnnamed(file, &r)) error = errno;
+  if (::close(file) != 0 && !error) error = errno;
+  if (!error && ::renameat(r.folder, r.temporary.c_str(), r.folder, r.target.c_str()) != 0) error = errno;
+  if (error) {
+    if (!r.temporary.empty()) ::unlinkat(r.folder, r.temporary.c_str(), 0);
+    ::close(r.folder);
+    SetLastError(static_cast<DWORD>(error));
     return FALSE;
   }
   // Make the rename itself durable.
-  int folder = ::open(platform::FolderOf(r.target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int folder = ::openat(r.folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder >= 0) {
     ::fsync(folder);
     ::close(folder);
   }
+  ::close(r.folder);
   return TRUE;
 }
 
@@ -349,12 +648,9 @@ void DiscardReplacement(HFILE file) {
   if (!TakeReplacement(file, &r)) return;
   Forget(file);
   ::close(file);
-  if (!r.temporary.empty()) ::unlink(r.temporary.c_str());
+  if (!r.temporary.empty()) ::unlinkat(r.folder, r.temporary.c_str(), 0);
+  ::close(r.folder);
 }
-
-namespace {
-thread_local DWORD lastError = 0;
-}  // namespace
 
 DWORD GetLastError() { return lastError; }
 void SetLastError(DWORD error) { lastError = error; }

@@ -1,6 +1,8 @@
 // Starting and ending the platform layer.
 #pragma once
 
+#include <string>
+
 #include "platform/win_types.h"
 
 namespace platform {
@@ -27,9 +29,26 @@ Mode CurrentMode();
 void SetHeadlessScreen(const ScreenInfo& screen);
 
 // The single-instance lock for this user: returns the previous instance (a
-// non-zero value) when another copy already holds it. The lock is released
+// non-zero value) when another copy already holds it, also when no lock at
+// all could be taken (two copies never run unlocked). The lock is released
 // when the process ends, also when it dies.
 HINSTANCE AcquireInstanceLock();
+// True when this copy holds the lock but found no private folder for it
+// (see startup.cpp): files cannot be handed to it from another copy.
+bool InstanceHandoverOff();
+// Why a folder may not hold the lock, from its mode (with the type bits,
+// taken without following a link) and owner, for our effective user us:
+// empty when it may.
+std::string PrivateFolderProblem(unsigned mode, unsigned owner, unsigned us);
+
+// How a save treats a FIFO or a device at its path. A program with windows
+// never waits on one: it is opened without waiting (a FIFO without a reader
+// is refused, ENXIO) and a reader that stops taking data for five seconds
+// ends the write. A program without (scribeplot-render) writes to one named
+// on purpose and waits for its reader. Start sets it by the mode; either
+// way one another user put in a sticky shared folder is refused (EACCES).
+enum class DeviceWrites { Wait, NeverWait };
+void SetDeviceWrites(DeviceWrites writes);
 
 // Runs posted and pending messages until none are left (tests use it in
 // place of a message loop).

@@ -47,6 +47,7 @@ enum class Fault {
   PrinterNoBitmaps,   // GetDeviceCaps(RASTERCAPS) of a printer lacks RC_BITBLT
   GetProcAddress,     // a printer driver lacks the export asked for
   CreatePrinterDC,    // CreateDC for a printer returns 0
+  NoUnnamedFiles,     // replacements find no unnamed files (O_TMPFILE) and use named ones
   Count
 };
 void SetFault(Fault fault, int count = -1);

@@ -171,6 +171,7 @@ const platform::StringEntry kStringTable[] = {
     {111, "Page Setup"},
     {112, "Blank Image"},
     {113, "Settings Not Saved"},
+    {117, "No File Hand-over"},
 };
 const int kStringTableCount = static_cast<int>(sizeof kStringTable / sizeof kStringTable[0]);
 
@@ -306,6 +307,13 @@ const platform::StringEntry kCatalogue[] = {
     {72,
      "The printer reports a page with no printable\rheight.\r\rThe image was NOT printed.  "
      "It is still on\rthe clipboard."},
+    // At start, without a private folder for the instance lock.
+    {76,
+     "Scribeplot could not find a private folder for\rits lock, so files cannot be handed to this\r"
+     "copy from another: starting Scribeplot with a\rfile while this copy runs only says that one\r"
+     "copy may run at a time.\r\rThe folder named by XDG_RUNTIME_DIR (else\r"
+     "scribeplot-<user id> in the temporary folder)\rmust be your own, a real folder and of\r"
+     "mode 0700."},
 };
 const int kCatalogueCount = static_cast<int>(sizeof kCatalogue / sizeof kCatalogue[0]);
 

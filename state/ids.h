@@ -201,6 +201,11 @@ constexpr WORD MSG_SETTINGSNOTSAVED = 70;  // at exit
 constexpr WORD MSG_PRINT_FAILED = 71;    // the job failed and was aborted
 constexpr WORD MSG_NO_PAGE_HEIGHT = 72;  // the printer reports no printable height
 
+// At start, when the instance lock found no private folder: files cannot be
+// handed to this copy.
+constexpr WORD MSG_NOHANDOVER = 76;
+constexpr WORD TITLE_NOHANDOVER = 117;
+
 // The cancel dialog's controls.
 constexpr int16_t IDC_CANCELPRINT = 1122;
 constexpr int16_t IDC_CANCELTEXT = 1123;

@@ -4,6 +4,8 @@
 
 #include <signal.h>
 #include <spawn.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/other_user.h"
 #include "tests/support/test_support.h"
 
 extern char** environ;
@@ -25,11 +28,13 @@ using namespace std::chrono_literals;
 
 class Program {
  public:
+  // An empty runtime leaves XDG_RUNTIME_DIR unset; extraEnv adds "NAME=value"s.
   Program(const std::string& runtime, const std::string& config, const std::string& log,
-          const std::vector<std::string>& args = {}) {
-    std::vector<std::string> env = {"QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=" + runtime,
-                                    "XDG_CONFIG_HOME=" + config, "HOME=" + config,
-                                    "SCRIBEPLOT_TEST_LOG=" + log};
+          const std::vector<std::string>& args = {}, const std::vector<std::string>& extraEnv = {}) {
+    std::vector<std::string> env = {"QT_QPA_PLATFORM=offscreen", "XDG_CONFIG_HOME=" + config,
+                                    "HOME=" + config, "SCRIBEPLOT_TEST_LOG=" + log};
+    if (!runtime.empty()) env.push_back("XDG_RUNTIME_DIR=" + runtime);
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
     std::vector<char*> envp;
     for (std::string& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
@@ -235,6 +240,109 @@ TEST(DesktopCommandLine, QtOptionsFirstThenOurs) {
     // Qt may say something of its own first; ours starts a line.
     size_t at = text.find(r.start);
     EXPECT_TRUE(at != std::string::npos && (at == 0 || text[at - 1] == '\n')) << text;
+  }
+}
+
+// Another user's process that made our folder under the shared temporary
+// folder first and holds a lock in it, until the object ends.
+class OtherUsersLock {
+ public:
+  explicit OtherUsersLock(const std::string& folder) {
+    int ready[2], release[2];
+    if (pipe(ready) != 0 || pipe(release) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(ready[0]);
+      close(release[1]);
+      bool ok = setresgid(testing_support::kOtherGroup, testing_support::kOtherGroup, testing_support::kOtherGroup) == 0 &&
+                setresuid(testing_support::kOtherUser, testing_support::kOtherUser, testing_support::kOtherUser) == 0 &&
+                mkdir(folder.c_str(), 0777) == 0 && chmod(folder.c_str(), 0777) == 0;
+      const int fd = ok ? open((folder + "/scribeplot.lock").c_str(), O_RDWR | O_CREAT, 0666) : -1;
+      ok = fd >= 0 && fchmod(fd, 0666) == 0 && flock(fd, LOCK_EX) == 0;
+      if (write(ready[1], ok ? "1" : "0", 1) != 1) _exit(1);
+      char byte;
+      while (read(release[0], &byte, 1) > 0) {
+      }
+      _exit(0);
+    }
+    close(ready[1]);
+    close(release[0]);
+    release_ = release[1];
+    char answer = 0;
+    holding_ = read(ready[0], &answer, 1) == 1 && answer == '1';
+    close(ready[0]);
+  }
+  ~OtherUsersLock() {
+    if (release_ >= 0) close(release_);
+    if (pid_ > 0) waitpid(pid_, nullptr, 0);
+  }
+  bool holding() const { return holding_; }
+
+ private:
+  pid_t pid_ = -1;
+  int release_ = -1;
+  bool holding_ = false;
+};
+
+// Without a private folder for the lock (another user made the shared one
+// first and holds a lock there, or planted a link, or it is a link), the
+// first copy runs on a lock in the configuration folder and says once that
+// hand-over is off; a second copy, also one with a file, is refused: two
+// copies never run at once, and nothing is made through another's link.
+TEST(InstanceTest, WithoutAPrivateFolderTheLockIsInTheConfigurationFolderAndHandOverIsOff) {
+  if (!testing_support::WhyNoOtherUser().empty()) GTEST_SKIP() << testing_support::WhyNoOtherUser();
+  enum Kind { HoldsLock, LinkedLock, LinkToTheirs };
+  struct Row {
+    const char* name;
+    Kind kind;
+  } rows[] = {{"made first by another user, who holds a lock in it", HoldsLock},
+              {"made first by another user, the lock a link to our file", LinkedLock},
+              {"a link to another user's folder", LinkToTheirs}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const std::string dir = testing_support::TempDir("noprivate" + std::to_string(r.kind));
+    ::chmod(dir.c_str(), 0755);
+    const std::string shared = dir + "/tmp";
+    const std::string config = dir + "/config";
+    const std::string victim = dir + "/bash_profile";
+    ASSERT_TRUE(testing_support::MakeStickyFolder(shared));
+    ASSERT_EQ(mkdir(config.c_str(), 0700), 0);
+    const std::string ours = shared + "/scribeplot-" + std::to_string(geteuid());
+    const std::string theirs = shared + "/theirs";
+    std::unique_ptr<OtherUsersLock> holder;
+    if (r.kind == HoldsLock) {
+      holder = std::make_unique<OtherUsersLock>(ours);
+      ASSERT_TRUE(holder->holding());
+    } else {
+      ASSERT_TRUE(testing_support::AsOtherUser([&] {
+        const std::string folder = r.kind == LinkToTheirs ? theirs : ours;
+        return mkdir(folder.c_str(), 0777) == 0 && chmod(folder.c_str(), 0777) == 0 &&
+               symlink(victim.c_str(), (folder + "/scribeplot.lock").c_str()) == 0 &&
+               (r.kind != LinkToTheirs || symlink(theirs.c_str(), ours.c_str()) == 0);
+      }));
+    }
+    const std::vector<std::string> env = {"TMPDIR=" + shared};
+    const std::string text = testing_support::WriteFile(dir + "/a.txt", "a line\n");
+
+    Program first("", config, dir + "/first.log", {}, env);
+    ASSERT_TRUE(first.started());
+    ASSERT_TRUE(WaitForText(dir + "/first.log", "instance 0\n", 15s)) << testing_support::ReadFile(dir + "/first.log");
+    ASSERT_TRUE(WaitForText(dir + "/first.log", "box 64|No File Hand-over|Scribeplot could not find", 15s))
+        << testing_support::ReadFile(dir + "/first.log");
+    Program second("", config, dir + "/second.log", {text}, env);
+    ASSERT_TRUE(second.started());
+    EXPECT_EQ(second.WaitExit(15s), 0);
+    const std::string log = testing_support::ReadFile(dir + "/second.log");
+    EXPECT_EQ(log.find("instance 0\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("handed over"), std::string::npos) << log;
+    EXPECT_NE(log.find("box 16|Scribeplot|Only one copy may run at a time.\n"), std::string::npos) << log;
+    EXPECT_TRUE(first.Running());
+    const std::string firstLog = testing_support::ReadFile(dir + "/first.log");
+    EXPECT_EQ(firstLog.find("No File Hand-over"), firstLog.rfind("No File Hand-over")) << "said once";
+    struct stat st;
+    EXPECT_NE(lstat(victim.c_str(), &st), 0) << "the other user's link made nothing";
+    EXPECT_EQ(lstat((config + "/scribeplot/scribeplot.lock").c_str(), &st), 0);
+    first.Kill();
   }
 }
 
