@@ -3,7 +3,7 @@
 
 #include "state/app_state.h"
 #include "state/ids.h"
-#include "output/image_packing.h"
+#include "output/image_common.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "state/app_state.h"
 #include "platform/file_dialog_rules.h"
 #include "platform/test_hooks.h"
+#include "output/image_formats.h"
 #include "text/file_dialogs.h"
 #include "text/source_text.h"
 
