@@ -30,7 +30,7 @@ uint16_t ImageDepth(uint16_t depth);
 
 // The depths as a set, one bit each (bit d for depth d).
 constexpr uint32_t DepthBit(uint16_t depth) { return depth < 32 ? 1u << depth : 0; }
-constexpr uint32_t kEveryDepth = DepthBit(1) | DepthBit(4) | DepthBit(8) | DepthBit(24);
+constexpr uint32_t kAllImageDepths = DepthBit(1) | DepthBit(4) | DepthBit(8) | DepthBit(24);
 
 // The bytes one source byte (8 pixels) becomes at a depth the builders use
 // (1, 4, 8 or 24), and the entries of a colour table at that depth (2, 16,

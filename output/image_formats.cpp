@@ -17,16 +17,23 @@ namespace {
 // The save list. A row's type is its place in the list (the first row is
 // type 1); the settings file keeps the filter last chosen as that place, so
 // a new format is appended after the last row, never put between two.
+//
+//   type, filter text, extensions (the first one, then aliases), depths, several pages,
+//   on the format bar, what Copy packs for it, its clipboard form,
+//   pack, write, save, and what readies its block for the clipboard
 constexpr ImageFormat kFormats[] = {
-    // type       filter text              extensions  depths       pages  bar    copy as
-    {OUTPUT_BMP, "Bitmap Files (*.bmp)", {"bmp"}, kEveryDepth, false, true, OUTPUT_DISPLAY,
-     CF_DIB, PackDibImage, WriteBmpFile, StreamBmpFile, nullptr},
-    {OUTPUT_DIB, "Dib Files (*.dib)", {"dib"}, kEveryDepth, false, true, OUTPUT_DIB,
-     CF_DIB, PackDibImage, WriteBmpFile, StreamBmpFile, nullptr},
-    {OUTPUT_PCX, "PCX Files (*.pcx)", {"pcx"}, kEveryDepth, false, true, OUTPUT_PCX,
-     CF_DSPBITMAP, PackPcxImage, WritePcxFile, StreamPcxFile, CutPcxForClipboard},
-    {OUTPUT_PNG, "PNG Files (*.png)", {"png"}, kEveryDepth, false, false, OUTPUT_PNG,
-     0, PackPngImage, WritePngFile, SavePngFile, nullptr},
+    {OUTPUT_BMP, "Bitmap Files (*.bmp)", {"bmp"}, kAllImageDepths, false,
+     true, OUTPUT_DISPLAY, CF_DIB,
+     PackDibImage, WriteBmpFile, StreamBmpFile, nullptr},
+    {OUTPUT_DIB, "Dib Files (*.dib)", {"dib"}, kAllImageDepths, false,
+     true, OUTPUT_DIB, CF_DIB,
+     PackDibImage, WriteBmpFile, StreamBmpFile, nullptr},
+    {OUTPUT_PCX, "PCX Files (*.pcx)", {"pcx"}, kAllImageDepths, false,
+     true, OUTPUT_PCX, CF_DSPBITMAP,
+     PackPcxImage, WritePcxFile, StreamPcxFile, CutPcxForClipboard},
+    {OUTPUT_PNG, "PNG Files (*.png)", {"png"}, kAllImageDepths, false,
+     false, OUTPUT_PNG, 0,
+     PackPngImage, WritePngFile, SavePngFile, nullptr},
 };
 constexpr size_t kFormatCount = std::size(kFormats);
 
@@ -46,7 +53,7 @@ constexpr bool TableHolds() {
   for (size_t i = 0; i < kFormatCount; ++i) {
     const ImageFormat& f = kFormats[i];
     if (f.type != i + 1 || !f.filterText || !*f.filterText || ExtensionCount(f) == 0) return false;
-    if (!f.pack || !f.write || !f.save || (f.depths & ~kEveryDepth) != 0 || f.depths == 0) return false;
+    if (!f.pack || !f.write || !f.save || (f.depths & ~kAllImageDepths) != 0 || f.depths == 0) return false;
     for (int e = 0; e < ExtensionCount(f); ++e) {
       std::string_view ext = f.extensions[e];
       if (ext.empty()) return false;

@@ -24,8 +24,9 @@ struct ImageFormat {
   const char* filterText;                   // the save dialog's description, "Bitmap Files (*.bmp)"
   const char* extensions[kMaxExtensions];   // lower case, without the dot; the first is the one a
                                             // name typed without one gets, the others are aliases
-  uint32_t depths;                          // the depths it holds, DepthBit(d) each
-  bool multiPage;                           // holds several pages in one file
+  uint32_t depths;                          // the depths it holds, DepthBit(d) each (today's
+                                            // formats hold all four; the tests write each)
+  bool multiPage;                           // holds several pages in one file (none does yet)
   bool onFormatBar;                         // Copy's format bar offers it (labelled with its first
                                             // extension, answering its type)
   WORD copyType;                            // the OutputType Copy packs when it is chosen on the bar
