@@ -9,7 +9,8 @@
 #include <QMimeData>
 
 #include "clipview/clip_image.h"
-#include "output/image_files.h"
+#include "output/image_common.h"
+#include "output/pcx_format.h"
 #include "platform/startup.h"
 #include "tests/output/image_readers.h"
 #include "tests/support/depth_colours.h"
