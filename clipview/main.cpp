@@ -5,7 +5,7 @@
 // running viewer and ends.
 //
 // Keys: Escape or Ctrl+W closes the viewer; the arrows, Page Up/Down, Home
-// and End scroll.
+// and End scroll; Ctrl+Home and Ctrl+End go to the image's top and bottom.
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
@@ -99,6 +99,10 @@ class Viewer : public QWidget {
     layout->addWidget(empty_);
     for (const QKeySequence& key : {QKeySequence(Qt::Key_Escape), QKeySequence(QKeySequence::Close)})
       connect(new QShortcut(key, this), &QShortcut::activated, this, &QWidget::close);
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Home), this), &QShortcut::activated, this,
+            [this] { scroll_->verticalScrollBar()->setValue(scroll_->verticalScrollBar()->minimum()); });
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_End), this), &QShortcut::activated, this,
+            [this] { scroll_->verticalScrollBar()->setValue(scroll_->verticalScrollBar()->maximum()); });
     connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, [this] { Reload(); });
     Reload();
     resize(ViewerSize(clipImageSize_, scroll_->frameWidth(), style()->pixelMetric(QStyle::PM_ScrollBarExtent)));

@@ -230,6 +230,7 @@ Decoded DecodeBmp(const uint8_t* data, size_t size, const Limits& limits) {
 // line of bytes-per-line bytes, run-length encoded (a byte of 0xC0 and above
 // repeats the next byte its low six bits' times; a run may go on into the
 // next line), then at 8 bits in one plane 0x0C and 256 colours at the end.
+// The rows are made only once the data are known to hold them all.
 Decoded DecodePcx(const uint8_t* data, size_t size, const Limits& limits) {
   Decoded d;
   if (size < 128 || data[0] != 10) return Refuse(d, "it is not a PCX file");
@@ -265,6 +266,25 @@ Decoded DecodePcx(const uint8_t* data, size_t size, const Limits& limits) {
     for (int i = 0; i < 16; ++i) palette.push_back(Opaque(data[16 + 3 * i], data[17 + 3 * i], data[18 + 3 * i]));
   }
   if (MemoryRefused(&d, stored, limits)) return d;
+
+  // First the runs are counted, storing nothing: a file whose data end
+  // before its last row is refused there without a row taken (runs of 63
+  // bytes in two make 8 MB of data state 260 MB of pixels).
+  const uint64_t lineTotal = static_cast<uint64_t>(lineBytes) * planes;
+  {
+    const uint64_t total = lineTotal * d.height;
+    uint64_t decoded = 0;
+    for (size_t at = 128; at < end && decoded < total;) {
+      const uint8_t b = data[at++];
+      if (b < 0xC0) {
+        ++decoded;
+      } else if (at < end) {
+        decoded += b & 0x3F;
+        ++at;
+      }
+    }
+    if (decoded < total) return Refuse(d, Rows(static_cast<int>(decoded / lineTotal), d.height));
+  }
 
   auto picture = std::make_shared<Picture>();
   picture->Start(d.width, d.height, stored);

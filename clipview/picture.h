@@ -5,7 +5,8 @@
 // A picture keeps the file's depth (1, 2, 4 and 8 bits stay palette indices,
 // 24 bits RGB, 32 bits RGBA) and grows row by row, in bands of about a
 // megabyte, as the data prove its rows: a file whose data end early is
-// refused there, having cost only the rows it really holds.
+// refused there, having cost at most the rows it really holds (a BMP's and
+// a PCX's data are measured first and cost nothing).
 #pragma once
 
 #include <cstddef>
@@ -77,7 +78,9 @@ struct Decoded {
 // become 24-bit RGB.
 Decoded DecodeBmp(const uint8_t* data, size_t size, const Limits& limits = {});
 // A .pcx file's bytes: run-length encoded, 1, 4 or 8 bits in one plane, four
-// 1-bit planes (16 colours) or three 8-bit planes (RGB).
+// 1-bit planes (16 colours) or three 8-bit planes (RGB). The runs are
+// counted before any row is made, so a file that states more rows than its
+// data hold costs nothing.
 Decoded DecodePcx(const uint8_t* data, size_t size, const Limits& limits = {});
 // A .png file's bytes, through libpng one row at a time: palette and grey
 // images stay palette indices (16-bit grey becomes 8), RGB 24 bits, any

@@ -136,7 +136,7 @@ TEST_F(ClipImageTest, MalformedFilesAreRefusedWithTheirReason) {
       {"a run-length BMP", with(bmp24, 30, 1), clipview::DecodeBmp, "run-length"},
       {"a BMP of 2 bits", with(bmp24, 28, 2), clipview::DecodeBmp, "depth of 2 bits"},
       {"PNG data cut short", png8.substr(0, png8.size() - 40), clipview::DecodePng, "its data end or are damaged"},
-      {"a PNG side over 32767", with16(with16(png8, 18, 0x0100), 16, 0), clipview::DecodePng, "longer than 32767"},
+      {"a PNG side over 32767 (65536 wide)", with16(with16(png8, 16, 0x0100), 18, 0), clipview::DecodePng, "longer than 32767"},
       {"not a PNG", with(png8, 1, 'Q'), clipview::DecodePng, "not a PNG file"},
   };
   for (const Case& c : cases) {
@@ -154,24 +154,41 @@ TEST_F(ClipImageTest, MalformedFilesAreRefusedWithTheirReason) {
   EXPECT_EQ(clipview::DescribeSize(d), "37 x 11 pixels, 24 bits per pixel, 2 KB");
 }
 
-// A PCX that states 16384 x 16384 pixels and holds 8.5 MB: decoded row by
-// row until its data end, never taken whole first (the rows it holds are a
-// few MB, the image it states 768 MB).
-TEST_F(ClipImageTest, APcxBombTakesOnlyTheRowsItsDataHold) {
-  std::string bomb(128, '\0');
-  bomb[0] = 10, bomb[1] = 5, bomb[2] = 1, bomb[3] = 8, bomb[65] = 3;
-  auto put16 = [&](size_t at, uint16_t v) {
-    bomb[at] = static_cast<char>(v & 0xFF);
-    bomb[at + 1] = static_cast<char>(v >> 8);
+// PCX files that state 16384 x 16384 pixels and hold 8.5 MB: of single
+// bytes (172 rows' worth), and of runs of 63 (5461 rows, 268 MB): refused
+// where their data end. (The viewer's peak memory with them is measured in
+// ViewerX11.)
+TEST_F(ClipImageTest, APcxBombIsRefusedWhereItsDataEnd) {
+  struct Case {
+    const char* what;
+    std::string data;
+    const char* refusal;
+  } cases[] = {
+      {"single bytes", std::string(8500000, '\x41'), "its data end after 172 of its 16384 rows"},
+      {"runs of 63", [] {
+         std::string r;
+         for (int i = 0; i < 4250000; ++i) r += "\xFF\x41";
+         return r;
+       }(),
+       "its data end after 5447 of its 16384 rows"},
   };
-  put16(8, 16383);
-  put16(10, 16383);
-  put16(66, 16384);
-  bomb.append(8500000, '\x41');  // literal bytes: one pixel byte each
-  const clipview::Decoded d = clipview::DecodePcx(reinterpret_cast<const uint8_t*>(bomb.data()), bomb.size(), {});
-  EXPECT_FALSE(d.picture);
-  EXPECT_EQ(d.refusal, "its data end after 172 of its 16384 rows");
-  EXPECT_EQ(clipview::DescribeSize(d), "16384 x 16384 pixels, 24 bits per pixel, 768 MB");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string bomb(128, '\0');
+    bomb[0] = 10, bomb[1] = 5, bomb[2] = 1, bomb[3] = 8, bomb[65] = 3;
+    auto put16 = [&](size_t at, uint16_t v) {
+      bomb[at] = static_cast<char>(v & 0xFF);
+      bomb[at + 1] = static_cast<char>(v >> 8);
+    };
+    put16(8, 16383);
+    put16(10, 16383);
+    put16(66, 16384);
+    bomb += c.data;
+    const clipview::Decoded d = clipview::DecodePcx(reinterpret_cast<const uint8_t*>(bomb.data()), bomb.size(), {});
+    EXPECT_FALSE(d.picture);
+    EXPECT_EQ(d.refusal, c.refusal);
+    EXPECT_EQ(clipview::DescribeSize(d), "16384 x 16384 pixels, 24 bits per pixel, 768 MB");
+  }
 }
 
 // A picture grows row by row in bands: a picture that stated its size but
