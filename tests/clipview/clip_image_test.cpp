@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <cstdlib>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
@@ -94,6 +95,81 @@ TEST_F(ClipImageTest, TheProgramsFilesAtEveryDepthDecodeToThePixelsTheTestsReade
         for (int x = 0; x < section.width(); ++x)
           ASSERT_EQ(drawn.pixel(x, y) & 0xFFFFFF, want.At(section.x() + x, section.y() + y)) << x << "," << y;
     }
+  }
+}
+
+// Other programs' files (ImageMagick's, where it is installed): grey at
+// 1, 2, 4, 8 and 16 bits, 16-bit RGB, RGBA, palette with transparency,
+// interlaced PNG; 16- and 32-bit BMP, top-down rows; 256-colour and RGB PCX.
+// Each decodes to the colours ImageMagick itself reads from it.
+TEST_F(ClipImageTest, OtherProgramsFilesDecodeToTheColoursImageMagickReads) {
+  int status = 0;
+  readers::Run("/usr/bin/convert -version > /dev/null 2>&1", &status);
+  if (status != 0) GTEST_SKIP() << "no ImageMagick";
+  struct Case {
+    const char* what;
+    const char* make;  // convert's arguments before the output file
+    const char* out;   // the output's format prefix
+    clipview::Decoded (*decode)(const uint8_t*, size_t, const clipview::Limits&);
+  } cases[] = {
+      {"grey, 1 bit", "-size 13x7 pattern:checkerboard -colorspace gray -depth 1", "PNG8", clipview::DecodePng},
+      {"grey, 2 bits", "-size 13x7 gradient:black-white -colorspace gray -depth 2 -define png:color-type=0",
+       "PNG", clipview::DecodePng},
+      {"grey, 4 bits", "-size 13x7 gradient:black-white -colorspace gray -depth 4 -define png:color-type=0",
+       "PNG", clipview::DecodePng},
+      {"grey, 8 bits", "-size 13x7 gradient:black-white -colorspace gray -depth 8 -define png:color-type=0",
+       "PNG", clipview::DecodePng},
+      {"grey, 16 bits", "-size 13x7 gradient:black-white -colorspace gray -depth 16 -define png:color-type=0",
+       "PNG", clipview::DecodePng},
+      {"RGB, 16 bits", "-size 13x7 gradient:red-blue -depth 16", "PNG48", clipview::DecodePng},
+      {"RGBA", "-size 13x7 gradient:red-blue -alpha set -channel A -evaluate set 50% +channel", "PNG32",
+       clipview::DecodePng},
+      {"interlaced RGB", "-size 29x19 plasma:fractal -seed 3 -interlace PNG", "PNG24", clipview::DecodePng},
+      {"BMP, 32 bits", "-size 13x7 gradient:red-blue -define bmp:format=bmp4 -alpha off -type truecolor "
+                       "-define bmp:subtype=RGB32 ", "BMP", clipview::DecodeBmp},
+      {"BMP, 16 bits", "-size 13x7 gradient:red-blue -define bmp:subtype=RGB565", "BMP", clipview::DecodeBmp},
+      {"BMP, palette, OS/2 header", "-size 13x7 gradient:red-blue -type palette", "BMP2", clipview::DecodeBmp},
+      {"PCX, 256 colours", "-size 13x7 gradient:red-blue -type palette", "PCX", clipview::DecodePcx},
+      {"PCX, RGB", "-size 13x7 gradient:red-blue -type truecolor", "PCX", clipview::DecodePcx},
+  };
+  const std::string dir = testing_support::TempDir("clipview_im");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = dir + "/file";
+    readers::Run(std::string("/usr/bin/convert ") + c.make + " " + c.out + ":" + path + " 2>&1", &status);
+    ASSERT_EQ(status, 0);
+    const std::string file = testing_support::ReadFile(path);
+    // ImageMagick's own reading of the file, as 8-bit RGBA.
+    const std::string rgba = readers::Run("/usr/bin/convert " + path + " -depth 8 rgba:- 2>/dev/null", &status);
+    ASSERT_EQ(status, 0);
+    const clipview::Decoded d = c.decode(reinterpret_cast<const uint8_t*>(file.data()), file.size(), {});
+    ASSERT_TRUE(d.picture) << d.refusal;
+    // Kept at the file's depth: palette and grey indices as they are (16-bit
+    // grey as 8), colours as RGB, or RGBA with transparency.
+    int kept = 0;
+    if (c.decode == clipview::DecodePng) {
+      const int depth = U8(file, 24), type = U8(file, 25);
+      const bool clear = file.find("tRNS") != std::string::npos;
+      kept = type == 3 || (type == 0) ? std::min(depth, 8) : (type & 4) || clear ? 32 : 24;
+    } else if (c.decode == clipview::DecodeBmp) {
+      const int bits = static_cast<int>(U16(file, U32(file, 14) == 12 ? 24 : 28));  // OS/2's header or Windows'
+      kept = bits <= 8 ? bits : 24;
+    } else {
+      kept = U8(file, 65) == 3 ? 24 : U8(file, 3) * U8(file, 65);
+    }
+    EXPECT_EQ(d.picture->Bits(), kept);
+    ASSERT_EQ(rgba.size(), 4u * d.width * d.height);
+    for (int y = 0; y < d.height; ++y)
+      for (int x = 0; x < d.width; ++x) {
+        const size_t at = 4 * (static_cast<size_t>(y) * d.width + x);
+        const uint32_t want = (uint32_t{U8(rgba, at + 3)} << 24) | Rgb(U8(rgba, at), U8(rgba, at + 1), U8(rgba, at + 2));
+        const uint32_t got = d.picture->Pixel(x, y);
+        // 16-bit samples become 8 by dropping the low byte, ImageMagick rounds.
+        for (int shift : {0, 8, 16, 24}) {
+          const int g = (got >> shift) & 0xFF, w = (want >> shift) & 0xFF;
+          ASSERT_LE(std::abs(g - w), 1) << x << "," << y << ": " << std::hex << got << " vs " << want;
+        }
+      }
   }
 }
 

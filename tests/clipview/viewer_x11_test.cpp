@@ -37,6 +37,20 @@ namespace {
 
 const std::string kViewer = std::string(SCRIBEPLOT_BINARY_DIR) + "/scribeplot-clipview";
 
+// The sanitizer build's viewer takes about twice the memory (shadow memory,
+// quarantine): its bounds are that much wider.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long kMemoryFactor = 2;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr long kMemoryFactor = 2;
+#else
+constexpr long kMemoryFactor = 1;
+#endif
+#else
+constexpr long kMemoryFactor = 1;
+#endif
+
 // Starts a program with extra environment variables and, when
 // `descriptors` is not 0, that many file descriptors at most; its process id.
 pid_t Start(const std::vector<std::string>& argv, const std::vector<std::string>& env = {},
@@ -235,7 +249,7 @@ TEST_F(ViewerX11, PcxBombsAreRefusedWithTheirSizeAndCostLittleMemory) {
     const long peak = PeakKilobytes(viewer);
     std::printf("viewer's VmHWM with the PCX %s: %ld kB\n", bomb.what, peak);
     EXPECT_GT(peak, 0);
-    EXPECT_LT(peak, 200L * 1024) << "kB";
+    EXPECT_LT(peak, kMemoryFactor * 200L * 1024) << "kB";
     // The message fills the window, dark text on the window's colour.
     Image seen;
     if (Grab(window, &seen)) {
@@ -283,7 +297,7 @@ TEST_F(ViewerX11, ALargeImageIsShownPixelForPixel) {
     std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the first paint
     const long peak = PeakKilobytes(viewer);
     std::printf("viewer's VmHWM showing %s at %d bits: %ld kB\n", c.target, c.depth, peak);
-    EXPECT_LT(peak, c.largestKb) << "kB";
+    EXPECT_LT(peak, kMemoryFactor * c.largestKb) << "kB";
 
     // Where the window shows the image from rows y0 down: at some offset
     // inside the frame, every pixel of a 300 x 200 patch is the image's.
