@@ -69,11 +69,17 @@ ClipImage ReadClipImage(const QMimeData* data, const clipview::Limits& limits) {
         Take(&clip, data->data(type), clipview::DecodePcx, QStringLiteral("PCX (%1)").arg(type), limits))
       return clip;
   }
-  if (picture && Take(&clip, data->data(png), clipview::DecodePng, QStringLiteral("Bitmap (image/png)"), limits))
+  // A picture's depth is the encoding's, not the depth of the image it was
+  // made from: the title names none.
+  if (picture && Take(&clip, data->data(png), clipview::DecodePng, QStringLiteral("Bitmap (image/png)"), limits)) {
+    clip.bitsPerPixel = 0;
     return clip;
+  }
   if (picture && formats.contains(bmp) &&
-      Take(&clip, data->data(bmp), clipview::DecodeBmp, QStringLiteral("Bitmap (image/bmp)"), limits))
+      Take(&clip, data->data(bmp), clipview::DecodeBmp, QStringLiteral("Bitmap (image/bmp)"), limits)) {
+    clip.bitsPerPixel = 0;
     return clip;
+  }
   if (!clip.refusal.isEmpty()) return clip;
   // Some other image format only: named, not read.
   for (const QString& f : formats) {

@@ -20,7 +20,7 @@ struct ClipImage {
   // The image, at its own depth; null when there is none the viewer shows.
   std::shared_ptr<const clipview::Picture> picture;
   QString format;        // "DIB (image/bmp)", "PCX (image/x-pcx)", "Bitmap (image/png)" ...
-  int bitsPerPixel = 0;  // of the data as they were put there; 0 when unknown
+  int bitsPerPixel = 0;  // of the data as they were put there; 0 when unknown or a picture's
   QSize size;            // as the data state it, shown or not
   // Why an image that is there cannot be shown, with its size; empty when
   // it is shown or there is none.
