@@ -819,7 +819,7 @@ TEST(Windows1252, HighBytesAreTheirCharacters) {
                       {"\x81", "\xEF\xBF\xBD"}, {"plain", "plain"}};
   for (const Row& r : rows) EXPECT_EQ(platform::FromWindows1252(r.bytes), QString::fromUtf8(r.utf8)) << r.utf8;
   for (const Row& r : rows)
-    if (std::string(r.bytes) != "\x81") EXPECT_EQ(platform::ToWindows1252(QString::fromUtf8(r.utf8)), r.bytes) << r.utf8;
+    if (std::string(r.bytes) != "\x81") { EXPECT_EQ(platform::ToWindows1252(QString::fromUtf8(r.utf8)), r.bytes) << r.utf8; }
   EXPECT_EQ(platform::ToWindows1252(QString::fromUtf8("\xE2\x82\xAC \xCE\xA9")), "\x80 ?");  // no omega in the code page
 }
 
