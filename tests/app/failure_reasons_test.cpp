@@ -104,6 +104,20 @@ TEST_F(FailureReasons, EachFailureShowsItsMessageAndTheReasonLine) {
   }
 }
 
+// A dropped path longer than the program takes is not opened under a cut
+// name: the whole of it is named, with the system's reason.
+TEST_F(FailureReasons, ADroppedPathTooLongIsNamedWhole) {
+  std::string path = "/tmp";
+  while (path.size() < PATH_BUFFER + 10) path += "/" + std::string(200, 'd');
+  path += "/notes.txt";
+  platform::DropFiles(MainWindow(), {path});
+  Pump();
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0].text,
+            std::string(LoadCatalogueText(app.instance, 19)) + "\n" + path + ": File name too long");
+  EXPECT_EQ(app.sourceText.lineCount, 0);
+}
+
 // A message that no file caused never carries an earlier failure's reason.
 TEST_F(FailureReasons, AReasonGoesOnlyWithTheMessageItWasNotedFor) {
   const std::string dir = testing_support::TempDir("reasons-desktop-stale");
