@@ -24,10 +24,25 @@ struct CliColor {
   uint8_t red = 0, green = 0, blue = 0;
 };
 
+// The rating levels, worst first, as --require names them.
+enum class CliRating : int { Red = 0, Yellow = 1, DarkGreen = 2, Green = 3 };
+// --require: the least each indicator may show; either may be left out.
+struct CliRequire {
+  std::optional<CliRating> size, quality;
+};
+
+// The name "-": standard input as the text file, standard output as -o.
+inline constexpr const char* kCliStandardStream = "-";
+
 struct CliOptions {
   std::string textFile;
   std::string imageFile;  // -o; empty with --info
   bool info = false;
+  std::optional<uint16_t> format;  // --format: the file type of the table of formats
+
+  std::optional<CliRequire> require;
+  std::optional<std::string> fontFile;  // --font-file: no font matching at all
+  std::optional<int> fontIndex;         // --font-index: the face in the file (default 0)
 
   std::optional<std::string> settingsFile;
   bool noSettings = false;
@@ -75,6 +90,11 @@ std::optional<CliRealPair> ParseCliRealPair(const std::string& text, char separa
 std::optional<float> ParseCliReal(const std::string& text);
 std::optional<CliColor> ParseCliColor(const std::string& text);
 std::optional<std::vector<CliLineRange>> ParseCliLines(const std::string& text);
+// "size=COLOUR,quality=COLOUR", either part optional (not both); a colour is
+// green, dark-green (or "dark green"), yellow or red.
+std::optional<CliRequire> ParseCliRequire(const std::string& text);
+// A rating's name as --require and --info name it: "red" ... "dark green".
+const char* CliRatingName(CliRating rating);
 
 // True when 1-based line `number` is named by one of the ranges.
 bool CliLinesContain(const std::vector<CliLineRange>& ranges, uint32_t number);

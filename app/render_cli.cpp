@@ -13,10 +13,20 @@
 // standard error as "title: text". No display is needed: the platform runs
 // headless on a screen given by the options.
 //
-// Exit status: 0 success; 1 a failure message; 2 a usage error.
+// The text file "-" is standard input, and a pipe or FIFO named by path is
+// read to its end (within the text's size limit); "-o -" writes standard
+// output directly, as a FIFO or a device named by -o is.
+//
+// Exit status: 0 success; 1 a failure message; 2 a usage error; 3 the
+// rating was below what --require asks for (nothing written).
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -54,11 +64,59 @@ constexpr HWND kNoWindow = 0;  // the road runs without a main window
 constexpr int kExitOk = 0;
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
+constexpr int kExitRequire = 3;
 
 // Message and title ids of the Save command's checks.
 constexpr WORD kMsgNoSelection = 7;
 constexpr WORD kMsgNoMemory = 4;
 constexpr WORD kMsgBadFileType = 10;
+constexpr WORD kMsgNotWhole = 17;
+
+// Set when a write ended because its reader went away.
+bool brokenPipe = false;
+
+// The rating an indicator's colour stands for (off, the colour before a
+// selection, counts below red).
+int RatingRank(COLORREF color) {
+  if (color == app.RatingGreen) return static_cast<int>(CliRating::Green);
+  if (color == app.RatingDarkGreen) return static_cast<int>(CliRating::DarkGreen);
+  if (color == app.RatingYellow) return static_cast<int>(CliRating::Yellow);
+  if (color == app.RatingRed) return static_cast<int>(CliRating::Red);
+  return -1;
+}
+
+// --require: true when both indicators are at least what it asks for.
+// Otherwise each one below is named on standard error, followed by the
+// message its indicator shows when clicked (once when both show the same).
+bool RatingMeets(const CliRequire& require) {
+  struct Indicator {
+    const char* name;
+    std::optional<CliRating> least;
+    COLORREF color;
+    int16_t message;
+  };
+  const Indicator indicators[] = {
+      {"size", require.size, app.sizeColor,
+       app.sizeProblemMessage ? app.sizeProblemMessage : app.ratingMessage},
+      {"quality", require.quality, app.qualityColor,
+       app.qualityProblemMessage ? app.qualityProblemMessage : app.ratingMessage},
+  };
+  bool meets = true;
+  int16_t explained = 0;
+  for (const Indicator& i : indicators) {
+    if (!i.least || RatingRank(i.color) >= static_cast<int>(*i.least)) continue;
+    meets = false;
+    std::fprintf(stderr, "%s: the %s rating is %s, below the %s required\n", kProgram, i.name,
+                 RatingColorName(app, i.color), CliRatingName(*i.least));
+    if (i.message == explained) continue;
+    explained = i.message;
+    char title[64];
+    LoadString(app.instance, STR_PROGRAM, title, 63);
+    const char* text = LoadCatalogueText(app.instance, static_cast<WORD>(i.message));
+    if (text) std::fprintf(stderr, "%s\n", FailureLine(title, ExpandCatalogueText(text)).c_str());
+  }
+  return meets;
+}
 
 int UsageError(const std::string& what) {
   std::fprintf(stderr, "%s: %s\n%s", kProgram, what.c_str(), CliUsageText(kProgram).c_str());
@@ -275,7 +333,7 @@ bool SelectLines(const CliOptions& o, int& status) {
 
 // The Save command from its third step on, with the name given in place of
 // the save dialog's.
-void SaveImage(const std::string& imagePath) {
+void SaveImage(const std::string& imagePath, std::optional<uint16_t> format) {
   if (!CheckAndReport(app.sourceText.selectedCount, kNoWindow, kMsgNoSelection, TITLE_NOTICE,
                       MB_ICONINFORMATION))
     return;
@@ -302,7 +360,9 @@ void SaveImage(const std::string& imagePath) {
     CheckAndReport(0, kNoWindow, kMsgNoMemory, TITLE_MEMORY, MB_ICONEXCLAMATION);
     return;
   }
-  int16_t type = FileTypeOf(app.saveDialog, name.data(), kSaveFileTypes, kSaveFileTypeCount);
+  // --format names the type where the name's extension does not.
+  int16_t type = format ? static_cast<int16_t>(*format)
+                        : FileTypeOf(app.saveDialog, name.data(), kSaveFileTypes, kSaveFileTypeCount);
   if (type <= 0) {
     CheckAndReport(0, kNoWindow, kMsgBadFileType, TITLE_FILESYSTEM, MB_ICONEXCLAMATION);
     DeleteObject(bitmap);
@@ -315,6 +375,14 @@ void SaveImage(const std::string& imagePath) {
                                      app.ySaveRes, imagePath.c_str());
   if (result == ResultPair(TITLE_MEMORY, 4)) {
     CheckAndReport(0, kNoWindow, kMsgNoMemory, TITLE_MEMORY, MB_ICONEXCLAMATION);
+  } else if (result == ResultPair(TITLE_FILESYSTEM, kMsgNotWhole) && GetLastError() == EPIPE) {
+    // A reader that went away (standard output, a FIFO) is no full disk:
+    // the reason alone, as the reason line tells it.
+    ForgetFailure();
+    app.lastResult = result;
+    brokenPipe = true;
+    const std::string where = imagePath == kCliStandardStream ? "standard output" : imagePath;
+    std::fprintf(stderr, "%s: %s: %s\n", kProgram, where.c_str(), LastErrorReason().c_str());
   } else {
     app.lastResult = result;
     ReportResult(app.lastResult, kNoWindow);
@@ -360,7 +428,7 @@ int Run(const CliOptions& o) {
 
   // Open: the text into the list, then measured.
   std::strncpy(app.fileName, o.textFile.c_str(), sizeof app.fileName - 1);
-  app.lastResult = LoadTextFile(o.textFile.c_str(), app.sourceText);
+  app.lastResult = LoadTextFile(o.textFile.c_str(), app.sourceText, TextReads::AlsoStreams);
   ReportResult(app.lastResult, kNoWindow);
   if (PrintFailures()) return kExitFailure;
   MeasureLineList(app.sourceText);
@@ -370,6 +438,9 @@ int Run(const CliOptions& o) {
   // layout from the selection on.
   if (!SelectLines(o, status)) return status;
 
+  // --require judges the rating the indicators show for this selection.
+  const bool rated = !o.require || RatingMeets(*o.require);
+
   if (o.info) {
     std::string json = CollectInfo(app, ListFontPoints()).Write() + "\n";
     bool written = std::fwrite(json.data(), 1, json.size(), stdout) == json.size();
@@ -377,10 +448,11 @@ int Run(const CliOptions& o) {
       std::fprintf(stderr, "%s: the figures could not be written to standard output\n", kProgram);
       return kExitFailure;
     }
-    return kExitOk;
+    return rated ? kExitOk : kExitRequire;
   }
-  SaveImage(o.imageFile);
-  return PrintFailures() ? kExitFailure : kExitOk;
+  if (!rated) return kExitRequire;
+  SaveImage(o.imageFile, o.format);
+  return PrintFailures() || brokenPipe ? kExitFailure : kExitOk;
 }
 
 }  // namespace
@@ -401,6 +473,11 @@ int main(int argc, char** argv) {
       break;
   }
   const CliOptions& o = parsed.options;
+  // An image is no text for a terminal.
+  if (o.imageFile == kCliStandardStream && ::isatty(STDOUT_FILENO))
+    return UsageError("standard output is a terminal: redirect it, or give -o FILE");
+  // A reader that goes away ends a write with EPIPE, told as such.
+  std::signal(SIGPIPE, SIG_IGN);
 
   platform::ScreenInfo screen;
   if (o.logicalDpi) {
@@ -418,6 +495,12 @@ int main(int argc, char** argv) {
   char* platformArgv[] = {argv[0], nullptr};
   platform::Start(platform::Mode::Headless, platformArgc, platformArgv, screen);
   platform::InstallResources(ProgramResources());
+  platform::SetStandardStreamNames(true);
+  if (o.fontFile && !UseFontFile(o.fontFile->c_str(), o.fontIndex.value_or(0))) {
+    platform::Stop();
+    return UsageError("the font file '" + *o.fontFile + "' cannot be used (no such file, or no " +
+                      "scalable face " + std::to_string(o.fontIndex.value_or(0)) + " in it)");
+  }
   int status = Run(o);
   platform::Stop();
   return status;
