@@ -1,6 +1,7 @@
 #include "app/cli_options.h"
 
 #include <cctype>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <functional>
@@ -305,8 +306,12 @@ CliParseResult ParseCliOptions(const std::vector<std::string>& args) {
     return result;
   }
   if (positional.empty()) return fail("no text file given");
-  if (positional.size() > 1) return fail("more than one text file given: '" + positional[1] + "'");
+  o.textFiles = positional;
   o.textFile = positional[0];
+  if (std::count(positional.begin(), positional.end(), kCliStandardStream) > 1)
+    return fail("standard input ('-') may be given once only");
+  if (positional.size() > 1 && o.imageFile == kCliStandardStream)
+    return fail("several text files cannot all be written to standard output");
   if (o.info && !o.imageFile.empty()) return fail("give either -o IMAGE or --info, not both");
   if (!o.info && o.imageFile.empty()) return fail("give -o IMAGE or --info");
   if (o.noSettings && o.settingsFile) return fail("give either --settings FILE or --no-settings");
@@ -336,9 +341,42 @@ CliParseResult ParseCliOptions(const std::vector<std::string>& args) {
   return result;
 }
 
+std::string CliImageName(const CliOptions& o, bool outputIsFolder, const std::string& textFile,
+                         size_t n) {
+  if (outputIsFolder) {
+    std::string name = textFile == kCliStandardStream ? "stdin" : textFile;
+    if (size_t slash = name.rfind('/'); slash != std::string::npos) name = name.substr(slash + 1);
+    if (size_t dot = name.rfind('.'); dot != std::string::npos && dot > 0) name.resize(dot);
+    std::string extension = "png";
+    for (const ImageFormat& f : ImageFormats())
+      if (o.format && f.type == *o.format) extension = f.extensions[0];
+    std::string folder = o.imageFile;
+    if (folder.back() != '/') folder += '/';
+    return folder + name + "." + extension;
+  }
+  std::string stem = textFile == kCliStandardStream ? "stdin" : textFile;
+  if (size_t slash = stem.rfind('/'); slash != std::string::npos) stem = stem.substr(slash + 1);
+  if (size_t dot = stem.rfind('.'); dot != std::string::npos && dot > 0) stem.resize(dot);
+  std::string out;
+  const std::string& pattern = o.imageFile;
+  for (size_t i = 0; i < pattern.size();) {
+    if (pattern.compare(i, 6, "{name}") == 0) {
+      out += stem;
+      i += 6;
+    } else if (pattern.compare(i, 3, "{n}") == 0) {
+      out += std::to_string(n);
+      i += 3;
+    } else {
+      out += pattern[i++];
+    }
+  }
+  return out;
+}
+
 std::string CliUsageText(const std::string& programName) {
   return "usage: " + programName + " [OPTIONS] TEXTFILE -o IMAGE\n"
          "       " + programName + " [OPTIONS] TEXTFILE --info\n"
+         "       " + programName + " [OPTIONS] TEXTFILE... -o FOLDER/|PATTERN\n"
          "Try '" + programName + " --help' for the options.\n";
 }
 
@@ -370,12 +408,20 @@ std::string OutputExtensionLines() {
 std::string CliHelpText(const std::string& programName) {
   return "usage: " + programName + " [OPTIONS] TEXTFILE -o IMAGE\n"
          "       " + programName + " [OPTIONS] TEXTFILE --info\n"
+         "       " + programName + " [OPTIONS] TEXTFILE... -o FOLDER/|PATTERN\n"
          "\n"
          "Renders selected lines of a text file (less than 65500 bytes) into an image,\n"
          "exactly as Scribeplot's Save does, or prints the figures of its size windows.\n"
          "No display is needed. Lines may end with CR LF, LF or CR; a text that is valid\n"
          "UTF-8 is read as UTF-8, any other as Windows-1252; figures count characters.\n"
          "TEXTFILE \"-\" is standard input; a pipe or a FIFO is read to its end.\n"
+         "\n"
+         "Several text files are rendered in one run, each as it would be alone: -o\n"
+         "names a folder (ending in '/', or one that exists), which takes FOLDER/NAME.EXT\n"
+         "(NAME the text's name without its extension, EXT the --format's, else png),\n"
+         "or a pattern holding {name} or {n} (the file's place, from 1). A file that\n"
+         "fails is told as \"scribeplot-render: FILE: message\" and the others go on.\n"
+         "With --info, one JSON object a line, each with a \"file\" member.\n"
          "\n"
          "Output:\n"
          "  -o, --output IMAGE     write IMAGE; its type follows its extension\n" +
@@ -445,6 +491,7 @@ std::string CliHelpText(const std::string& programName) {
          "Exit status: 0 on success; 1 when Scribeplot would show a failure message\n"
          "(printed on standard error as its title, a colon and its text), such as an\n"
          "image that cannot be made or a file not written; 2 for a usage error; 3 when\n"
-         "--require stopped the run. A file\n"
+         "--require stopped the run. With several files: 2 for a usage error before any\n"
+         "file, else 1 when a file failed, else 3 when --require stopped one. A file\n"
          "that cannot be written whole leaves an older one of the same name as it was.\n";
 }

@@ -35,8 +35,11 @@ struct CliRequire {
 inline constexpr const char* kCliStandardStream = "-";
 
 struct CliOptions {
-  std::string textFile;
-  std::string imageFile;  // -o; empty with --info
+  std::string textFile;                // the first of textFiles
+  std::vector<std::string> textFiles;  // every TEXTFILE, in the order given
+  std::string imageFile;  // -o; empty with --info. With several text files a
+                          // folder (ending in '/', or one that exists) or a
+                          // pattern holding {name} or {n}
   bool info = false;
   std::optional<uint16_t> format;  // --format: the file type of the table of formats
 
@@ -80,6 +83,13 @@ struct CliParseResult {
 // Reads the arguments after the program name. Options may come before or
 // after TEXTFILE, as "--name value" or "--name=value"; "--" ends the options.
 CliParseResult ParseCliOptions(const std::vector<std::string>& args);
+
+// The image name -o gives for text file number n (from 1) of a run: in a
+// folder, FOLDER/NAME.EXT (NAME the text's file name without its extension,
+// "stdin" for "-"; EXT the --format's, else png); else the pattern with
+// {name} and {n} put in.
+std::string CliImageName(const CliOptions& options, bool outputIsFolder, const std::string& textFile,
+                         size_t n);
 
 // Parsers of the single values, shared with the tests. Each returns nothing
 // when the text is not a value of its kind.

@@ -72,6 +72,19 @@ constexpr WORD kMsgNoMemory = 4;
 constexpr WORD kMsgBadFileType = 10;
 constexpr WORD kMsgNotWhole = 17;
 
+// In a run of several files, what each line about one of them starts with:
+// "scribeplot-render: FILE: ". Empty for a single file.
+std::string fileLead;
+
+// A line about the file being rendered: after the file's lead, or else after
+// the program's name.
+void Tell(const std::string& line) {
+  if (fileLead.empty())
+    std::fprintf(stderr, "%s: %s\n", kProgram, line.c_str());
+  else
+    std::fprintf(stderr, "%s%s\n", fileLead.c_str(), line.c_str());
+}
+
 // Set when a write ended because its reader went away.
 bool brokenPipe = false;
 
@@ -106,14 +119,15 @@ bool RatingMeets(const CliRequire& require) {
   for (const Indicator& i : indicators) {
     if (!i.least || RatingRank(i.color) >= static_cast<int>(*i.least)) continue;
     meets = false;
-    std::fprintf(stderr, "%s: the %s rating is %s, below the %s required\n", kProgram, i.name,
-                 RatingColorName(app, i.color), CliRatingName(*i.least));
+    Tell(std::string("the ") + i.name + " rating is " + RatingColorName(app, i.color) +
+         ", below the " + CliRatingName(*i.least) + " required");
     if (i.message == explained) continue;
     explained = i.message;
     char title[64];
     LoadString(app.instance, STR_PROGRAM, title, 63);
     const char* text = LoadCatalogueText(app.instance, static_cast<WORD>(i.message));
-    if (text) std::fprintf(stderr, "%s\n", FailureLine(title, ExpandCatalogueText(text)).c_str());
+    if (text)
+      std::fprintf(stderr, "%s%s\n", fileLead.c_str(), FailureLine(title, ExpandCatalogueText(text)).c_str());
   }
   return meets;
 }
@@ -127,8 +141,13 @@ int UsageError(const std::string& what) {
 // when there was one (the run has failed).
 bool PrintFailures() {
   std::vector<platform::MessageBoxRecord>& boxes = platform::RecordedMessageBoxes();
-  for (const platform::MessageBoxRecord& box : boxes)
-    std::fprintf(stderr, "%s\n", FailureLine(box.caption, box.text).c_str());
+  for (const platform::MessageBoxRecord& box : boxes) {
+    // In a run of several, every line (the reason's too) names its file.
+    std::string line = FailureLine(box.caption, box.text);
+    for (size_t at = line.find('\n'); at != std::string::npos; at = line.find('\n', at + 1))
+      line.insert(at + 1, fileLead);
+    std::fprintf(stderr, "%s%s\n", fileLead.c_str(), line.c_str());
+  }
   bool failed = !boxes.empty();
   boxes.clear();
   return failed;
@@ -319,6 +338,12 @@ bool SelectLines(const CliOptions& o, int& status) {
   } else {
     for (const CliLineRange& range : o.lines) {
       if (range.last > source.lineCount) {
+        if (!fileLead.empty()) {  // in a run of several, this file fails alone
+          Tell("line " + std::to_string(range.last) + " is past the end of the text (" +
+               std::to_string(source.lineCount) + " lines)");
+          status = kExitFailure;
+          return false;
+        }
         status = UsageError("line " + std::to_string(range.last) + " is past the end of the text (" +
                             std::to_string(source.lineCount) + " lines)");
         return false;
@@ -382,7 +407,7 @@ void SaveImage(const std::string& imagePath, std::optional<uint16_t> format) {
     app.lastResult = result;
     brokenPipe = true;
     const std::string where = imagePath == kCliStandardStream ? "standard output" : imagePath;
-    std::fprintf(stderr, "%s: %s: %s\n", kProgram, where.c_str(), LastErrorReason().c_str());
+    Tell(where + ": " + LastErrorReason());
   } else {
     app.lastResult = result;
     ReportResult(app.lastResult, kNoWindow);
@@ -390,7 +415,9 @@ void SaveImage(const std::string& imagePath, std::optional<uint16_t> format) {
   DeleteObject(bitmap);
 }
 
-int Run(const CliOptions& o) {
+// One text into one image (or its figures): the whole road from the
+// settings on, as a run of its own would take it.
+int Run(const CliOptions& o, const std::string& textFile, const std::string& imageFile) {
   app.instance = kInstance;
   LoadString(kInstance, STR_PROGRAM, app.programName, sizeof app.programName);
   LoadString(kInstance, STR_SETTINGSFILE, app.settingsFileName, sizeof app.settingsFileName);
@@ -427,8 +454,8 @@ int Run(const CliOptions& o) {
   ApplyColorOptions(o);
 
   // Open: the text into the list, then measured.
-  std::strncpy(app.fileName, o.textFile.c_str(), sizeof app.fileName - 1);
-  app.lastResult = LoadTextFile(o.textFile.c_str(), app.sourceText, TextReads::AlsoStreams);
+  std::strncpy(app.fileName, textFile.c_str(), sizeof app.fileName - 1);
+  app.lastResult = LoadTextFile(textFile.c_str(), app.sourceText, TextReads::AlsoStreams);
   ReportResult(app.lastResult, kNoWindow);
   if (PrintFailures()) return kExitFailure;
   MeasureLineList(app.sourceText);
@@ -442,7 +469,10 @@ int Run(const CliOptions& o) {
   const bool rated = !o.require || RatingMeets(*o.require);
 
   if (o.info) {
-    std::string json = CollectInfo(app, ListFontPoints()).Write() + "\n";
+    // Several files: one compact object a line, each naming its file.
+    std::string json = fileLead.empty()
+                           ? CollectInfo(app, ListFontPoints()).Write() + "\n"
+                           : CollectInfo(app, ListFontPoints(), &textFile).Write(-1) + "\n";
     bool written = std::fwrite(json.data(), 1, json.size(), stdout) == json.size();
     if (std::fflush(stdout) != 0 || !written) {
       std::fprintf(stderr, "%s: the figures could not be written to standard output\n", kProgram);
@@ -451,8 +481,88 @@ int Run(const CliOptions& o) {
     return rated ? kExitOk : kExitRequire;
   }
   if (!rated) return kExitRequire;
-  SaveImage(o.imageFile, o.format);
+  SaveImage(imageFile, o.format);
   return PrintFailures() || brokenPipe ? kExitFailure : kExitOk;
+}
+
+// What a run left that the next file's run makes anew: the line list and
+// its font. Then the state is that of a new start; what the set-up made (the
+// platform, the resources, the font system and its open font files) stays.
+void ForgetTheRun() {
+  if (app.sourceText.listBox) DestroyWindow(app.sourceText.listBox);
+  if (app.listFontHandle) DeleteObject(app.listFontHandle);
+  platform::RecordedMessageBoxes().clear();
+  ForgetFailure();
+  brokenPipe = false;
+  app = AppState{};
+}
+
+// True when -o names a folder: it ends in '/' or is one.
+bool OutputIsFolder(const std::string& out) {
+  std::error_code error;
+  return !out.empty() && (out.back() == '/' || std::filesystem::is_directory(out, error));
+}
+
+// The image of each text file, in their order; a usage error (status 2)
+// when several files have a pattern without {name} or {n}, or when two of
+// them would write the same image.
+std::vector<std::string> ImageNames(const CliOptions& o, int& status) {
+  status = kExitOk;
+  std::vector<std::string> names;
+  if (o.imageFile == kCliStandardStream) return {o.imageFile};
+  const bool folder = OutputIsFolder(o.imageFile);
+  if (!folder && o.textFiles.size() > 1 && o.imageFile.find("{name}") == std::string::npos &&
+      o.imageFile.find("{n}") == std::string::npos) {
+    status = UsageError("with several text files, -o names a folder (ending in '/') or a pattern "
+                        "holding {name} or {n}: '" + o.imageFile + "'");
+    return {};
+  }
+  std::vector<std::string> seen;
+  for (size_t i = 0; i < o.textFiles.size(); ++i) {
+    names.push_back(CliImageName(o, folder, o.textFiles[i], i + 1));
+    std::error_code error;
+    std::string same = std::filesystem::absolute(names.back(), error).lexically_normal().string();
+    for (size_t j = 0; j < seen.size(); ++j) {
+      if (seen[j] != same) continue;
+      status = UsageError("'" + o.textFiles[j] + "' and '" + o.textFiles[i] +
+                          "' would both be written to '" + names.back() + "'");
+      return {};
+    }
+    seen.push_back(same);
+  }
+  return names;
+}
+
+// Several text files, each run as a run of its own would run it, after the
+// one set-up: a file that fails is told after its name and the others go
+// on. 1 when any failed, else 3 when --require stopped any, else 0.
+int RunEach(const CliOptions& o, const std::vector<std::string>& images) {
+  // The settings are checked once, before any file.
+  {
+    app.instance = kInstance;
+    LoadString(kInstance, STR_SETTINGSFILE, app.settingsFileName, sizeof app.settingsFileName);
+    int status = kExitOk;
+    SettingsPath(o, status);
+    ForgetTheRun();
+    if (status != kExitOk) return status;
+  }
+  // A folder named with a '/' at its end is made when it is missing.
+  if (!o.info && o.imageFile.back() == '/') {
+    std::error_code error;
+    std::filesystem::create_directories(o.imageFile, error);
+  }
+  bool failed = false, stopped = false;
+  for (size_t i = 0; i < o.textFiles.size(); ++i) {
+    const std::string& text = o.textFiles[i];
+    fileLead = std::string(kProgram) + ": " + (text == kCliStandardStream ? "standard input" : text) + ": ";
+    const int status = Run(o, text, o.info ? std::string() : images[i]);
+    std::fflush(stdout);
+    ForgetTheRun();
+    failed = failed || status == kExitFailure || status == kExitUsage;
+    stopped = stopped || status == kExitRequire;
+  }
+  fileLead.clear();
+  return failed ? kExitFailure : stopped ? kExitRequire : kExitOk;
 }
 
 }  // namespace
@@ -473,6 +583,12 @@ int main(int argc, char** argv) {
       break;
   }
   const CliOptions& o = parsed.options;
+  std::vector<std::string> images;
+  if (!o.info) {
+    int status = kExitOk;
+    images = ImageNames(o, status);
+    if (status != kExitOk) return status;
+  }
   // An image is no text for a terminal.
   if (o.imageFile == kCliStandardStream && ::isatty(STDOUT_FILENO))
     return UsageError("standard output is a terminal: redirect it, or give -o FILE");
@@ -501,7 +617,12 @@ int main(int argc, char** argv) {
     return UsageError("the font file '" + *o.fontFile + "' cannot be used (no such file, or no " +
                       "scalable face " + std::to_string(o.fontIndex.value_or(0)) + " in it)");
   }
-  int status = Run(o);
+  int status = kExitOk;
+  if (o.textFiles.size() == 1) {
+    status = Run(o, o.textFile, o.info ? o.imageFile : images[0]);
+  } else {
+    status = RunEach(o, images);
+  }
   platform::Stop();
   return status;
 }
