@@ -48,6 +48,7 @@ enum class Fault {
   GetProcAddress,     // a printer driver lacks the export asked for
   CreatePrinterDC,    // CreateDC for a printer returns 0
   NoUnnamedFiles,     // replacements find no unnamed files (O_TMPFILE) and use named ones
+  ClipboardConvert,   // a clipboard form made on another program's request finds no memory
   Count
 };
 void SetFault(Fault fault, int count = -1);

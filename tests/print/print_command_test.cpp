@@ -193,9 +193,10 @@ TEST_F(PrintCommandTest, APrinterThatCannotTakeTheImageLeavesItOnTheClipboard) {
   EXPECT_TRUE(cups_.JobFiles().empty());
 }
 
-// Another program took the clipboard while the print dialog was open: there
-// is no bitmap of ours, and nothing is printed.
-TEST_F(PrintCommandTest, AClipboardTakenMeanwhilePrintsNothing) {
+// Another program took the clipboard while the print dialog was open (as
+// any clipboard manager does): the job prints the image Copy made for it
+// all the same, and leaves the other program's clipboard alone.
+TEST_F(PrintCommandTest, AClipboardTakenMeanwhileStillPrints) {
   platform::SetPrintDialogHook([this](PRINTDLG& record) {
     ++dialogs_;
     platform::ClipboardTakenByOthers();
@@ -204,8 +205,13 @@ TEST_F(PrintCommandTest, AClipboardTakenMeanwhilePrintsNothing) {
   Command(CMD_PRINT);
   EXPECT_EQ(dialogs_, 1);
   EXPECT_TRUE(Boxes().empty());
-  EXPECT_TRUE(platform::RecordedPrintCalls().empty());
-  EXPECT_TRUE(cups_.JobFiles().empty());
+  EXPECT_EQ(platform::PrintCallNames(), "SetAbortProc StartDoc StartPage StretchBlt EndPage EndDoc");
+  const std::vector<std::string> files = cups_.JobFiles();
+  ASSERT_EQ(files.size(), 1u);
+  std::vector<PdfImageInfo> list = testing_support::PdfImageList(files[0]);
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].width, app.layoutResult.PageWidth);
+  EXPECT_EQ(list[0].height, app.layoutResult.PageHeight);
 }
 
 // No memory for the job's copy: the user hears it, the image stays on the
