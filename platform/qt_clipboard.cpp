@@ -181,17 +181,18 @@ class Offer {
   // longer ours, or no memory to make it).
   QVariant Data(const QString& type) {
     try {
-      if (FaultHit(Fault::ClipboardConvert)) throw std::bad_alloc();
-      if (type == QLatin1String("image/bmp")) {
-        if (const ClipboardItem* dib = Find(CF_DIB)) return Nonempty(BmpFileOf(dib->handle));
-      } else if (type == QLatin1String("image/x-pcx") || type == QLatin1String("image/vnd.zbrush.pcx")) {
-        if (const ClipboardItem* pcx = Find(CF_DSPBITMAP)) return Nonempty(BlockBytes(pcx->handle));
-      } else if (const ClipboardItem* bitmap = Find(CF_BITMAP)) {
+      if (const ClipboardItem* bitmap = Find(CF_BITMAP)) {
         if (type == kQtImage) {
           QImage image = Image(*bitmap);
           return image.isNull() ? QVariant() : QVariant(image);
         }
         if (type.startsWith(QLatin1String("image/"))) return Encoded(*bitmap, type);
+      } else if (type == QLatin1String("image/bmp")) {
+        if (const ClipboardItem* dib = Find(CF_DIB))
+          return FaultHit(Fault::ClipboardConvert) ? QVariant() : Nonempty(BmpFileOf(dib->handle));
+      } else if (type == QLatin1String("image/x-pcx") || type == QLatin1String("image/vnd.zbrush.pcx")) {
+        if (const ClipboardItem* pcx = Find(CF_DSPBITMAP))
+          return FaultHit(Fault::ClipboardConvert) ? QVariant() : Nonempty(BlockBytes(pcx->handle));
       }
     } catch (const std::bad_alloc&) {
     }
@@ -210,6 +211,7 @@ class Offer {
 
   QImage Image(const ClipboardItem& bitmap) {
     if (!image_.isNull()) return image_;
+    if (FaultHit(Fault::ClipboardConvert)) return {};
     QImage image = ImageOf(bitmap.handle);
     if (!image.isNull() && KeptBytes() + image.sizeInBytes() <= limit_) image_ = image;
     return image;
@@ -224,7 +226,7 @@ class Offer {
       format = name;
       break;
     }
-    if (format.isEmpty()) return {};
+    if (format.isEmpty() || FaultHit(Fault::ClipboardConvert)) return {};
     const QImage image = Image(bitmap);
     if (image.isNull()) return {};
     QByteArray bytes;

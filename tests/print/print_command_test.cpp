@@ -8,7 +8,16 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "layout/recompute.h"
@@ -378,6 +387,56 @@ TEST_F(PrintPagesTest, TheLeftMarginIsMeasuredFromThePapersEdge) {
     EXPECT_GE(pageInk, app.layoutResult.LeftMargin - 1);
     EXPECT_LT(right, page.width);
     EXPECT_LE(right + 1, c.shift + static_cast<int>(image[0].size()));
+  }
+}
+
+extern "C" char** environ;
+
+// A second X client takes the clipboard while the print dialog is open, as
+// a clipboard manager does (xclip, which then serves its own text): the job
+// prints the image Copy made all the same, and the clipboard stays xclip's.
+// On a real X server only (x11.print).
+TEST_F(PrintCommandTest, AClipboardTakenByAnotherClientMeanwhileStillPrints) {
+  const char* qpa = std::getenv("QT_QPA_PLATFORM");
+  if (!std::getenv("DISPLAY") || !qpa || std::string(qpa) != "xcb") GTEST_SKIP() << "needs an X server (x11.print)";
+  const std::string text = "a clipboard manager's text";
+  int xclip = 0;
+  platform::SetPrintDialogHook([&](PRINTDLG& record) {
+    ++dialogs_;
+    int input[2];
+    EXPECT_EQ(pipe(input), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, input[0], 0);
+    posix_spawn_file_actions_addclose(&actions, input[1]);
+    const char* argv[] = {"xclip", "-selection", "clipboard", "-quiet", "-i", nullptr};
+    EXPECT_EQ(posix_spawnp(&xclip, "xclip", &actions, nullptr, const_cast<char**>(argv), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(input[0]);
+    EXPECT_EQ(write(input[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    close(input[1]);
+    // Until the program hears that the clipboard is no longer its own.
+    for (int i = 0; i < 500 && ClipboardBitmap() != 0; ++i) {
+      Pump();
+      usleep(10000);
+    }
+    EXPECT_EQ(ClipboardBitmap(), 0) << "xclip took the clipboard";
+    return platform::AnswerPrintDialog(record, "PDF");
+  });
+  Command(CMD_PRINT);
+  EXPECT_EQ(dialogs_, 1);
+  EXPECT_TRUE(Boxes().empty());
+  EXPECT_EQ(platform::PrintCallNames(), "SetAbortProc StartDoc StartPage StretchBlt EndPage EndDoc");
+  const std::vector<std::string> files = cups_.JobFiles();
+  ASSERT_EQ(files.size(), 1u);
+  std::vector<PdfImageInfo> list = testing_support::PdfImageList(files[0]);
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].width, app.layoutResult.PageWidth);
+  EXPECT_EQ(list[0].height, app.layoutResult.PageHeight);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromStdString(text)) << "not emptied: xclip's";
+  if (xclip > 0) {
+    kill(xclip, SIGTERM);
+    waitpid(xclip, nullptr, 0);
   }
 }
 
