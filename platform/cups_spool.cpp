@@ -1,9 +1,10 @@
 // The print spooler on CUPS (libcups): a finished document goes to its
 // queue as one job, under its title, with the options given. Follows
-// CUPS_SERVER as it is at each call. Registered with the core where it is
-// linked in (the desktop program and the tests).
+// CUPS_SERVER as it is at each call. Chosen by the desktop program and the
+// tests (UseCupsSpooler, backends.h).
 #include <cups/cups.h>
 
+#include "platform/backends.h"
 #include "platform/print_spool.h"
 
 namespace platform {
@@ -25,7 +26,7 @@ class CupsSpooler final : public PrintSpooler {
 };
 
 CupsSpooler gSpooler;
-const bool gRegistered = RegisterPrintSpooler(&gSpooler);
-
 }  // namespace
+
+void UseCupsSpooler() { RegisterPrintSpooler(&gSpooler); }
 }  // namespace platform

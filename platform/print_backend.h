@@ -77,7 +77,7 @@ class PrintBackend {
 };
 
 // Registers the print back end (it lives as long as the process); returns
-// true, so that a static object can do it.
+// true.
 bool RegisterPrintBackend(PrintBackend* backend);
 // The registered back end, or nullptr when none is linked in.
 PrintBackend* Printing();

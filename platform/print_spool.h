@@ -4,8 +4,8 @@
 // The Qt print back end (qt_print.cpp) has Qt write each document into a
 // private file and gives it to the print system only at EndDoc (an aborted
 // document never reaches a queue); the spooler that talks to the print
-// system (cups_spool.cpp, on libcups) registers itself by a static object
-// where it is linked in. Without one nothing can be printed.
+// system (cups_spool.cpp, on libcups) is chosen by the program
+// (UseCupsBackends, backends.h). Without one nothing can be printed.
 #pragma once
 
 #include <string>

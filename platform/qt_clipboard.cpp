@@ -22,8 +22,7 @@
 // The data stay pasteable while the program runs and the clipboard is
 // ours; without a clipboard manager they go with the program.
 // Does not support: the primary selection, reading other programs' data.
-// Linked into the desktop program and the tests, it registers itself with
-// the core while the program starts.
+// The desktop program and the tests choose it (UseQtClipboard, backends.h).
 #include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -37,6 +36,7 @@
 #include <memory>
 #include <new>
 
+#include "platform/backends.h"
 #include "platform/clipboard_backend.h"
 #include "platform/gdi_internal.h"
 #include "platform/platform.h"
@@ -316,8 +316,8 @@ class QtClipboard : public ClipboardBackend {
 };
 
 ClipboardBackend* MakeQtClipboard() { return new QtClipboard(); }
-const bool gRegistered = RegisterClipboardBackend(&MakeQtClipboard);
-
 }  // namespace
+
+void UseQtClipboard() { RegisterClipboardBackend(&MakeQtClipboard); }
 
 }  // namespace platform

@@ -35,6 +35,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/backends.h"
 #include "platform/print_backend.h"
 #include "platform/print_spool.h"
 #include "platform/printers.h"
@@ -289,7 +290,7 @@ class QtPrint final : public PrintBackend {
 };
 
 QtPrint gPrint;
-const bool gRegistered = RegisterPrintBackend(&gPrint);
-
 }  // namespace
+
+void UseQtPrinting() { RegisterPrintBackend(&gPrint); }
 }  // namespace platform

@@ -80,7 +80,7 @@ TEST_F(CliProcess, TextFailuresExitWithOneAndTheMessageOnOneLine) {
     EXPECT_EQ(o.status, 1) << row.line;
     EXPECT_EQ(o.err, row.line + "\n");
     EXPECT_EQ(o.out, "");
-    if (!row.image.empty()) EXPECT_FALSE(std::filesystem::exists(row.image)) << row.image;
+    if (!row.image.empty()) { EXPECT_FALSE(std::filesystem::exists(row.image)) << row.image; }
   }
 }
 
