@@ -169,7 +169,7 @@ class Offer {
   QStringList Formats() const {
     QStringList list;
     for (const ClipboardItem& i : items_) switch (i.format) {
-        case CF_BITMAP: list << kQtImage << QStringLiteral("image/png"); break;
+        case CF_BITMAP: list << kQtImage; break;  // Qt offers its image targets for it
         case CF_DIB: list << QStringLiteral("image/bmp"); break;
         case CF_DSPBITMAP: list << QStringLiteral("image/x-pcx") << QStringLiteral("image/vnd.zbrush.pcx"); break;
         default: break;

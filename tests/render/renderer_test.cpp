@@ -437,8 +437,9 @@ TEST_F(RendererTest, LineEndRowsBoundEachDrawnLine) {
     const std::vector<int32_t> ends = LineEndRows(app.sourceText, app.layoutResult);
     ASSERT_EQ(ends.size(), lines.size() + (c.num ? 1 : 0));
     EXPECT_EQ(ends.back(), app.layoutResult.PageHeight - 1);
-    if (!c.num)
+    if (!c.num) {
       for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(ends[i], pitch_ * static_cast<int>(i + 1) - 1);
+    }
     HBITMAP whole = RenderSelection(app.sourceText, app.layoutResult);
     ASSERT_NE(whole, 0);
     const Page full = Read(whole);
