@@ -61,6 +61,9 @@ class PrinterDevice {
   virtual bool Draw(const PrintBand& band, int32_t x, int32_t y) = 0;
   virtual bool EndDocument() = 0;
   virtual void AbortDocument() = 0;
+  // Why the last of these calls failed, in the print system's words; ""
+  // when it gave none.
+  virtual std::string FailureReason() const { return {}; }
 };
 
 class PrintBackend {

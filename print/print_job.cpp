@@ -55,6 +55,7 @@ int16_t PrintBands(HWND owner, HDC printer, HDC copyContext, int16_t width, int1
   // the image moves in by the difference, so that no ink falls on it.
   const int16_t border = std::max<int16_t>(GetDeviceCaps(printer, PHYSICALOFFSETX), 0);
   const int16_t x = static_cast<int16_t>(-std::min<int16_t>(border, std::max<int16_t>(image.leftMargin, 0)));
+  SetLastError(0);  // the reason of a failing printing call, not an older one
 
   app.cancelPrintDialog = CreateDialog(app.instance, DLG_CANCELPRINT, owner, CANCELPRINTDLGPROC);
   EnableWindow(owner, FALSE);
@@ -96,8 +97,12 @@ int16_t PrintBands(HWND owner, HDC printer, HDC copyContext, int16_t width, int1
   app.cancelPrintDialog = 0;
   SetCursor(previous);
 
-  // A cancel by the user is silent.
-  if (result != 0 && !app.printCancelled) ShowCatalogueMessageTitled(owner, MSG_PRINT_FAILED, printerName, MB_ICONEXCLAMATION);
+  // A cancel by the user is silent. A failure says what the print system
+  // answered, under the printer's name.
+  if (result != 0 && !app.printCancelled) {
+    NoteFailure(MSG_PRINT_FAILED, printerName, LastErrorReason());
+    ShowCatalogueMessageTitled(owner, MSG_PRINT_FAILED, printerName, MB_ICONEXCLAMATION);
+  }
   return result;
 }
 
