@@ -1,7 +1,7 @@
 // scribeplot-render: the road of Save without a window, for scripts, batch
 // jobs and checks.
 //
-//   scribeplot-render [OPTIONS] TEXTFILE -o IMAGE   write IMAGE (.bmp, .dib, .pcx, .png)
+//   scribeplot-render [OPTIONS] TEXTFILE -o IMAGE   write IMAGE, of the type its extension names
 //   scribeplot-render [OPTIONS] TEXTFILE --info     print the figures as JSON
 //
 // Every step is the program's own: the settings are read by LoadSettings, the
@@ -34,13 +34,11 @@
 #include "layout/recompute.h"
 #include "layout/size_windows.h"
 #include "state/colour_depth.h"
-#include "output/image_files.h"
+#include "output/image_formats.h"
 #include "platform/platform.h"
 #include "platform/startup.h"
 #include "platform/file_dialog_rules.h"
 #include "platform/message_sink.h"
-#include "output/image_packing.h"
-#include "output/image_stream.h"
 #include "render/renderer.h"
 #include "settings/settings.h"
 #include "text/file_dialogs.h"
@@ -336,7 +334,7 @@ int Run(const CliOptions& o) {
   ApplySettingsOptions(o);
   app.xDisplayRes = DisplayResolutionOf(app.xScreenPixels, app.HorzSize);
   app.yDisplayRes = DisplayResolutionOf(app.yScreenPixels, app.VertSize);
-  SetupFileDialog(kNoWindow, app.saveDialog, kSaveFilters, "bmp");
+  SetupFileDialog(kNoWindow, app.saveDialog, kSaveFilters, kSaveDefaultExtension);
   SetupFileDialog(kNoWindow, app.openDialog, kOpenFilters, "txt");
   SetListFont(o);
   ResetLineList(app.sourceText);

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "output/clipboard.h"
-#include "output/image_packing.h"
+#include "output/image_formats.h"
 #include "platform/startup.h"
 #include "state/ids.h"
 

@@ -44,3 +44,19 @@ void AbandonImageFile(ImageFileOut* out) {
   out->file = HFILE_ERROR;
   out->stored = FALSE;
 }
+
+DWORD WriteImageParts(const char* path, const BYTE* head, UINT headBytes, const BYTE* head2,
+                      UINT head2Bytes, const BYTE* body, DWORD bodyBytes) {
+  ImageFileOut out;
+  const DWORD opened = OpenImageFile(&out, path);
+  if (opened != kResultOk) return opened;
+  // After a piece comes up short, the later ones store nothing.
+  PutImageBytes(&out, head, headBytes);
+  if (head2Bytes > 0) PutImageBytes(&out, head2, head2Bytes);
+  PutImageBytes(&out, body, bodyBytes);
+  return FinishImageFile(&out);
+}
+
+DWORD WriteImageBytes(const char* path, const BYTE* bytes, DWORD count) {
+  return WriteImageParts(path, nullptr, 0, nullptr, 0, bytes, count);
+}

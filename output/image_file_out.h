@@ -35,3 +35,11 @@ BOOL PutImageBytes(ImageFileOut* out, const void* bytes, DWORD count);
 DWORD FinishImageFile(ImageFileOut* out);
 // Drops what was written; the old file stays as it was.
 void AbandonImageFile(ImageFileOut* out);
+
+// Whole files from pieces in memory, with the outcomes above.
+// WriteImageParts: head, head2 and body, in that order (a piece of 0 bytes
+// is left out); the file takes the name only once every byte is stored.
+DWORD WriteImageParts(const char* path, const BYTE* head, UINT headBytes, const BYTE* head2,
+                      UINT head2Bytes, const BYTE* body, DWORD bodyBytes);
+// `count` bytes as a new file.
+DWORD WriteImageBytes(const char* path, const BYTE* bytes, DWORD count);
