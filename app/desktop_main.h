@@ -1,5 +1,5 @@
 // The desktop program's run, from its command line to its exit code: the
-// body of scribeplot's main (app/main.cpp).
+// body of scribeplot's main (app/main.cpp), once the back ends are chosen.
 #pragma once
 
 #include <string>

@@ -1,6 +1,6 @@
 // scribeplot-logged: the desktop program for the tests that run it as a
 // process; built with the tests, never installed. It is the program's own
-// run (RunDesktopProgram); with SCRIBEPLOT_TEST_LOG naming a file, message
+// run (RunDesktopProgram) on its back ends; with SCRIBEPLOT_TEST_LOG naming a file, message
 // boxes are written to that file instead of shown (each answered with OK),
 // one line "box STYLE|CAPTION|TEXT" per box as they come, after a first line
 // "instance N" (N is the previous instance, 0 when this is the only copy)
@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/desktop_main.h"
+#include "platform/backends.h"
 #include "platform/message_sink.h"
 
 namespace {
@@ -32,6 +33,9 @@ int16_t LogBox(HWND, const char* text, const char* caption, UINT style) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The back ends the desktop program chooses (app/main.cpp).
+  platform::UseQtBackends();
+  platform::UseCupsBackends();
   const char* path = std::getenv("SCRIBEPLOT_TEST_LOG");
   if (!path || !*path) return RunDesktopProgram(argc, argv);
   logPath = path;
