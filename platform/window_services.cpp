@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/file_handover.h"
 #include "platform/platform.h"
 #include "platform/resources_registry.h"
 #include "platform/test_hooks.h"
@@ -32,6 +33,7 @@ using namespace platform;
 
 // ============================ message boxes ============================================================
 int16_t MessageBox(HWND owner, const char* text, const char* caption, UINT style) {
+  DropMessageBoxShown(caption, text);  // a box shown while a handed-over drop is handled is its refusal
   if (RecordingMessageBoxes()) {
     RecordedMessageBoxes().push_back(MessageBoxRecord{owner, text ? text : "", caption ? caption : "", style});
     ObserveMessageBox(RecordedMessageBoxes().back());
@@ -95,7 +97,10 @@ UINT DragQueryFile(HDROP drop, UINT index, char* buffer, UINT bufferSize) {
   return static_cast<UINT>(n);
 }
 
-void DragFinish(HDROP drop) { S().drops.erase(drop); }
+void DragFinish(HDROP drop) {
+  S().drops.erase(drop);
+  DropFinished(drop);
+}
 
 BOOL WinHelp(HWND window, const char*, UINT command, DWORD) {
   State& s = S();
