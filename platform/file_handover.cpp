@@ -9,8 +9,8 @@
 // user is answered '0', one not whole within 2 s of being taken is closed.
 // Connections are read as their bytes arrive, never waited for: at most 8
 // still sending (more are closed at once) and 64 waiting for a verdict.
-// A second copy whose connection finds the queue full tries again until its
-// time is over.
+// A second copy whose connection finds the queue full, or is closed
+// unanswered, tries again until its time is over.
 // No hand-over when the instance lock found no private folder (startup.cpp).
 // Does not support: abstract socket names, socket paths longer than the
 // 107 bytes sockaddr_un holds (no hand-over then: the second copy shows its
@@ -280,47 +280,55 @@ HandoverAnswer HandFilesOver(const std::vector<std::string>& paths, int timeoutM
   sockaddr_un address;
   if (!FillAddress(HandoverSocketPath(), address)) return result;
   const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
-  int fd = -1;
-  // A full queue (the copy is busy, or others crowd it) is tried again; a
-  // socket nobody listens on means no copy.
+  // A full queue (the copy is busy, or others crowd it) and a connection
+  // closed unanswered (more than it reads at once) are tried again; a socket
+  // nobody listens on means no copy.
   while (true) {
-    fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) return result;
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) break;
-    const int error = errno;
-    ::close(fd);
-    fd = -1;
-    if (error != EAGAIN && error != EINTR) return result;  // ENOENT, ECONNREFUSED: no copy
-    if (RemainingMs(end) == 0) {
-      result.outcome = HandoverOutcome::NoAnswer;
-      return result;
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+      const int error = errno;
+      ::close(fd);
+      if (error != EAGAIN && error != EINTR) return result;  // ENOENT, ECONNREFUSED: no copy
+    } else {
+      if (!SameUser(fd)) {
+        ::close(fd);
+        return result;
+      }
+      std::string answer;
+      bool whole = false;
+      if (SendAll(fd, message, end)) {
+        ::shutdown(fd, SHUT_WR);
+        char buffer[1024];
+        while (answer.size() < kMaxAnswer && WaitFor(fd, POLLIN, end)) {
+          ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+          if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+          if (n <= 0) {
+            whole = n == 0 || errno == ECONNRESET;
+            break;
+          }
+          answer.append(buffer, static_cast<size_t>(n));
+        }
+      } else {
+        whole = errno == EPIPE || errno == ECONNRESET;
+      }
+      ::close(fd);
+      if (!answer.empty() && answer[0] == '1') {
+        result.outcome = HandoverOutcome::Taken;
+        return result;
+      }
+      if (!answer.empty() && answer[0] == '0' && whole) {
+        result.outcome = HandoverOutcome::Refused;
+        result.refusal = answer.substr(1);
+        if (!result.refusal.empty() && result.refusal.back() != '\n') result.refusal += '\n';
+        return result;
+      }
+      if (!whole) break;  // the time is over, or an answer cut short
     }
+    if (RemainingMs(end) == 0) break;
     ::poll(nullptr, 0, std::min(kRetryConnectMs, RemainingMs(end)));
   }
   result.outcome = HandoverOutcome::NoAnswer;
-  if (SameUser(fd) && SendAll(fd, message, end)) {
-    ::shutdown(fd, SHUT_WR);
-    std::string answer;
-    char buffer[1024];
-    bool whole = false;
-    while (answer.size() < kMaxAnswer && WaitFor(fd, POLLIN, end)) {
-      ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-      if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-      if (n <= 0) {
-        whole = n == 0;
-        break;
-      }
-      answer.append(buffer, static_cast<size_t>(n));
-    }
-    if (!answer.empty() && answer[0] == '1') {
-      result.outcome = HandoverOutcome::Taken;
-    } else if (!answer.empty() && answer[0] == '0' && whole) {
-      result.outcome = HandoverOutcome::Refused;
-      result.refusal = answer.substr(1);
-      if (!result.refusal.empty() && result.refusal.back() != '\n') result.refusal += '\n';
-    }
-  }
-  ::close(fd);
   return result;
 }
 
