@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 
+#include "platform/backends.h"
 #include "platform/file_handover.h"
 #include "platform/qt_window.h"
 
@@ -74,7 +75,7 @@ class QtHandoverWatcher final : public HandoverWatcher {
 };
 
 QtHandoverWatcher gWatcher;
-const bool gRegistered = RegisterHandoverWatcher(&gWatcher);
-
 }  // namespace
+
+void UseQtHandover() { RegisterHandoverWatcher(&gWatcher); }
 }  // namespace platform

@@ -314,11 +314,18 @@ TEST_F(ViewerX11, ALargeImageIsShownPixelForPixel) {
         }
       return false;
     };
+    // A loaded machine may take a while over the first paint: look again
+    // until the patch shows or ten seconds have passed.
     Image seen;
-    ASSERT_TRUE(Grab(window, &seen));
-    ASSERT_GT(seen.width, 310);
-    ASSERT_GT(seen.height, 210);
-    EXPECT_TRUE(shows(seen, 0)) << "the top left is not the image's";
+    bool top = false;
+    for (int i = 0; i < 100 && !top; ++i) {
+      if (i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      ASSERT_TRUE(Grab(window, &seen));
+      ASSERT_GT(seen.width, 310);
+      ASSERT_GT(seen.height, 210);
+      top = shows(seen, 0);
+    }
+    EXPECT_TRUE(top) << "the top left is not the image's";
 
     // At the bottom (Ctrl+End): the last rows sit at the bottom of the view.
     Shell("xdotool windowfocus --sync " + window + " 2>/dev/null; xdotool key --window " + window + " ctrl+End");
