@@ -20,6 +20,7 @@
 #include "platform/print_backend.h"
 #include "platform/print_spool.h"
 #include "platform/hook_points.h"
+#include "platform/printers.h"
 
 namespace platform {
 
@@ -281,6 +282,9 @@ BOOL PrintDlg(PRINTDLG* record) {
   if (const platform::PrintDialogHook& hook = platform::DialogHooks().print) return hook(*record);
   platform::PrintBackend* backend = platform::Printing();
   if (!backend) return FALSE;
+  // A print system that does not answer says so (message 75), rather than
+  // freezing the dialog, or passing for one with no printer.
+  if (!platform::PrintSystemAnswers(record->hwndOwner)) return FALSE;
   // As the old dialog did, it says so itself when there is nothing to
   // choose from, and ends as if cancelled.
   if (!backend->HasPrinters()) {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/file_handover.h"
 #include "platform/platform.h"
 #include "platform/resources_registry.h"
 #include "platform/message_sink.h"
@@ -48,6 +49,7 @@ int16_t platform::ShowMessageBox(HWND owner, const char* text, const char* capti
 int16_t MessageBox(HWND owner, const char* text, const char* caption, UINT style) {
   if (!text) text = "";
   if (!caption) caption = "";
+  DropMessageBoxShown(caption, text);  // a box shown while a handed-over drop is handled is its refusal
   if (messageSink) return messageSink(owner, text, caption, style);
   return platform::ShowMessageBox(owner, text, caption, style);
 }
@@ -103,7 +105,10 @@ UINT DragQueryFile(HDROP drop, UINT index, char* buffer, UINT bufferSize) {
   return static_cast<UINT>(n);
 }
 
-void DragFinish(HDROP drop) { S().drops.erase(drop); }
+void DragFinish(HDROP drop) {
+  S().drops.erase(drop);
+  DropFinished(drop);
+}
 
 BOOL WinHelp(HWND window, const char*, UINT command, DWORD) {
   State& s = S();

@@ -288,8 +288,11 @@ TEST_F(ViewerX11, ALargeImageIsShownPixelForPixel) {
   } cases[] = {
       {2, 4, "image/bmp", "Scribeplot Clipboard Viewer - DIB (image/bmp), 2475 x 24975 pixels, 4 bits per pixel",
        220L * 1024},
-      {3, 24, "image/x-pcx", "Scribeplot Clipboard Viewer - PCX (image/x-pcx), 2475 x 24975 pixels, 24 bits per pixel",
-       480L * 1024},
+      // 8 bits rather than 24: xclip, which must read the whole file before
+      // it offers it, took over a minute with the 185 MB one on a loaded
+      // machine. The decoders' table tests cover 24-bit PCX.
+      {3, 8, "image/x-pcx", "Scribeplot Clipboard Viewer - PCX (image/x-pcx), 2475 x 24975 pixels, 8 bits per pixel",
+       320L * 1024},
   };
   const COLORREF text = RGB(20, 40, 160), background = RGB(250, 250, 210);
   for (const Case& c : cases) {

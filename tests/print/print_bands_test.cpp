@@ -15,12 +15,15 @@
 #include <QMouseEvent>
 #include <QWidget>
 
+#include <chrono>
 #include <set>
+#include <thread>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "platform/printers.h"
 #include "platform/qt_window.h"
 #include "platform/test_hooks.h"
 #include "print/print_job.h"
@@ -646,6 +649,56 @@ TEST_F(NoPrinterTest, ThePrintDialogSaysThereIsNoPrinter) {
   EXPECT_EQ(Boxes()[0].caption, "Print");
   EXPECT_EQ(Boxes()[0].owner, MainWindow());
   EXPECT_NE(Boxes()[0].text.find("There is no printer to print on."), std::string::npos);
+}
+
+// A print system that does not answer (cupsd stopped where it stands, or
+// gone) is told apart from one with no printer: message 75 after the probe's
+// few seconds, not a dialog frozen for libcups's minute a request; the
+// program's own printer list is empty rather than waiting too.
+TEST_F(NoPrinterTest, APrintSystemThatDoesNotAnswerSaysSo) {
+  ASSERT_TRUE(cups_.AddPdfQueue("PDF"));
+  struct Row {
+    const char* name;
+    bool paused;  // else ended
+    const char* reason;
+  } rows[] = {{"cupsd stopped (SIGSTOP)", true, "timed out"}, {"no cupsd on the socket named", false, ""}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    std::string socket = cups_.Socket();
+    if (r.paused) {
+      ASSERT_TRUE(cups_.Pause());
+    } else {
+      ASSERT_TRUE(cups_.Resume());
+      socket = cups_.Folder() + "/gone.sock";  // as when cupsd is down
+      setenv("CUPS_SERVER", socket.c_str(), 1);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));  // no verdict of before holds
+    ClearBoxes();
+    PRINTDLG record;
+    record.hwndOwner = MainWindow();
+    record.Flags = PD_RETURNDC | PD_HIDEPRINTTOFILE;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(PrintDlg(&record));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    EXPECT_EQ(record.hDC, 0);
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0].caption, "Print System");
+    EXPECT_EQ(Boxes()[0].style & 0xF0u, static_cast<UINT>(MB_ICONEXCLAMATION));
+    EXPECT_EQ(Boxes()[0].text.rfind("The print system does not answer.\r", 0), 0u) << Boxes()[0].text;
+    EXPECT_EQ(Boxes()[0].text.find("no printer"), std::string::npos);
+    const std::string why = platform::PrintSystemSilence();
+    EXPECT_NE(why.find(socket), std::string::npos) << why;
+    EXPECT_NE(why.find(r.reason), std::string::npos) << why;
+    EXPECT_NE(GetLastError(), 0u);
+    // Within the verdict's two seconds the printer list asks no more.
+    char names[256] = "x";
+    const auto listed = std::chrono::steady_clock::now();
+    GetProfileString("devices", nullptr, "", names, sizeof names);
+    EXPECT_EQ(names[0], 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - listed, std::chrono::seconds(1));
+    EXPECT_EQ(Boxes().size(), 1u) << "said once";
+  }
+  setenv("CUPS_SERVER", cups_.Socket().c_str(), 1);
 }
 
 }  // namespace

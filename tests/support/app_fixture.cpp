@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "state/ids.h"
+#include "tests/support/test_support.h"
 #include "app/main_window.h"
 #include "app/program_start.h"
 #include "platform/startup.h"
@@ -18,8 +19,7 @@ namespace {
 const std::string& ConfigHome() {
   static const std::string dir = [] {
     namespace fs = std::filesystem;
-    fs::path d = fs::temp_directory_path() /
-                 ("scribeplot-appfixture-" + std::to_string(::getpid())) / "config";
+    fs::path d = testing_support::ProcessTempRoot() / ("appfixture-" + std::to_string(::getpid())) / "config";
     fs::create_directories(d);
     return d.string();
   }();

@@ -215,8 +215,12 @@ bool PrintSystem::WaitUntilAnswering(int milliseconds) {
   return false;
 }
 
+bool PrintSystem::Pause() { return pid_ > 0 && ::kill(pid_, SIGSTOP) == 0; }
+bool PrintSystem::Resume() { return pid_ > 0 && ::kill(pid_, SIGCONT) == 0; }
+
 void PrintSystem::Stop() {
   if (pid_ > 0) {
+    ::kill(pid_, SIGCONT);  // a paused cupsd takes its SIGTERM only once going again
     ::kill(pid_, SIGTERM);
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     int status = 0;

@@ -5,7 +5,7 @@
 // one line "box STYLE|CAPTION|TEXT" per box as they come, after a first line
 // "instance N" (N is the previous instance, 0 when this is the only copy)
 // and before a last line "exit N" with the exit code; a copy that handed its
-// files over writes "handed over" before its exit line.
+// files over writes "handed over" (or "refused") before its exit line.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
