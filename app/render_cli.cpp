@@ -7,10 +7,10 @@
 // Every step is the program's own: the settings are read by LoadSettings, the
 // text by LoadTextFile into a line list, the selection is counted as the list's
 // notification counts it, RecomputeLayout computes every figure, and the image
-// is made by RenderSelection and SaveImageFile, in the order and
-// with the checks of the Save command. Failures are the message boxes the
-// desktop program would show; they are recorded, not shown, and printed on
-// standard error as "title: text". No display is needed: the platform runs
+// is made by the Save command's own road (MaySave, SaveSelectionAs) with the
+// name given in place of the save dialog's. Failures are the message boxes
+// the desktop program would show; a message sink keeps them instead of
+// showing them, and they are printed on standard error as "title: text". No display is needed: the platform runs
 // headless on a screen given by the options.
 //
 // The text file "-" is standard input, and a pipe or FIFO named by path is
@@ -38,6 +38,8 @@
 #include "app/cli_report.h"
 #include "state/ids.h"
 #include "app/main_window.h"
+#include "app/output_commands.h"
+#include "app/program_start.h"
 #include "layout/image_checks.h"
 #include "layout/recompute.h"
 #include "layout/size_windows.h"
@@ -45,9 +47,9 @@
 #include "output/image_formats.h"
 #include "platform/platform.h"
 #include "platform/startup.h"
-#include "platform/test_hooks.h"
+#include "platform/file_dialog_rules.h"
+#include "platform/message_sink.h"
 #include "render/renderer.h"
-#include "resources/resources.h"
 #include "settings/settings.h"
 #include "text/file_dialogs.h"
 #include "app/selection.h"
@@ -58,7 +60,6 @@ namespace {
 
 constexpr const char* kProgram = "scribeplot-render";
 constexpr const char* kVersion = kScribeplotVersion;
-constexpr HINSTANCE kInstance = 1;
 constexpr HWND kNoWindow = 0;  // the road runs without a main window
 
 constexpr int kExitOk = 0;
@@ -66,10 +67,7 @@ constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitRequire = 3;
 
-// Message and title ids of the Save command's checks.
-constexpr WORD kMsgNoSelection = 7;
-constexpr WORD kMsgNoMemory = 4;
-constexpr WORD kMsgBadFileType = 10;
+// The message of a file not written whole (the full disk's).
 constexpr WORD kMsgNotWhole = 17;
 
 // In a run of several files, what each line about one of them starts with:
@@ -137,19 +135,31 @@ int UsageError(const std::string& what) {
   return kExitUsage;
 }
 
+// The message boxes the program asked for since they were last printed: the
+// message sink of this tool keeps them (answered with OK) for PrintFailures.
+struct KeptBox {
+  std::string caption;
+  std::string text;
+};
+std::vector<KeptBox> keptBoxes;
+
+int16_t KeepBox(HWND, const char* text, const char* caption, UINT) {
+  keptBoxes.push_back(KeptBox{caption, text});
+  return IDOK;
+}
+
 // Prints every message box the program asked for, as one line each; true
 // when there was one (the run has failed).
 bool PrintFailures() {
-  std::vector<platform::MessageBoxRecord>& boxes = platform::RecordedMessageBoxes();
-  for (const platform::MessageBoxRecord& box : boxes) {
+  for (const KeptBox& box : keptBoxes) {
     // In a run of several, every line (the reason's too) names its file.
     std::string line = FailureLine(box.caption, box.text);
     for (size_t at = line.find('\n'); at != std::string::npos; at = line.find('\n', at + 1))
       line.insert(at + 1, fileLead);
     std::fprintf(stderr, "%s%s\n", fileLead.c_str(), line.c_str());
   }
-  bool failed = !boxes.empty();
-  boxes.clear();
+  bool failed = !keptBoxes.empty();
+  keptBoxes.clear();
   return failed;
 }
 
@@ -356,13 +366,10 @@ bool SelectLines(const CliOptions& o, int& status) {
   return true;
 }
 
-// The Save command from its third step on, with the name given in place of
-// the save dialog's.
+// The Save command with the name given in place of the save dialog's, and
+// the type --format gives where the name's extension does not.
 void SaveImage(const std::string& imagePath, std::optional<uint16_t> format) {
-  if (!CheckAndReport(app.sourceText.selectedCount, kNoWindow, kMsgNoSelection, TITLE_NOTICE,
-                      MB_ICONINFORMATION))
-    return;
-  if (CheckAndReportImage(app, kNoWindow) != kResultOk) return;
+  if (!MaySave(kNoWindow)) return;
 
   // The name as the save dialog hands it over (its offsets set), but without
   // the default extension: the type must follow the name as given.
@@ -380,48 +387,30 @@ void SaveImage(const std::string& imagePath, std::optional<uint16_t> format) {
   platform::FillFileDialogResult(app.saveDialog, imagePath);
   app.saveDialog.lpstrDefExt = defaultExtension;
 
-  HBITMAP bitmap = RenderSelection(app.sourceText, app.layoutResult);
-  if (!bitmap) {
-    CheckAndReport(0, kNoWindow, kMsgNoMemory, TITLE_MEMORY, MB_ICONEXCLAMATION);
-    return;
-  }
-  // --format names the type where the name's extension does not.
-  int16_t type = format ? static_cast<int16_t>(*format)
-                        : FileTypeOf(app.saveDialog, name.data(), kSaveFileTypes, kSaveFileTypeCount);
-  if (type <= 0) {
-    CheckAndReport(0, kNoWindow, kMsgBadFileType, TITLE_FILESYSTEM, MB_ICONEXCLAMATION);
-    DeleteObject(bitmap);
-    return;
-  }
   // The file is written under the name as given, as the desktop's Save does,
-  // and by the same streaming writer.
-  const DWORD result = SaveImageFile(static_cast<WORD>(type), bitmap, app.layoutResult.PageHeight,
-                                     app.txtColor, app.bkgColor, app.bitsPerPixel, app.xSaveRes,
-                                     app.ySaveRes, imagePath.c_str());
-  if (result == ResultPair(TITLE_MEMORY, 4)) {
-    CheckAndReport(0, kNoWindow, kMsgNoMemory, TITLE_MEMORY, MB_ICONEXCLAMATION);
-  } else if (result == ResultPair(TITLE_FILESYSTEM, kMsgNotWhole) && GetLastError() == EPIPE) {
-    // A reader that went away (standard output, a FIFO) is no full disk:
-    // the reason alone, as the reason line tells it.
-    ForgetFailure();
-    app.lastResult = result;
+  // and by the same road.
+  SaveSelectionAs(kNoWindow, app.saveDialog, name.data(), format ? static_cast<int16_t>(*format) : 0);
+
+  // A reader that went away (standard output, a FIFO) is no full disk: the
+  // reason alone, as the reason line tells it, in place of the message.
+  const std::string brokenReason = ": " + std::string(std::strerror(EPIPE));
+  if (app.lastResult == ResultPair(TITLE_FILESYSTEM, kMsgNotWhole) && !keptBoxes.empty() &&
+      keptBoxes.back().text.size() >= brokenReason.size() &&
+      keptBoxes.back().text.compare(keptBoxes.back().text.size() - brokenReason.size(),
+                                    brokenReason.size(), brokenReason) == 0) {
+    keptBoxes.pop_back();
     brokenPipe = true;
     const std::string where = imagePath == kCliStandardStream ? "standard output" : imagePath;
-    Tell(where + ": " + LastErrorReason());
-  } else {
-    app.lastResult = result;
-    ReportResult(app.lastResult, kNoWindow);
+    Tell(where + brokenReason);
   }
-  DeleteObject(bitmap);
 }
 
 // One text into one image (or its figures): the whole road from the
 // settings on, as a run of its own would take it.
 int Run(const CliOptions& o, const std::string& textFile, const std::string& imageFile) {
-  app.instance = kInstance;
-  LoadString(kInstance, STR_PROGRAM, app.programName, sizeof app.programName);
-  LoadString(kInstance, STR_SETTINGSFILE, app.settingsFileName, sizeof app.settingsFileName);
-  platform::RecordMessageBoxes(true, IDOK);
+  app.instance = kProgramInstance;
+  LoadProgramStrings(kProgramInstance);
+  platform::SetMessageSink(KeepBox);
 
   int status = kExitOk;
   std::string settings = SettingsPath(o, status);
@@ -437,7 +426,7 @@ int Run(const CliOptions& o, const std::string& textFile, const std::string& ima
   app.sourceText.listBox =
       CreateWindow("listbox", "", WS_VSCROLL | WS_HSCROLL | LBS_NOTIFY | LBS_EXTENDEDSEL |
                                       LBS_HASSTRINGS | LBS_NOINTEGRALHEIGHT,
-                   0, 0, 400, 300, 0, 0, kInstance, nullptr);
+                   0, 0, 400, 300, 0, 0, kProgramInstance, nullptr);
   if (!app.sourceText.listBox) {
     std::fprintf(stderr, "%s: the line list could not be made\n", kProgram);
     return kExitFailure;
@@ -491,7 +480,7 @@ int Run(const CliOptions& o, const std::string& textFile, const std::string& ima
 void ForgetTheRun() {
   if (app.sourceText.listBox) DestroyWindow(app.sourceText.listBox);
   if (app.listFontHandle) DeleteObject(app.listFontHandle);
-  platform::RecordedMessageBoxes().clear();
+  keptBoxes.clear();
   ForgetFailure();
   brokenPipe = false;
   app = AppState{};
@@ -539,8 +528,8 @@ std::vector<std::string> ImageNames(const CliOptions& o, int& status) {
 int RunEach(const CliOptions& o, const std::vector<std::string>& images) {
   // The settings are checked once, before any file.
   {
-    app.instance = kInstance;
-    LoadString(kInstance, STR_SETTINGSFILE, app.settingsFileName, sizeof app.settingsFileName);
+    app.instance = kProgramInstance;
+    LoadProgramStrings(kProgramInstance);
     int status = kExitOk;
     SettingsPath(o, status);
     ForgetTheRun();
@@ -609,8 +598,7 @@ int main(int argc, char** argv) {
   // Qt sees no arguments: the command line is ours.
   int platformArgc = 1;
   char* platformArgv[] = {argv[0], nullptr};
-  platform::Start(platform::Mode::Headless, platformArgc, platformArgv, screen);
-  platform::InstallResources(ProgramResources());
+  StartProgramPlatform(platform::Mode::Headless, platformArgc, platformArgv, screen);
   platform::SetStandardStreamNames(true);
   if (o.fontFile && !UseFontFile(o.fontFile->c_str(), o.fontIndex.value_or(0))) {
     platform::Stop();

@@ -14,8 +14,11 @@
 // Every call asks the print system afresh, with the server named by
 // CUPS_SERVER and the CUPS configuration as they are at that moment.
 #include <cups/cups.h>
+#include <errno.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstring>
 
 #include "platform/backends.h"
 #include "platform/printers.h"
@@ -23,8 +26,39 @@
 namespace platform {
 namespace {
 
+// How long the print system may take to answer the probe.
+constexpr int kProbeMs = 5000;
+
 class CupsPrinters final : public PrinterBackend {
  public:
+  // One request the scheduler answers at once when it runs (the default
+  // destination), over a connection of its own with a deadline: libcups
+  // alone would wait a minute for each request to a stopped scheduler.
+  bool Answers(std::string* why, int* error) override {
+    Follow();
+    const std::string server = cupsServer();
+    const auto start = std::chrono::steady_clock::now();
+    errno = 0;
+    http_t* http = httpConnect2(server.c_str(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, kProbeMs, nullptr);
+    if (!http) {
+      *error = errno ? errno : ECONNREFUSED;
+      *why = Where(server) + ": " + std::strerror(*error);
+      return false;
+    }
+    httpSetTimeout(http, kProbeMs / 1000.0, [](http_t*, void*) { return 0; }, nullptr);
+    ipp_t* response = cupsDoRequest(http, ippNewRequest(IPP_OP_CUPS_GET_DEFAULT), "/");
+    const int saved = errno;
+    httpClose(http);
+    if (response) {
+      ippDelete(response);
+      return true;
+    }
+    const bool late = std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(kProbeMs);
+    *error = late ? ETIMEDOUT : (saved ? saved : EIO);
+    *why = Where(server) + ": " + (late ? std::strerror(ETIMEDOUT) : cupsLastErrorString());
+    return false;
+  }
+
   std::vector<PrinterQueue> Queues() override {
     std::vector<PrinterQueue> queues;
     Dests dests;
@@ -78,6 +112,10 @@ class CupsPrinters final : public PrinterBackend {
   // The server as CUPS_SERVER and the client configuration name it now
   // (libcups otherwise keeps the one it found first).
   static void Follow() { cupsSetServer(nullptr); }
+  // The server as the user knows it: a socket's path, else host and port.
+  static std::string Where(const std::string& server) {
+    return server.empty() || server[0] == '/' ? server : server + ":" + std::to_string(ippPort());
+  }
 
   struct Dests {
     cups_dest_t* list = nullptr;

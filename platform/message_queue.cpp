@@ -8,8 +8,9 @@
 #include <cstdio>
 #include <thread>
 
+#include "platform/file_handover.h"
 #include "platform/platform.h"
-#include "platform/test_hooks.h"
+#include "platform/hook_points.h"
 #include "platform/window_internal.h"
 
 namespace platform {
@@ -147,6 +148,14 @@ BOOL TranslateMessage(const MSG*) { return FALSE; }
 
 LRESULT DispatchMessage(const MSG* message) {
   if (!message || !IsWindow(message->hwnd)) return 0;
+  if (message->message == WM_DROPFILES) {
+    // A drop handed over by another copy is answered once it is handled.
+    const HDROP drop = static_cast<HDROP>(message->wParam);
+    DropDispatchBegins(drop);
+    LRESULT result = SendMessage(message->hwnd, message->message, message->wParam, message->lParam);
+    DropDispatchEnds(drop);
+    return result;
+  }
   return SendMessage(message->hwnd, message->message, message->wParam, message->lParam);
 }
 

@@ -16,6 +16,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <string>
@@ -24,7 +25,8 @@
 #include "platform/ini_store.h"
 #include "platform/platform.h"
 #include "platform/printers.h"
-#include "platform/test_hooks.h"
+#include "platform/hook_points.h"
+#include "platform/resources_registry.h"
 
 namespace platform {
 namespace {
@@ -126,12 +128,58 @@ bool RegisterPrinterBackend(PrinterBackend* backend) {
 void SetPrinterBackend(PrinterBackend* backend) { gBackend = backend; }
 PrinterBackend* Printers() { return gBackend; }
 
+namespace {
+struct Probe {
+  bool answers = true;
+  int error = 0;
+  std::string why;
+  std::chrono::steady_clock::time_point until;
+};
+Probe gProbe;
+constexpr auto kProbeHolds = std::chrono::seconds(2);
+
+// The catalogue's text for `id`, or the fallback when none is installed.
+std::string CatalogueText(UINT id, const char* fallback) {
+  const ResourceSet& r = InstalledResources();
+  for (int i = 0; i < r.catalogueCount; ++i)
+    if (r.catalogue[i].id == id && r.catalogue[i].text) return r.catalogue[i].text;
+  return fallback;
+}
+}  // namespace
+
+bool PrintSystemAnswers(HWND owner) {
+  if (!Printers()) return true;
+  const auto now = std::chrono::steady_clock::now();
+  if (now < gProbe.until) {
+    if (!gProbe.answers) SetLastError(static_cast<DWORD>(gProbe.error));
+    return gProbe.answers;
+  }
+  HCURSOR previous = SetCursor(LoadCursor(0, IDC_WAIT));
+  Probe probe;
+  probe.answers = Printers()->Answers(&probe.why, &probe.error);
+  SetCursor(previous);
+  probe.until = std::chrono::steady_clock::now() + kProbeHolds;
+  gProbe = probe;
+  if (probe.answers) return true;
+  char title[64] = "Print System";
+  LoadString(1, 116, title, sizeof title);
+  const std::string text = CatalogueText(75, "The print system does not answer.");
+  MessageBox(owner, text.c_str(), title, MB_ICONEXCLAMATION);
+  SetLastError(static_cast<DWORD>(probe.error));
+  return false;
+}
+
+std::string PrintSystemSilence() { return gProbe.answers ? std::string() : gProbe.why; }
+
 bool PrinterProfileString(const char* section, const char* key, const char* defaultText,
                           char* buffer, int16_t bufferSize, int16_t* length) {
   bool device = SameText(section, "windows") && SameText(key, "device");
   bool devices = SameText(section, "devices");
   if (!device && !devices) return false;
-  std::vector<PrinterQueue> queues = Printers() ? Printers()->Queues() : std::vector<PrinterQueue>{};
+  // A silent print system has no printers to offer (rather than a window
+  // that waits for it a minute a call).
+  std::vector<PrinterQueue> queues;
+  if (Printers() && PrintSystemAnswers()) queues = Printers()->Queues();
   std::string fallback = defaultText ? defaultText : "";
   if (devices && !key) {
     std::vector<std::string> names;
@@ -141,7 +189,7 @@ bool PrinterProfileString(const char* section, const char* key, const char* defa
   }
   std::string answer = fallback;
   if (device) {
-    std::string name = Printers() ? Printers()->DefaultQueue() : std::string();
+    std::string name = Printers() && !queues.empty() ? Printers()->DefaultQueue() : std::string();
     if (const PrinterQueue* q = name.empty() ? nullptr : FindQueue(queues, name.c_str())) {
       answer = q->name + "," + q->name + "," + q->deviceUri;
     }

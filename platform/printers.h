@@ -44,7 +44,24 @@ class PrinterBackend {
   // The resolution the queue prints at unless told otherwise; false when
   // its driver names none (or the queue is gone).
   virtual bool DefaultResolution(const std::string& name, PrinterResolution* resolution) = 0;
+  // True when the print system answers a request within a few seconds;
+  // else false, with `why` naming the server and the system's reason. A
+  // back end with nothing to wait for always answers.
+  virtual bool Answers(std::string* why, int* error) {
+    (void)why;
+    (void)error;
+    return true;
+  }
 };
+
+// Asks the print system whether it answers (the wait cursor shows
+// meanwhile); the verdict holds for two seconds, so that one dialog's
+// calls ask once. When it does not answer: message 75 (titled by string
+// 116) is shown, once per verdict, over `owner`, PrintSystemSilence() says
+// why ("server: reason") and GetLastError gives the errno (ETIMEDOUT for a
+// server that is silent); false.
+bool PrintSystemAnswers(HWND owner = 0);
+std::string PrintSystemSilence();
 
 // Registers the back end (it lives as long as the process); returns true.
 bool RegisterPrinterBackend(PrinterBackend* backend);

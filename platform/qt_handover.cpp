@@ -2,8 +2,9 @@
 // watches the listening socket, delivers the files named at start once it
 // runs, and brings the window that takes them forward.
 //
-// Supports: a QSocketNotifier on the socket; a zero-time QTimer for the
-// start files; showNormal/raise/activateWindow for the window (a window
+// Supports: a QSocketNotifier on the listening socket and on each
+// connection still sending, one single-shot QTimer for the nearest
+// deadline, a zero-time QTimer for the start files; showNormal/raise/activateWindow for the window (a window
 // manager may still decline to give it the focus).
 // Without a QApplication (Headless mode) it does nothing: the core's
 // ServeHandedFiles and DeliverStartFiles can be called directly.
@@ -12,6 +13,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QWidget>
+#include <map>
 #include <memory>
 
 #include "platform/backends.h"
@@ -23,11 +25,26 @@ namespace {
 
 class QtHandoverWatcher final : public HandoverWatcher {
  public:
-  void Watch(int fd) override {
-    notifier_.reset();
-    if (fd < 0 || !QCoreApplication::instance()) return;
-    notifier_ = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
-    QObject::connect(notifier_.get(), &QSocketNotifier::activated, [] { ServeHandedFiles(); });
+  void Watch(int fd, bool on) override {
+    notifiers_.erase(fd);
+    if (!on || fd < 0 || !QCoreApplication::instance()) return;
+    auto notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+    // Served from the event loop once this notification is over: serving
+    // may close the very socket whose notifier is speaking.
+    QObject::connect(notifier.get(), &QSocketNotifier::activated, [this] { ServeSoon(); });
+    notifiers_[fd] = std::move(notifier);
+  }
+  void WakeIn(int ms) override {
+    if (!QCoreApplication::instance()) return;
+    if (!timer_) {
+      timer_ = std::make_unique<QTimer>();
+      timer_->setSingleShot(true);
+      QObject::connect(timer_.get(), &QTimer::timeout, [] { ServeHandedFiles(); });
+    }
+    if (ms < 0)
+      timer_->stop();
+    else
+      timer_->start(ms);
   }
   void Later() override {
     if (!QCoreApplication::instance()) return;
@@ -43,7 +60,18 @@ class QtHandoverWatcher final : public HandoverWatcher {
   }
 
  private:
-  std::unique_ptr<QSocketNotifier> notifier_;
+  void ServeSoon() {
+    if (servePending_) return;
+    servePending_ = true;
+    QTimer::singleShot(0, QCoreApplication::instance(), [this] {
+      servePending_ = false;
+      ServeHandedFiles();
+    });
+  }
+
+  std::map<int, std::unique_ptr<QSocketNotifier>> notifiers_;
+  std::unique_ptr<QTimer> timer_;
+  bool servePending_ = false;
 };
 
 QtHandoverWatcher gWatcher;

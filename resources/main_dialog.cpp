@@ -171,7 +171,9 @@ const platform::StringEntry kStringTable[] = {
     {111, "Page Setup"},
     {112, "Blank Image"},
     {113, "Settings Not Saved"},
+    {116, "Print System"},
     {117, "No File Hand-over"},
+    {118, "No Answer"},
 };
 const int kStringTableCount = static_cast<int>(sizeof kStringTable / sizeof kStringTable[0]);
 
@@ -307,6 +309,10 @@ const platform::StringEntry kCatalogue[] = {
     {72,
      "The printer reports a page with no printable\rheight.\r\rThe image was NOT printed.  "
      "It is still on\rthe clipboard."},
+    // Before the print dialog, when the print system is asked and is silent.
+    {75,
+     "The print system does not answer.\r\rThe print service (cupsd) may be stopped\r"
+     "or busy.  Start it, or wait for it, and\rtry again.\r\rThe image was NOT printed."},
     // At start, without a private folder for the instance lock.
     {76,
      "Scribeplot could not find a private folder for\rits lock, so files cannot be handed to this\r"
@@ -314,6 +320,11 @@ const platform::StringEntry kCatalogue[] = {
      "copy may run at a time.\r\rThe folder named by XDG_RUNTIME_DIR (else\r"
      "scribeplot-<user id> in the temporary folder)\rmust be your own, a real folder and of\r"
      "mode 0700."},
+    // In a second copy started with a file, when the running copy is silent.
+    {77,
+     "The running copy did not answer within\r30 seconds: it may be busy or stopped.\r\r"
+     "The file was NOT handed to it.  Try again\rwhen it answers, or drop the file on its\r"
+     "window."},
 };
 const int kCatalogueCount = static_cast<int>(sizeof kCatalogue / sizeof kCatalogue[0]);
 

@@ -26,9 +26,24 @@ for arg in "$@"; do
   esac
 done
 
+# The suite runs with a temporary folder of its own, which must be empty
+# when it ends: every test removes what it made there.
 run_suite() {
+  local tmp status=0 left
+  tmp=$(mktemp -d "${TMPDIR:-/tmp}/scribeplot-suite-XXXXXX")
+  # Reachable by the second user the shared-folder tests drop to, as /tmp is.
+  chmod 0755 "$tmp"
   (cd "$1" && xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" \
-     ctest --output-on-failure -j "$(nproc)" --timeout 600)
+     env TMPDIR="$tmp" ctest --output-on-failure -j "$(nproc)" --timeout 600) || status=$?
+  left=$(ls -A "$tmp")
+  if [ -n "$left" ]; then
+    echo "the tests left these in their temporary folder $tmp:" >&2
+    echo "$left" >&2
+    status=1
+  else
+    rmdir "$tmp"
+  fi
+  return $status
 }
 
 "$top/scripts/install-deps.sh"

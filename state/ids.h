@@ -206,6 +206,14 @@ constexpr WORD MSG_NO_PAGE_HEIGHT = 72;  // the printer reports no printable hei
 constexpr WORD MSG_NOHANDOVER = 76;
 constexpr WORD TITLE_NOHANDOVER = 117;
 
+// In a second copy: the running copy gave no verdict on the files handed to it.
+constexpr WORD MSG_NOANSWER = 77;
+constexpr WORD TITLE_NOANSWER = 118;
+
+// Before the print dialog: the print system (cupsd) does not answer.
+constexpr WORD MSG_PRINTSYSTEM = 75;
+constexpr WORD TITLE_PRINTSYSTEM = 116;
+
 // The cancel dialog's controls.
 constexpr int16_t IDC_CANCELPRINT = 1122;
 constexpr int16_t IDC_CANCELTEXT = 1123;

@@ -6,12 +6,15 @@
 #include <spawn.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
@@ -30,7 +33,8 @@ class Program {
  public:
   // An empty runtime leaves XDG_RUNTIME_DIR unset; extraEnv adds "NAME=value"s.
   Program(const std::string& runtime, const std::string& config, const std::string& log,
-          const std::vector<std::string>& args = {}, const std::vector<std::string>& extraEnv = {}) {
+          const std::vector<std::string>& args = {}, const std::vector<std::string>& extraEnv = {},
+          const std::string& errors = "") {
     std::vector<std::string> env = {"QT_QPA_PLATFORM=offscreen", "XDG_CONFIG_HOME=" + config,
                                     "HOME=" + config, "SCRIBEPLOT_TEST_LOG=" + log};
     if (!runtime.empty()) env.push_back("XDG_RUNTIME_DIR=" + runtime);
@@ -38,14 +42,21 @@ class Program {
     std::vector<char*> envp;
     for (std::string& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
-    std::string path = std::string(SCRIBEPLOT_BINARY_DIR) + "/scribeplot";
+    // The installed program's own run, with its boxes written to the log
+    // (tests/support/programs/scribeplot_logged.cpp).
+    std::string path = std::string(SCRIBEPLOT_BINARY_DIR) + "/scribeplot-logged";
     std::vector<std::string> argv = {path};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> argp;
     for (std::string& a : argv) argp.push_back(a.data());
     argp.push_back(nullptr);
-    if (posix_spawn(&pid_, path.c_str(), nullptr, nullptr, argp.data(), envp.data()) != 0) pid_ = 0;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!errors.empty()) posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (posix_spawn(&pid_, path.c_str(), &actions, nullptr, argp.data(), envp.data()) != 0) pid_ = 0;
+    posix_spawn_file_actions_destroy(&actions);
   }
+  pid_t pid() const { return pid_; }
   ~Program() { Kill(); }
   bool started() const { return pid_ > 0; }
   // The exit status once it ended within the time, else -1.
@@ -134,18 +145,53 @@ class TwoCopies : public ::testing::Test {
     other_ = testing_support::WriteFile(dir_ + "/other.txt", "three\n");
   }
   std::unique_ptr<Program> Run(const std::string& name, const std::vector<std::string>& args = {}) {
-    return std::make_unique<Program>(runtime_, config_, dir_ + "/" + name + ".log", args);
+    return std::make_unique<Program>(runtime_, config_, dir_ + "/" + name + ".log", args,
+                                     std::vector<std::string>{}, dir_ + "/" + name + ".err");
   }
+  std::string Errors(const std::string& name) { return testing_support::ReadFile(dir_ + "/" + name + ".err"); }
   std::string Log(const std::string& name) { return testing_support::ReadFile(dir_ + "/" + name + ".log"); }
   bool WaitForLog(const std::string& name, const std::string& text) {
     return WaitForText(dir_ + "/" + name + ".log", text, 15s);
+  }
+  // The first copy writes "instance 0" before it listens for hand-overs: on
+  // a loaded machine a second copy (or a stop) may come in between. True
+  // once its socket takes a connection (closed at once, as a copy that
+  // changed its mind would).
+  bool WaitForListening() {
+    const std::string path = runtime_ + "/scribeplot.sock";
+    const auto deadline = std::chrono::steady_clock::now() + 15s;
+    while (std::chrono::steady_clock::now() < deadline) {
+      int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+      sockaddr_un address{};
+      address.sun_family = AF_UNIX;
+      std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+      const bool listening = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+      close(fd);
+      if (listening) return true;
+      std::this_thread::sleep_for(20ms);
+    }
+    return false;
   }
   // A second copy with these arguments hands them over and ends quietly.
   void HandOver(const std::string& name, const std::vector<std::string>& args) {
     auto copy = Run(name, args);
     ASSERT_TRUE(copy->started());
-    EXPECT_EQ(copy->WaitExit(15s), 0);
+    EXPECT_EQ(copy->WaitExit(45s), 0);
     EXPECT_EQ(Log(name), "instance 1\nhanded over\nexit 0\n");
+    EXPECT_EQ(Errors(name), "");
+  }
+  // A second copy whose file the first copy's window refused: exit 1, and
+  // the refusal (the first copy's message box: title, then text) on its
+  // standard error.
+  void Refused(const std::string& name, const std::vector<std::string>& args, const std::string& box) {
+    auto copy = Run(name, args);
+    ASSERT_TRUE(copy->started());
+    EXPECT_EQ(copy->WaitExit(45s), 1);
+    EXPECT_EQ(Log(name), "instance 1\nrefused\nexit 1\n");
+    const std::string errors = Errors(name);
+    EXPECT_NE(errors.find("did not take the file"), std::string::npos) << errors;
+    EXPECT_NE(errors.find(box), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("Only one copy"), std::string::npos) << errors;
   }
 
   std::string dir_, runtime_, config_, text_, other_;
@@ -153,14 +199,18 @@ class TwoCopies : public ::testing::Test {
 
 const char kHoldsAText[] = "box 16|Scribeplot contains a File !|";
 const char kNotFound[] = "box 48|File System|";
+const char kHoldsATextRefusal[] = "Scribeplot contains a File !\n";
+const char kNotFoundRefusal[] = "File System\n";
 
 TEST_F(TwoCopies, ASecondCopyHandsItsFileToTheFirst) {
   auto first = Run("first");
   ASSERT_TRUE(WaitForLog("first", "instance 0\n")) << Log("first");
+  ASSERT_TRUE(WaitForListening()) << Log("first");
   HandOver("second", {text_});
   // The first copy took the file as a drop and now holds its text: the next
-  // file handed over is refused with message 6, as a second drop would be.
-  HandOver("third", {other_});
+  // file handed over is refused with message 6, as a second drop would be,
+  // there and in the copy that handed it.
+  Refused("third", {other_}, kHoldsATextRefusal);
   EXPECT_TRUE(WaitForLog("first", kHoldsAText)) << Log("first");
   EXPECT_EQ(Log("first").find("box", Log("first").find(kHoldsAText) + 1), std::string::npos) << Log("first");
   EXPECT_TRUE(first->Running());
@@ -169,7 +219,8 @@ TEST_F(TwoCopies, ASecondCopyHandsItsFileToTheFirst) {
 TEST_F(TwoCopies, AFileNamedAtStartIsLoadedAsADrop) {
   auto first = Run("first", {text_, other_});
   ASSERT_TRUE(WaitForLog("first", "instance 0\n")) << Log("first");
-  HandOver("second", {text_});
+  ASSERT_TRUE(WaitForListening()) << Log("first");
+  Refused("second", {text_}, kHoldsATextRefusal);
   EXPECT_TRUE(WaitForLog("first", kHoldsAText)) << Log("first");
   EXPECT_TRUE(first->Running());
 }
@@ -178,7 +229,8 @@ TEST_F(TwoCopies, AFileThatCannotBeLoadedGivesItsMessage) {
   // A missing file handed over: the first copy says why.
   auto first = Run("first");
   ASSERT_TRUE(WaitForLog("first", "instance 0\n")) << Log("first");
-  HandOver("second", {dir_ + "/missing.txt"});
+  ASSERT_TRUE(WaitForListening()) << Log("first");
+  Refused("second", {dir_ + "/missing.txt"}, kNotFoundRefusal);
   EXPECT_TRUE(WaitForLog("first", kNotFound)) << Log("first");
   EXPECT_TRUE(first->Running());
 }
@@ -190,13 +242,72 @@ TEST_F(TwoCopies, AFifoIsRefusedWithinASecond) {
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   auto first = Run("first", {fifo});
   ASSERT_TRUE(WaitForLog("first", "instance 0\n")) << Log("first");
+  ASSERT_TRUE(WaitForListening()) << Log("first");
   auto started = std::chrono::steady_clock::now();
   ASSERT_TRUE(WaitForLog("first", kNotFound)) << Log("first");
   EXPECT_LT(std::chrono::steady_clock::now() - started, 1s);
   // Still answering: the next file loads, and one more is refused as a second text.
   HandOver("second", {text_});
-  HandOver("third", {other_});
+  Refused("third", {other_}, kHoldsATextRefusal);
   EXPECT_TRUE(WaitForLog("first", kHoldsAText)) << Log("first");
+}
+
+// Connections that send nothing, more than the queue holds and kept open:
+// the first copy takes them without waiting on any, and a real hand-over
+// among them is taken, never answered "only one copy".
+TEST_F(TwoCopies, SilentConnectionsNeitherBlockNorCrowdOutAHandOver) {
+  auto first = Run("first");
+  ASSERT_TRUE(WaitForLog("first", "instance 0\n")) << Log("first");
+  ASSERT_TRUE(WaitForListening()) << Log("first");
+  const std::string path = runtime_ + "/scribeplot.sock";
+  std::vector<int> silent;
+  for (int i = 0; i < 50; ++i) {
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
+      silent.push_back(fd);
+    else
+      close(fd);  // the queue is full: the very moment a second copy meets
+  }
+  ASSERT_GE(silent.size(), 8u);
+  HandOver("second", {text_});
+  Refused("third", {other_}, kHoldsATextRefusal);
+  for (int fd : silent) close(fd);
+  EXPECT_TRUE(first->Running());
+}
+
+// A first copy busy for longer than a moment (stopped for 7 s, as in a long
+// Save) answers the second copy once it goes on, with the verdict.
+TEST_F(TwoCopies, ABusyFirstCopyStillGivesItsVerdict) {
+  auto first = Run("first");
+  ASSERT_TRUE(WaitForLog("first", "instance 0\n")) << Log("first");
+  ASSERT_TRUE(WaitForListening()) << Log("first");
+  ASSERT_EQ(kill(first->pid(), SIGSTOP), 0);
+  auto second = Run("second", {text_});
+  std::this_thread::sleep_for(7s);
+  EXPECT_TRUE(second->Running()) << Log("second");
+  ASSERT_EQ(kill(first->pid(), SIGCONT), 0);
+  EXPECT_EQ(second->WaitExit(30s), 0);
+  EXPECT_EQ(Log("second"), "instance 1\nhanded over\nexit 0\n");
+  Refused("third", {other_}, kHoldsATextRefusal);
+}
+
+// A first copy that gives no verdict in time: message 77 in the second
+// copy, exit 1, and never "only one copy".
+TEST_F(TwoCopies, AFirstCopyThatNeverAnswersGivesMessage77) {
+  auto first = Run("first");
+  ASSERT_TRUE(WaitForLog("first", "instance 0\n")) << Log("first");
+  ASSERT_TRUE(WaitForListening()) << Log("first");
+  ASSERT_EQ(kill(first->pid(), SIGSTOP), 0);
+  auto second = Run("second", {text_});
+  EXPECT_EQ(second->WaitExit(60s), 1);
+  kill(first->pid(), SIGCONT);
+  const std::string log = Log("second");
+  EXPECT_NE(log.find("box 48|No Answer|The running copy did not answer within\r30 seconds"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Only one copy"), std::string::npos) << log;
+  EXPECT_NE(Errors("second").find("did not answer"), std::string::npos) << Errors("second");
 }
 
 TEST(DesktopCommandLine, HelpAndVersionNeedNoDisplay) {
@@ -218,6 +329,9 @@ TEST(DesktopCommandLine, HelpAndVersionNeedNoDisplay) {
 // option neither knows is a usage error (exit 2), and nothing starts.
 TEST(DesktopCommandLine, QtOptionsFirstThenOurs) {
   const std::string dir = testing_support::TempDir("options");
+  // A runtime folder Qt takes (0700); it would make one of its own in the
+  // temporary folder instead.
+  ASSERT_EQ(chmod(dir.c_str(), 0700), 0);
   // timeout: a copy that started its window instead would never end.
   const std::string program =
       "XDG_RUNTIME_DIR='" + dir + "' timeout 20 '" + std::string(SCRIBEPLOT_BINARY_DIR) + "/scribeplot'";

@@ -15,12 +15,15 @@
 #include <QMouseEvent>
 #include <QWidget>
 
+#include <chrono>
 #include <set>
+#include <thread>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "platform/printers.h"
 #include "platform/qt_window.h"
 #include "platform/test_hooks.h"
 #include "print/print_job.h"
@@ -305,6 +308,48 @@ TEST_F(PrintBandsTest, CancelDuringTheSecondBandAbortsAfterIt) {
     EXPECT_TRUE(Jobs().empty());
     EXPECT_TRUE(cups_.JobFiles().empty());
   }
+}
+
+// The cancel dialog counts the pages as the bands go out, under its own
+// first line; with the image's line ends the bands are cut after whole
+// lines (the last line end that fits the page), each at the top of its
+// page.
+TEST_F(PrintBandsTest, BandsEndAfterWholeLinesAndTheDialogCountsThePages) {
+  const int pitch = pageHeight_ / 3 + 7;  // three lines do not fit a page, two do
+  const int lines = 5;
+  const int16_t height = static_cast<int16_t>(pitch * lines);
+  MakeBitmap(40, height);
+  PrintImageLayout image;
+  for (int i = 1; i <= lines; ++i) image.lineEnds.push_back(i * pitch - 1);
+  std::vector<std::string> texts;
+  platform::SetPrintCallHook([&](const platform::PrintCall& call) {
+    if (call.call != "StartPage") return;
+    char text[96];
+    GetDlgItemText(app.cancelPrintDialog, IDC_CANCELTEXT, text, sizeof text);
+    texts.push_back(text);
+  });
+  DOCINFO document;
+  document.cbSize = 10;
+  document.lpszDocName = "Clipboard";
+  EXPECT_EQ(PrintBands(MainWindow(), printer_, copy_, 40, height, document, "PDF", image), 0);
+  platform::SetPrintCallHook(nullptr);
+  EXPECT_EQ(texts, (std::vector<std::string>{"Press to cancel\nPrinting page 1 of 3", "Press to cancel\nPrinting page 2 of 3",
+                                             "Press to cancel\nPrinting page 3 of 3"}));
+  std::vector<std::pair<int, int>> bands;
+  for (const platform::PrintCall& call : platform::RecordedPrintCalls())
+    if (call.call == "StretchBlt") bands.emplace_back(call.fromY, call.height);
+  EXPECT_EQ(bands, (std::vector<std::pair<int, int>>{{0, 2 * pitch}, {2 * pitch, 2 * pitch}, {4 * pitch, pitch}}));
+  std::vector<PdfImagePixels> images = testing_support::PdfImages(OnlyJobFile(), testing_support::TempDir("lines"));
+  ASSERT_EQ(images.size(), 3u);
+  int row = 0, wrong = 0;
+  for (const PdfImagePixels& band : images) {
+    for (int y = 0; y < band.height; ++y)
+      for (int x = 0; x < band.width; ++x)
+        if ((band.At(x, y) == 0) != Inked(x, row + y)) ++wrong;
+    row += band.height;
+  }
+  EXPECT_EQ(row, height);
+  EXPECT_EQ(wrong, 0);
 }
 
 // A printer that fails (each call in turn): the document is aborted, nothing
@@ -604,6 +649,56 @@ TEST_F(NoPrinterTest, ThePrintDialogSaysThereIsNoPrinter) {
   EXPECT_EQ(Boxes()[0].caption, "Print");
   EXPECT_EQ(Boxes()[0].owner, MainWindow());
   EXPECT_NE(Boxes()[0].text.find("There is no printer to print on."), std::string::npos);
+}
+
+// A print system that does not answer (cupsd stopped where it stands, or
+// gone) is told apart from one with no printer: message 75 after the probe's
+// few seconds, not a dialog frozen for libcups's minute a request; the
+// program's own printer list is empty rather than waiting too.
+TEST_F(NoPrinterTest, APrintSystemThatDoesNotAnswerSaysSo) {
+  ASSERT_TRUE(cups_.AddPdfQueue("PDF"));
+  struct Row {
+    const char* name;
+    bool paused;  // else ended
+    const char* reason;
+  } rows[] = {{"cupsd stopped (SIGSTOP)", true, "timed out"}, {"no cupsd on the socket named", false, ""}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    std::string socket = cups_.Socket();
+    if (r.paused) {
+      ASSERT_TRUE(cups_.Pause());
+    } else {
+      ASSERT_TRUE(cups_.Resume());
+      socket = cups_.Folder() + "/gone.sock";  // as when cupsd is down
+      setenv("CUPS_SERVER", socket.c_str(), 1);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));  // no verdict of before holds
+    ClearBoxes();
+    PRINTDLG record;
+    record.hwndOwner = MainWindow();
+    record.Flags = PD_RETURNDC | PD_HIDEPRINTTOFILE;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(PrintDlg(&record));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    EXPECT_EQ(record.hDC, 0);
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0].caption, "Print System");
+    EXPECT_EQ(Boxes()[0].style & 0xF0u, static_cast<UINT>(MB_ICONEXCLAMATION));
+    EXPECT_EQ(Boxes()[0].text.rfind("The print system does not answer.\r", 0), 0u) << Boxes()[0].text;
+    EXPECT_EQ(Boxes()[0].text.find("no printer"), std::string::npos);
+    const std::string why = platform::PrintSystemSilence();
+    EXPECT_NE(why.find(socket), std::string::npos) << why;
+    EXPECT_NE(why.find(r.reason), std::string::npos) << why;
+    EXPECT_NE(GetLastError(), 0u);
+    // Within the verdict's two seconds the printer list asks no more.
+    char names[256] = "x";
+    const auto listed = std::chrono::steady_clock::now();
+    GetProfileString("devices", nullptr, "", names, sizeof names);
+    EXPECT_EQ(names[0], 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - listed, std::chrono::seconds(1));
+    EXPECT_EQ(Boxes().size(), 1u) << "said once";
+  }
+  setenv("CUPS_SERVER", cups_.Socket().c_str(), 1);
 }
 
 }  // namespace

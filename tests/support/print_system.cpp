@@ -140,6 +140,9 @@ bool PrintSystem::Start() {
     fs::create_directories(folder_ + "/" + sub);
     ::chmod((folder_ + "/" + sub).c_str(), 0755);
   }
+  // cups-pdf's filters run as another user and write their temporary files
+  // here: everyone may write, no one removes another's files.
+  ::chmod((folder_ + "/tmp").c_str(), 01777);
   const std::string& d = folder_;
   std::string conf =
       "Listen " + Socket() + "\n"
@@ -212,8 +215,12 @@ bool PrintSystem::WaitUntilAnswering(int milliseconds) {
   return false;
 }
 
+bool PrintSystem::Pause() { return pid_ > 0 && ::kill(pid_, SIGSTOP) == 0; }
+bool PrintSystem::Resume() { return pid_ > 0 && ::kill(pid_, SIGCONT) == 0; }
+
 void PrintSystem::Stop() {
   if (pid_ > 0) {
+    ::kill(pid_, SIGCONT);  // a paused cupsd takes its SIGTERM only once going again
     ::kill(pid_, SIGTERM);
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     int status = 0;

@@ -49,6 +49,11 @@ class PrintSystem {
   // twice.
   void Stop();
   bool Running() const { return pid_ > 0; }
+  // Stops cupsd where it stands (SIGSTOP): its socket still takes
+  // connections, but nothing answers. Resume (SIGCONT) lets it go on; Stop
+  // does too.
+  bool Pause();
+  bool Resume();
   const std::string& WhyNot() const { return whyNot_; }
 
   // Queues, through lpadmin. Each returns false when lpadmin fails (its

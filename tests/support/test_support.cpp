@@ -1,5 +1,6 @@
 #include "tests/support/test_support.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -7,10 +8,16 @@
 
 namespace testing_support {
 
+std::filesystem::path ProcessTempRoot() {
+  // The test process's own folder (support/isolated_env.cpp), which goes
+  // when the process ends; a process a test started shares its test's.
+  if (const char* base = std::getenv("SCRIBEPLOT_TEST_ENV"); base && *base) return base;
+  return std::filesystem::temp_directory_path();
+}
+
 std::string TempDir(const std::string& name) {
   namespace fs = std::filesystem;
-  fs::path dir = fs::temp_directory_path() /
-                 ("scribeplot-test-" + std::to_string(::getpid())) / name;
+  fs::path dir = ProcessTempRoot() / ("test-" + std::to_string(::getpid())) / name;
   fs::remove_all(dir);
   fs::create_directories(dir);
   return dir.string();

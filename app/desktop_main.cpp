@@ -1,0 +1,134 @@
+// The desktop program's run: reads its command line, brings up the platform
+// layer, installs the program's resources, takes the single-instance lock
+// and runs WinMain. scribeplot's main is this run; the process tests run it
+// as well, in a program of their own (tests/support/programs).
+//
+// The command line: `scribeplot [FILE...]` loads FILE at start as a drop on
+// the main window would (with several files, the first); when another copy
+// already runs for this user, the files go to that copy instead, before
+// this one starts the window system, and this one ends when that copy's
+// window has taken them (exit 0) or refused them (exit 1, its reason on
+// standard error); when it does not answer, message 77 (exit 1). Without a
+// private folder for the lock there is no hand-over (the first copy said so
+// at its start) and the second copy says only one copy may run.
+// --help and --version print and end, before any
+// display is opened. Qt takes its own options (-platform, ...) first.
+#include "app/desktop_main.h"
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/desktop_options.h"
+#include "app/main_window.h"
+#include "app/program_start.h"
+#include "app/version.h"
+#include "platform/file_handover.h"
+#include "platform/startup.h"
+#include "state/app_state.h"
+#include "state/catalogue.h"
+#include "state/ids.h"
+
+namespace {
+
+constexpr const char* kProgram = "scribeplot";
+constexpr int kExitUsage = 2;
+
+// Prints the help or the version when the command line asks for one; true
+// when it did.
+bool Answered(const DesktopCommandLine& command) {
+  if (command.status == DesktopParseStatus::Help) {
+    std::fputs(DesktopHelpText(kProgram).c_str(), stdout);
+    return true;
+  }
+  if (command.status == DesktopParseStatus::Version) {
+    std::printf("%s (Scribeplot) %s\n", kProgram, kScribeplotVersion);
+    return true;
+  }
+  return false;
+}
+
+// A second copy's end once the running copy gave its verdict on the files:
+// its exit code, or -1 when no verdict came.
+int HandedOver(const platform::HandoverAnswer& answer, const std::function<void(const std::string&)>& say) {
+  if (answer.outcome == platform::HandoverOutcome::Taken) {
+    say("handed over\nexit 0\n");
+    return 0;
+  }
+  if (answer.outcome == platform::HandoverOutcome::Refused) {
+    std::fprintf(stderr, "%s: the running copy did not take the file:\n%s", kProgram, answer.refusal.c_str());
+    say("refused\nexit 1\n");
+    return 1;
+  }
+  return -1;
+}
+
+}  // namespace
+
+int RunDesktopProgram(int argc, char** argv, DesktopRunLog log) {
+  auto say = [log](const std::string& line) {
+    if (log) log(line);
+  };
+  // --help and --version need no display: answered before Qt starts, unless
+  // Qt's own options are among the arguments (then once Qt took them).
+  if (AsksForHelpOrVersion(std::vector<std::string>(argv + 1, argv + argc)) &&
+      Answered(ParseDesktopCommandLine(std::vector<std::string>(argv + 1, argv + argc))))
+    return 0;
+
+  // Files for a copy that runs already go to it before the window system
+  // starts; it starts only when no copy answers.
+  platform::HandoverAnswer handed;
+  if (DesktopCommandLine early = ParseDesktopCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+      early.status == DesktopParseStatus::Run && !early.files.empty()) {
+    handed = platform::HandFilesOver(early.files);
+    if (handed.outcome == platform::HandoverOutcome::Taken || handed.outcome == platform::HandoverOutcome::Refused) {
+      say("instance 1\n");
+      return HandedOver(handed, say);
+    }
+  }
+
+  StartProgramPlatform(platform::Mode::Desktop, argc, argv);
+  // What Qt left of the command line is ours.
+  DesktopCommandLine command = ParseDesktopCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  if (Answered(command)) {
+    platform::Stop();
+    return 0;
+  }
+  if (command.status == DesktopParseStatus::UsageError) {
+    std::fprintf(stderr, "%s: %s\n%s", kProgram, command.error.c_str(), DesktopUsageText(kProgram).c_str());
+    platform::Stop();
+    return kExitUsage;
+  }
+
+  HINSTANCE previous = platform::AcquireInstanceLock();
+  say("instance " + std::to_string(previous) + "\n");
+  // A copy that started meanwhile, or files that came after Qt's options.
+  if (previous && !command.files.empty() && handed.outcome == platform::HandoverOutcome::NoCopy)
+    handed = platform::HandFilesOver(command.files);
+  if (previous && handed.outcome != platform::HandoverOutcome::NoCopy) {
+    int code = HandedOver(handed, say);
+    if (code < 0) {
+      app.instance = kProgramInstance;
+      std::fprintf(stderr, "%s: the running copy did not answer within 30 seconds\n", kProgram);
+      ShowCatalogueMessage(0, MSG_NOANSWER, TITLE_NOANSWER, MB_ICONEXCLAMATION);
+      say("exit 1\n");
+      code = 1;
+    }
+    platform::Stop();
+    return code;
+  }
+  if (!previous) {
+    platform::ListenForHandedFiles();
+    platform::QueueStartFiles(command.files);
+    // Once, before the window: why another copy cannot hand files to this one.
+    if (platform::InstanceHandoverOff()) {
+      app.instance = kProgramInstance;
+      ShowCatalogueMessage(0, MSG_NOHANDOVER, TITLE_NOHANDOVER, MB_ICONINFORMATION);
+    }
+  }
+  int16_t code = WinMain(kProgramInstance, previous, "", SW_SHOWNORMAL);
+  say("exit " + std::to_string(code) + "\n");
+  platform::Stop();
+  return code;
+}
