@@ -32,6 +32,7 @@
 #include "layout/recompute.h"
 #include "layout/size_windows.h"
 #include "state/colour_depth.h"
+#include "state/page_pixels.h"
 #include "output/image_files.h"
 #include "platform/platform.h"
 #include "platform/startup.h"
@@ -159,8 +160,17 @@ void ApplySettingsOptions(const CliOptions& o) {
     app.Leftmargin = o.margins->x;
     app.Rightmargin = o.margins->y;
   }
+  // Pixels are counted at the save resolution just set: the inches stored
+  // are those the page setup dialog stores for "Npx".
+  auto inchesOf = [](uint16_t pixels, float& inches) {
+    if (std::optional<float> stored = InchesOfPixels(pixels, app.xSaveRes)) inches = *stored;
+  };
+  if (o.pageWidthPixels) inchesOf(*o.pageWidthPixels, app.Pagewidth);
+  if (o.leftMarginPixels) inchesOf(*o.leftMarginPixels, app.Leftmargin);
+  if (o.rightMarginPixels) inchesOf(*o.rightMarginPixels, app.Rightmargin);
   if (o.enlargeScale) app.SizeEnlarge = *o.enlargeScale ? ScaleUp : PadBlanks;
   if (o.reduceScale) app.SizeReduce = *o.reduceScale ? ScaleDown : Truncate;
+  if (o.reduceWrap) app.SizeReduce = WrapLines;
   if (o.stretch) app.CompromizeQuality = *o.stretch ? 1 : 0;
   // The page setup dialog takes the limit in percent.
   if (o.maxErrorPercent) app.MaxFontExtentError = static_cast<float>(*o.maxErrorPercent / 100.0);

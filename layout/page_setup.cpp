@@ -2,15 +2,20 @@
 // of the program's own dialogs.
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 
 #include "state/catalogue.h"
 #include "state/ids.h"
+#include "state/page_pixels.h"
 #include "layout/set_dlg_item_float.h"
 #include "layout/size_windows.h"
 
 namespace {
 
 constexpr int kFieldSize = 20;  // 19 characters and the terminator
+
+double LeadingNumberOf(const char* text);
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -24,7 +29,34 @@ void SetFloat(HWND dialog, int16_t id, const char* format, double value) {
 // are live only with page sizing on.
 void EnablePageControls(HWND dialog) {
   BOOL on = app.SizeIgnore != SIZE_IGNORE;
-  for (int16_t id = IDC_PAGEWIDTH; id <= Truncate; ++id) EnableWindow(GetDlgItem(dialog, id), on);
+  for (int16_t id = IDC_PAGEWIDTH; id <= WrapLines; ++id) EnableWindow(GetDlgItem(dialog, id), on);
+}
+
+// The three page fields, with the text each was opened with and the exact
+// value behind it: a field whose text is not edited keeps its value, so
+// opening the dialog and pressing Ok never moves the page by a pixel.
+struct PageField {
+  int16_t id;
+  float AppState::*member;
+  float fallback;
+};
+constexpr PageField kPageFields[] = {
+    {IDC_PAGEWIDTH, &AppState::Pagewidth, kDefaultPagewidth},
+    {IDC_LEFTMARGIN, &AppState::Leftmargin, kDefaultMargin},
+    {IDC_RIGHTMARGIN, &AppState::Rightmargin, kDefaultMargin},
+};
+constexpr int kPageFieldCount = 3;
+// The dialog is modal and there is one at a time.
+char openedText[kPageFieldCount][kFieldSize];
+
+// A page length as the dialog shows it: "Npx" for a width that was given in
+// pixels (a pixel count's stored inches that two decimals would not show
+// exactly), otherwise inches in "%.2f".
+void FormatPageField(float inches, char (&text)[kFieldSize]) {
+  std::snprintf(text, sizeof text, "%.2f", static_cast<double>(inches));
+  std::optional<uint16_t> pixels = PixelsOfStoredInches(inches, app.xSaveRes);
+  if (pixels && static_cast<float>(LeadingNumberOf(text)) != inches)
+    std::snprintf(text, sizeof text, "%upx", unsigned{*pixels});
 }
 
 double LeadingNumberOf(const char* text);
@@ -51,9 +83,15 @@ bool IsEmptyField(HWND dialog, int16_t id) {
 }
 
 void OnInitDialog(HWND dialog) {
-  SetFloat(dialog, IDC_PAGEWIDTH, "%.2f", app.Pagewidth);
-  SetFloat(dialog, IDC_LEFTMARGIN, "%.2f", app.Leftmargin);
-  SetFloat(dialog, IDC_RIGHTMARGIN, "%.2f", app.Rightmargin);
+  for (int i = 0; i < kPageFieldCount; ++i) {
+    char shown[kFieldSize];
+    FormatPageField(app.*kPageFields[i].member, shown);
+    if (std::strchr(shown, 'p'))
+      SetDlgItemText(dialog, kPageFields[i].id, shown);
+    else
+      SetFloat(dialog, kPageFields[i].id, "%.2f", app.*kPageFields[i].member);
+    GetDlgItemText(dialog, kPageFields[i].id, openedText[i], kFieldSize);
+  }
   CheckDlgButton(dialog, IDC_COMPROMISE, app.CompromizeQuality ? 1 : 0);
   SetFloat(dialog, IDC_LIMITPERCENT, "%.2f", static_cast<double>(app.MaxFontExtentError) * 100.0);
   SetFloat(dialog, IDC_BETWEENMARGINS, "%.2f",
@@ -63,7 +101,7 @@ void OnInitDialog(HWND dialog) {
            static_cast<double>(app.sourceText.widestLine) / app.xLogicalRes);
   CheckDlgButton(dialog, SIZE_IGNORE, app.SizeIgnore == SIZE_IGNORE ? 1 : 0);
   CheckRadioButton(dialog, ScaleUp, PadBlanks, app.SizeEnlarge);
-  CheckRadioButton(dialog, ScaleDown, Truncate, app.SizeReduce);
+  CheckRadioButton(dialog, ScaleDown, WrapLines, app.SizeReduce);
   EnablePageControls(dialog);
 }
 
@@ -75,10 +113,22 @@ int16_t FieldWithoutRoom(float page, float left, float right) {
   return 0;
 }
 
+// Page field i as typed: its old value when its text is the one it opened
+// with, the stored inches of a pixel count ("576px"), or inches.
+float PageFieldValue(HWND dialog, int i) {
+  const PageField& field = kPageFields[i];
+  char text[kFieldSize];
+  GetDlgItemText(dialog, field.id, text, kFieldSize);
+  if (std::strcmp(text, openedText[i]) == 0 && text[0]) return app.*field.member;
+  if (std::optional<uint16_t> pixels = ParsePixelLength(text))
+    if (std::optional<float> inches = InchesOfPixels(*pixels, app.xSaveRes)) return *inches;
+  return FieldOr(dialog, field.id, field.fallback);
+}
+
 void OnOk(HWND dialog) {
-  const float page = FieldOr(dialog, IDC_PAGEWIDTH, kDefaultPagewidth);
-  const float left = FieldOr(dialog, IDC_LEFTMARGIN, kDefaultMargin);
-  const float right = FieldOr(dialog, IDC_RIGHTMARGIN, kDefaultMargin);
+  const float page = PageFieldValue(dialog, 0);
+  const float left = PageFieldValue(dialog, 1);
+  const float right = PageFieldValue(dialog, 2);
   // With page sizing on, a page without room for the text is refused and
   // the dialog stays open on the field to mend (with it off the fields are
   // greyed and play no part).
@@ -112,8 +162,9 @@ void OnCommand(HWND dialog, WORD id) {
       break;
     case ScaleDown:
     case Truncate:
+    case WrapLines:
       app.SizeReduce = static_cast<int16_t>(id);
-      CheckRadioButton(dialog, ScaleDown, Truncate, app.SizeReduce);
+      CheckRadioButton(dialog, ScaleDown, WrapLines, app.SizeReduce);
       break;
     case IDC_COMPROMISE:
       app.CompromizeQuality = app.CompromizeQuality == 0 ? 1 : 0;

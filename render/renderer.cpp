@@ -7,6 +7,8 @@
 // or shrunk onto the page (exact scaling; black wins when shrinking).
 #include "render/renderer.h"
 
+#include "layout/wrap_lines.h"
+
 #include <string>
 #include <vector>
 
@@ -38,7 +40,7 @@ int16_t LineText(HWND list, int16_t index, std::vector<char>& buffer) {
 
 HBITMAP DrawTextBitmap(int16_t fillX, int16_t fillY, int16_t width, int16_t height,
                        int16_t clipLeft, int16_t clipTop, int16_t clipRight, int16_t clipBottom,
-                       SourceText& source, const LOGFONT& font) {
+                       SourceText& source, const LOGFONT& font, int16_t wrapWidth) {
   if (source.selectedCount <= 0) return 0;
   // Every selected line, in order: with a selection that has gaps the image
   // holds exactly the selected lines, as many as the layout sized it for.
@@ -70,13 +72,26 @@ HBITMAP DrawTextBitmap(int16_t fillX, int16_t fillY, int16_t width, int16_t heig
   SelectClipRgn(memory, clip);
 
   std::vector<char> buffer(kLineBuffer);
+  // Rows are counted in 32 bits: a line below the bitmap is simply not
+  // seen, never drawn over the top rows.
+  int32_t row = 0;
   for (size_t i = 0; i < lines.size(); ++i) {
-    // Rows are counted in 32 bits: a line below the bitmap is simply not
-    // seen, never drawn over the top rows.
-    const int32_t y = static_cast<int32_t>(i) * pitch;
-    if (y >= height) break;
+    if (row * pitch >= height) break;
     int16_t length = LineText(source.listBox, lines[i], buffer);
-    if (length > 0) TextOut(memory, clipLeft, static_cast<int16_t>(y), buffer.data(), length);
+    if (wrapWidth <= 0) {
+      if (length > 0) TextOut(memory, clipLeft, static_cast<int16_t>(row * pitch), buffer.data(), length);
+      ++row;
+      continue;
+    }
+    // Each piece of a wrapped line on a row of its own.
+    for (const LinePiece& piece : WrapLine(memory, buffer.data(), length, wrapWidth)) {
+      const int32_t y = row * pitch;
+      ++row;
+      if (y >= height) break;
+      if (piece.length > 0)
+        TextOut(memory, clipLeft, static_cast<int16_t>(y), buffer.data() + piece.start,
+                static_cast<int16_t>(piece.length));
+    }
   }
 
   DeleteObject(clip);
@@ -96,7 +111,7 @@ HBITMAP RenderSelection(SourceText& source, LayoutResult& layout) {
 
   if (!app.stretchText)
     return DrawTextBitmap(0, 0, layout.PageWidth, layout.PageHeight, layout.LeftMargin, 0, clipRight,
-                          layout.PageHeight, source, app.renderFont);
+                          layout.PageHeight, source, app.renderFont, app.wrapWidth);
 
   HBITMAP text = DrawTextBitmap(0, 0, app.measuredWidth, app.measuredHeight, 0, 0, app.measuredWidth,
                                 app.measuredHeight, source, app.renderFont);

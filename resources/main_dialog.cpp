@@ -137,6 +137,7 @@ const platform::StringEntry kStringTable[] = {
     {42, "Rightmargin"},
     {43, "CompromizeQuality"},
     {44, "MaxFontExtentError"},
+    {45, "WrapLines"},
     {48, "ActSizeDlg"},
     {49, "HorzSize"},
     {50, "VertSize"},
@@ -307,6 +308,13 @@ const platform::StringEntry kCatalogue[] = {
     {72,
      "The printer reports a page with no printable\rheight.\r\rThe image was NOT printed.  "
      "It is still on\rthe clipboard."},
+    // Wrapped lines: the rating of "Wrap lines".
+    {73,
+     "At Save Resolution, the font draws the text at\rits own size: lines wider than the "
+     "margins\rare wrapped onto the lines below.\r\rSize GREEN\rBecause the Wrap Lines "
+     "setting is chosen,\revery wrapped line fits between the margins.\r(YELLOW when a "
+     "single character is wider\rthan the margins: it is clipped.)\r\rQuality GREEN\r"
+     "Because no scaling is performed, the text has\rthe best quality."},
     // At start, without a private folder for the instance lock.
     {76,
      "Scribeplot could not find a private folder for\rits lock, so files cannot be handed to this\r"

@@ -147,6 +147,11 @@ struct AppState {
   int16_t scaleNotApplied = 0;
   int16_t textClipped = 0;
   int16_t ratingMessage = 48;
+  // With "Wrap lines": the width the renderer wraps the lines at, and how
+  // many lines the selected ones make once wrapped (0 and the selected
+  // count otherwise).
+  int16_t wrapWidth = 0;
+  int32_t wrappedLineCount = 0;
   // Set when a pixel figure of the layout would not fit 16 bits (it is then
   // held at the nearest limit); the output commands refuse the image.
   int16_t layoutTooLarge = 0;

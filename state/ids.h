@@ -99,6 +99,7 @@ constexpr int16_t ScaleUp = 1030;
 constexpr int16_t PadBlanks = 1031;
 constexpr int16_t ScaleDown = 1032;
 constexpr int16_t Truncate = 1033;
+constexpr int16_t WrapLines = 1034;  // text wider than the margins is wrapped
 
 // The calibration dialog.
 constexpr int16_t IDC_MEASUREDWIDTH = 1025;
@@ -200,6 +201,9 @@ constexpr WORD MSG_SETTINGSNOTSAVED = 70;  // at exit
 // Catalogue messages of the print job, shown under the printer's name.
 constexpr WORD MSG_PRINT_FAILED = 71;    // the job failed and was aborted
 constexpr WORD MSG_NO_PAGE_HEIGHT = 72;  // the printer reports no printable height
+
+// The rating of text wrapped at the margins ("Wrap lines").
+constexpr WORD MSG_WRAPPEDLINES = 73;
 
 // At start, when the instance lock found no private folder: files cannot be
 // handed to this copy.
