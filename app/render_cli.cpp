@@ -162,12 +162,17 @@ void ApplySettingsOptions(const CliOptions& o) {
   }
   // Pixels are counted at the save resolution just set: the inches stored
   // are those the page setup dialog stores for "Npx".
-  auto inchesOf = [](uint16_t pixels, float& inches) {
-    if (std::optional<float> stored = InchesOfPixels(pixels, app.xSaveRes)) inches = *stored;
+  auto given = [](bool inInches, const std::optional<uint16_t>& pixels, float& inches, uint16_t bit) {
+    if (inInches) app.pagePixelFields &= static_cast<uint16_t>(~bit);
+    if (!pixels) return;
+    if (std::optional<float> stored = InchesOfPixels(*pixels, app.xSaveRes)) {
+      inches = *stored;
+      app.pagePixelFields |= bit;
+    }
   };
-  if (o.pageWidthPixels) inchesOf(*o.pageWidthPixels, app.Pagewidth);
-  if (o.leftMarginPixels) inchesOf(*o.leftMarginPixels, app.Leftmargin);
-  if (o.rightMarginPixels) inchesOf(*o.rightMarginPixels, app.Rightmargin);
+  given(o.pageWidth && !o.pageWidthPixels, o.pageWidthPixels, app.Pagewidth, kPixelPageWidth);
+  given(o.margins && !o.leftMarginPixels, o.leftMarginPixels, app.Leftmargin, kPixelLeftMargin);
+  given(o.margins && !o.rightMarginPixels, o.rightMarginPixels, app.Rightmargin, kPixelRightMargin);
   if (o.enlargeScale) app.SizeEnlarge = *o.enlargeScale ? ScaleUp : PadBlanks;
   if (o.reduceScale) app.SizeReduce = *o.reduceScale ? ScaleDown : Truncate;
   if (o.reduceWrap) app.SizeReduce = WrapLines;

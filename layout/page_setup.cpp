@@ -39,24 +39,24 @@ struct PageField {
   int16_t id;
   float AppState::*member;
   float fallback;
+  uint16_t pixelBit;  // in pagePixelFields
 };
 constexpr PageField kPageFields[] = {
-    {IDC_PAGEWIDTH, &AppState::Pagewidth, kDefaultPagewidth},
-    {IDC_LEFTMARGIN, &AppState::Leftmargin, kDefaultMargin},
-    {IDC_RIGHTMARGIN, &AppState::Rightmargin, kDefaultMargin},
+    {IDC_PAGEWIDTH, &AppState::Pagewidth, kDefaultPagewidth, kPixelPageWidth},
+    {IDC_LEFTMARGIN, &AppState::Leftmargin, kDefaultMargin, kPixelLeftMargin},
+    {IDC_RIGHTMARGIN, &AppState::Rightmargin, kDefaultMargin, kPixelRightMargin},
 };
 constexpr int kPageFieldCount = 3;
 // The dialog is modal and there is one at a time.
 char openedText[kPageFieldCount][kFieldSize];
 
-// A page length as the dialog shows it: "Npx" for a width that was given in
-// pixels (a pixel count's stored inches that two decimals would not show
-// exactly), otherwise inches in "%.2f".
-void FormatPageField(float inches, char (&text)[kFieldSize]) {
-  std::snprintf(text, sizeof text, "%.2f", static_cast<double>(inches));
-  std::optional<uint16_t> pixels = PixelsOfStoredInches(inches, app.xSaveRes);
-  if (pixels && static_cast<float>(LeadingNumberOf(text)) != inches)
-    std::snprintf(text, sizeof text, "%upx", unsigned{*pixels});
+// A page length as the dialog shows it: "Npx" for a figure given in pixels
+// while it still is that pixel count's stored inches (a later change of the
+// save resolution keeps the inches, which then show as inches); nothing
+// (inches in "%.2f") otherwise.
+std::optional<uint16_t> ShownPixels(const PageField& field) {
+  if (!(app.pagePixelFields & field.pixelBit)) return std::nullopt;
+  return PixelsOfStoredInches(app.*field.member, app.xSaveRes);
 }
 
 double LeadingNumberOf(const char* text);
@@ -84,13 +84,15 @@ bool IsEmptyField(HWND dialog, int16_t id) {
 
 void OnInitDialog(HWND dialog) {
   for (int i = 0; i < kPageFieldCount; ++i) {
-    char shown[kFieldSize];
-    FormatPageField(app.*kPageFields[i].member, shown);
-    if (std::strchr(shown, 'p'))
-      SetDlgItemText(dialog, kPageFields[i].id, shown);
-    else
-      SetFloat(dialog, kPageFields[i].id, "%.2f", app.*kPageFields[i].member);
-    GetDlgItemText(dialog, kPageFields[i].id, openedText[i], kFieldSize);
+    const PageField& field = kPageFields[i];
+    if (std::optional<uint16_t> pixels = ShownPixels(field)) {
+      char shown[kFieldSize];
+      std::snprintf(shown, sizeof shown, "%upx", unsigned{*pixels});
+      SetDlgItemText(dialog, field.id, shown);
+    } else {
+      SetFloat(dialog, field.id, "%.2f", app.*field.member);
+    }
+    GetDlgItemText(dialog, field.id, openedText[i], kFieldSize);
   }
   CheckDlgButton(dialog, IDC_COMPROMISE, app.CompromizeQuality ? 1 : 0);
   SetFloat(dialog, IDC_LIMITPERCENT, "%.2f", static_cast<double>(app.MaxFontExtentError) * 100.0);
@@ -114,21 +116,30 @@ int16_t FieldWithoutRoom(float page, float left, float right) {
 }
 
 // Page field i as typed: its old value when its text is the one it opened
-// with, the stored inches of a pixel count ("576px"), or inches.
-float PageFieldValue(HWND dialog, int i) {
+// with, the stored inches of a pixel count ("576px"), or inches. `pixelBits`
+// gains the field's bit when the value stands for pixels.
+float PageFieldValue(HWND dialog, int i, uint16_t& pixelBits) {
   const PageField& field = kPageFields[i];
   char text[kFieldSize];
   GetDlgItemText(dialog, field.id, text, kFieldSize);
-  if (std::strcmp(text, openedText[i]) == 0 && text[0]) return app.*field.member;
-  if (std::optional<uint16_t> pixels = ParsePixelLength(text))
-    if (std::optional<float> inches = InchesOfPixels(*pixels, app.xSaveRes)) return *inches;
+  if (std::strcmp(text, openedText[i]) == 0 && text[0]) {
+    pixelBits |= app.pagePixelFields & field.pixelBit;
+    return app.*field.member;
+  }
+  if (std::optional<uint16_t> pixels = ParsePixelLength(text)) {
+    if (std::optional<float> inches = InchesOfPixels(*pixels, app.xSaveRes)) {
+      pixelBits |= field.pixelBit;
+      return *inches;
+    }
+  }
   return FieldOr(dialog, field.id, field.fallback);
 }
 
 void OnOk(HWND dialog) {
-  const float page = PageFieldValue(dialog, 0);
-  const float left = PageFieldValue(dialog, 1);
-  const float right = PageFieldValue(dialog, 2);
+  uint16_t pixelBits = 0;
+  const float page = PageFieldValue(dialog, 0, pixelBits);
+  const float left = PageFieldValue(dialog, 1, pixelBits);
+  const float right = PageFieldValue(dialog, 2, pixelBits);
   // With page sizing on, a page without room for the text is refused and
   // the dialog stays open on the field to mend (with it off the fields are
   // greyed and play no part).
@@ -145,6 +156,7 @@ void OnOk(HWND dialog) {
   app.Pagewidth = page;
   app.Leftmargin = left;
   app.Rightmargin = right;
+  app.pagePixelFields = pixelBits;
   EndDialog(dialog, IDOK);
 }
 

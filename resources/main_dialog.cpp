@@ -138,6 +138,7 @@ const platform::StringEntry kStringTable[] = {
     {43, "CompromizeQuality"},
     {44, "MaxFontExtentError"},
     {45, "WrapLines"},
+    {46, "PixelFields"},
     {48, "ActSizeDlg"},
     {49, "HorzSize"},
     {50, "VertSize"},

@@ -34,6 +34,7 @@ enum : WORD {
   KEY_COMPROMIZEQUALITY = 43,
   KEY_MAXFONTEXTENTERROR = 44,
   WORD_WRAPLINES = 45,
+  KEY_PIXELFIELDS = 46,
   SEC_ACTSIZEDLG = 48,
   KEY_HORZSIZE = 49,
   KEY_VERTSIZE = 50,
@@ -275,8 +276,12 @@ enum class Form : uint8_t {
   RealNoNegative,  // "%.3f"; a negative value becomes the default
   RealPositive,    // "%.3f"; 0 or less becomes the default
   RealNonZero,     // "%.3f"; exactly 0 becomes the default, a negative value stays
-  PageInches,      // as RealPositive, but a width given in pixels keeps every decimal it was
-                   // stored with (more than three above 1000 dpi, see state/page_pixels.h)
+  PageInches,      // as RealPositive, but a figure given in pixels (its bit choice.on in
+                   // pagePixelFields) keeps every decimal it was stored with (more than three
+                   // above 1000 dpi, see state/page_pixels.h)
+  PixelFields,     // an integer, written only when not 0 (and removed when 0), so that files
+                   // without pixel figures are written as they always were; with a figure's
+                   // bit set, that figure may be 0 (a margin of 0 pixels)
   Colour,          // "r, g, b"; with no number at all the default, a missing component 0
   Depth,           // an integer; a depth no image is made at becomes the default; sets
                    // depthButton from it
@@ -320,7 +325,7 @@ struct Setting {
   Form form;
   Member member;
   Fallback fallback;
-  Choice choice = {};  // FlagValue and Word only
+  Choice choice = {};  // FlagValue and Word; PageInches: its bit in pagePixelFields
 };
 
 // Every setting LoadSettings reads and SaveSettings writes, in the order of
@@ -341,9 +346,14 @@ constexpr Setting kSettings[] = {
      {ScaleUp, WORD_SCALEUP, WORD_PADBLANKS}},
     {SEC_PAGESIZEDLG, KEY_SIZEREDUCE, Form::Word, &AppState::SizeReduce, kDefaultSizeReduce,
      {ScaleDown, WORD_SCALEDOWN, WORD_TRUNCATE, WrapLines, WORD_WRAPLINES}},
-    {SEC_PAGESIZEDLG, KEY_PAGEWIDTH, Form::PageInches, &AppState::Pagewidth, kDefaultPagewidth},
-    {SEC_PAGESIZEDLG, KEY_LEFTMARGIN, Form::PageInches, &AppState::Leftmargin, kDefaultMargin},
-    {SEC_PAGESIZEDLG, KEY_RIGHTMARGIN, Form::PageInches, &AppState::Rightmargin, kDefaultMargin},
+    // Read before the figures it marks (a margin of 0 pixels is kept).
+    {SEC_PAGESIZEDLG, KEY_PIXELFIELDS, Form::PixelFields, &AppState::pagePixelFields, 0},
+    {SEC_PAGESIZEDLG, KEY_PAGEWIDTH, Form::PageInches, &AppState::Pagewidth, kDefaultPagewidth,
+     {kPixelPageWidth}},
+    {SEC_PAGESIZEDLG, KEY_LEFTMARGIN, Form::PageInches, &AppState::Leftmargin, kDefaultMargin,
+     {kPixelLeftMargin}},
+    {SEC_PAGESIZEDLG, KEY_RIGHTMARGIN, Form::PageInches, &AppState::Rightmargin, kDefaultMargin,
+     {kPixelRightMargin}},
 
     {SEC_ACTSIZEDLG, KEY_HORZSIZE, Form::RealNonZero, &AppState::HorzSize, kDefaultHorzSize},
     {SEC_ACTSIZEDLG, KEY_VERTSIZE, Form::RealNonZero, &AppState::VertSize, kDefaultVertSize},
@@ -387,7 +397,8 @@ constexpr bool FitsForm(const Setting& s) {
     case Form::Colour: return std::holds_alternative<COLORREF AppState::*>(s.member);
     case Form::Depth:
     case Form::Resolution:
-    case Form::Reopen: return std::holds_alternative<uint16_t AppState::*>(s.member);  // HWND too
+    case Form::Reopen:
+    case Form::PixelFields: return std::holds_alternative<uint16_t AppState::*>(s.member);  // HWND too
     case Form::FilterIndex: return std::holds_alternative<OPENFILENAME AppState::*>(s.member);
     case Form::Placement: return std::holds_alternative<RECT AppState::*>(s.member);
   }
@@ -448,7 +459,10 @@ void Read(const char* fileName, const char* section, const Setting& s) {
     case Form::PageInches: {
       // The rules look at the stored 32-bit value.
       float value = ReadSetting(fileName, section, s.key, K::Real).real;
-      MemberOf<float>(s) = Unusable(s.form, value) ? s.fallback.real : value;
+      // A margin of 0 pixels is a figure the program wrote, not a missing one.
+      const bool zeroPixels = s.form == Form::PageInches && value == 0.0f &&
+                              (app.pagePixelFields & static_cast<uint16_t>(s.choice.on));
+      MemberOf<float>(s) = Unusable(s.form, value) && !zeroPixels ? s.fallback.real : value;
       return;
     }
     case Form::Colour: {
@@ -472,6 +486,11 @@ void Read(const char* fileName, const char* section, const Setting& s) {
       app.depthButton = ButtonOfDepth(depth);
       return;
     }
+    case Form::PixelFields:
+      MemberOf<uint16_t>(s) = static_cast<uint16_t>(
+          ReadSetting(fileName, section, s.key, K::Integer).integer &
+          (kPixelPageWidth | kPixelLeftMargin | kPixelRightMargin));
+      return;
     case Form::Resolution: {
       const uint16_t dpi =
           static_cast<uint16_t>(ReadSetting(fileName, section, s.key, K::Integer).integer);
@@ -553,7 +572,8 @@ void Write(const char* fileName, const char* section, const Setting& s) {
       // walk, so the file reads back to the same count).
       int decimals = 3;
       const float inches = MemberOf<float>(s);
-      if (!PixelsOfStoredInches(inches, app.xSaveRes, &decimals)) decimals = 3;
+      const bool givenInPixels = (app.pagePixelFields & static_cast<uint16_t>(s.choice.on)) != 0;
+      if (!givenInPixels || !PixelsOfStoredInches(inches, app.xSaveRes, &decimals)) decimals = 3;
       if (decimals <= 3) {
         write(K::Real, RealValue(inches));
       } else {
@@ -577,6 +597,16 @@ void Write(const char* fileName, const char* section, const Setting& s) {
       write(K::Integer, IntegerValue(LOWORD(MemberOf<OPENFILENAME>(s).nFilterIndex)));
       return;
     case Form::Reopen: write(K::FlagOnOff, FlagValue(MemberOf<uint16_t>(s) != 0)); return;
+    case Form::PixelFields: {
+      const uint16_t fields = MemberOf<uint16_t>(s);
+      if (fields) {
+        write(K::Integer, IntegerValue(fields));
+      } else {
+        Name key = LoadName(s.key);
+        if (key.text[0]) NoteSaveResult(WritePrivateProfileString(section, key.text, nullptr, fileName));
+      }
+      return;
+    }
     case Form::Placement: {
       // A minimised main window is stored with its normal rectangle, not
       // its icon's.

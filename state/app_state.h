@@ -132,6 +132,9 @@ struct AppState {
   int16_t SizeEnlarge = kDefaultSizeEnlarge;
   int16_t SizeReduce = kDefaultSizeReduce;
   float Pagewidth = kDefaultPagewidth, Leftmargin = kDefaultMargin, Rightmargin = kDefaultMargin;
+  // The page figures given in pixels ("Npx"): kPixelPageWidth and the others
+  // of state/page_pixels.h; 0 when all were given in inches.
+  uint16_t pagePixelFields = 0;
   int16_t CompromizeQuality = kDefaultCompromizeQuality;
   float MaxFontExtentError = kDefaultMaxFontExtentError;
 

@@ -29,9 +29,11 @@ namespace {
 constexpr int kFewestDecimals = 3;  // what the settings file has always kept
 constexpr int kMostDecimals = 6;    // 65535 dpi needs 5
 
-int16_t PixelsOf(uint16_t xSaveRes, float inches) {
-  bool ignored = false;
-  return PagePixels(xSaveRes, inches, ignored);
+// The pixels, or 32768 for a figure held at the 16-bit limit (no count).
+int32_t PixelsOf(uint16_t xSaveRes, float inches) {
+  bool held = false;
+  const int16_t pixels = PagePixels(xSaveRes, inches, held);
+  return held ? 32768 : pixels;
 }
 
 // The smallest value k / 10^decimals (as the float it is stored as) that
@@ -44,7 +46,7 @@ std::optional<float> SmallestWith(int decimals, uint16_t pixels, uint16_t xSaveR
   if (k < 0.0) k = 0.0;
   for (int tries = 0; tries < 4; ++tries, k += 1.0) {
     const float inches = static_cast<float>(k / scale);
-    const int16_t got = PixelsOf(xSaveRes, inches);
+    const int32_t got = PixelsOf(xSaveRes, inches);
     if (got == pixels) return inches;
     if (got > pixels) return std::nullopt;  // this pixel falls between two values
   }
@@ -66,8 +68,8 @@ std::optional<float> InchesOfPixels(uint16_t pixels, uint16_t xSaveRes, int* dec
 
 std::optional<uint16_t> PixelsOfStoredInches(float inches, uint16_t xSaveRes, int* decimals) {
   if (xSaveRes == 0 || !(inches >= 0.0f)) return std::nullopt;
-  const int16_t pixels = PixelsOf(xSaveRes, inches);
-  if (pixels < 0) return std::nullopt;
+  const int32_t pixels = PixelsOf(xSaveRes, inches);
+  if (pixels < 0 || pixels > 32767) return std::nullopt;
   std::optional<float> stored = InchesOfPixels(static_cast<uint16_t>(pixels), xSaveRes, decimals);
   if (!stored || *stored != inches) return std::nullopt;
   return static_cast<uint16_t>(pixels);

@@ -12,6 +12,11 @@
 #include <cstdint>
 #include <optional>
 
+// Which page figures were given in pixels (AppState::pagePixelFields): only
+// those are shown as "Npx" and written with more than three decimals, so a
+// value typed in inches is written as it always was.
+constexpr uint16_t kPixelPageWidth = 1, kPixelLeftMargin = 2, kPixelRightMargin = 4;
+
 // Truncates toward zero into a 16-bit pixel figure; a value past the 16-bit
 // range (or not a number) is held at the nearest limit and sets tooLarge.
 int16_t TruncPixels(double value, bool& tooLarge);
