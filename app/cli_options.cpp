@@ -6,6 +6,7 @@
 #include <map>
 
 #include "output/image_formats.h"
+#include "state/ids.h"
 #include "state/page_pixels.h"
 
 namespace {
@@ -183,6 +184,16 @@ CliParseResult ParseCliOptions(const std::vector<std::string>& args) {
          o.depth.reset();
          if (n && (*n == 1 || *n == 4 || *n == 8 || *n == 24)) o.depth = static_cast<uint16_t>(*n);
          return o.depth.has_value();
+       }},
+      {"--tiff-compression",
+       [&](const std::string& v) {
+         static const std::map<std::string, uint16_t> kNames = {
+             {"g4", TIFF_G4},         {"g3", TIFF_G3}, {"g3-2d", TIFF_G3_2D},
+             {"deflate", TIFF_DEFLATE}, {"lzw", TIFF_LZW}, {"none", TIFF_NONE}};
+         auto it = kNames.find(v);
+         o.tiffCompression.reset();
+         if (it != kNames.end()) o.tiffCompression = it->second;
+         return o.tiffCompression.has_value();
        }},
       {"--text-color", [&](const std::string& v) { return bool(o.textColor = ParseCliColor(v)); }},
       {"--background", [&](const std::string& v) { return bool(o.background = ParseCliColor(v)); }},
@@ -380,6 +391,9 @@ std::string CliHelpText(const std::string& programName) {
          "  --depth 1|4|8|24       bits per pixel; at 1 every colour but black becomes white\n"
          "  --text-color R,G,B     text colour, components 0 to 255\n"
          "  --background R,G,B     background colour\n"
+         "  --tiff-compression g4|g3|g3-2d|deflate|lzw|none\n"
+         "                         the compression of a .tif file: g4 at depth 1 and\n"
+         "                         deflate at the others unless given; g3 and g4 at depth 1 only\n"
          "\n"
          "Page setup:\n"
          "  --page-sizing on|off   map the text onto the page width between the margins\n"

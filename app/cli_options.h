@@ -43,6 +43,7 @@ struct CliOptions {
   std::optional<CliRealPair> screenSize;  // inches
 
   std::optional<uint16_t> depth;
+  std::optional<uint16_t> tiffCompression;  // TIFF_G4 and the others of state/ids.h
   std::optional<CliColor> textColor, background;
 
   std::optional<bool> pageSizing;

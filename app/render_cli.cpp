@@ -34,6 +34,7 @@
 #include "state/colour_depth.h"
 #include "state/page_pixels.h"
 #include "output/image_formats.h"
+#include "output/tiff_format.h"
 #include "platform/platform.h"
 #include "platform/startup.h"
 #include "platform/test_hooks.h"
@@ -323,6 +324,11 @@ void SaveImage(const std::string& imagePath) {
     DeleteObject(bitmap);
     return;
   }
+  if (!FormatHoldsDepth(static_cast<WORD>(type), app.bitsPerPixel)) {
+    CheckAndReport(0, kNoWindow, MSG_DEPTHNOTHELD, TITLE_DEPTHNOTHELD, MB_ICONEXCLAMATION);
+    DeleteObject(bitmap);
+    return;
+  }
   // The file is written under the name as given, as the desktop's Save does,
   // and by the same streaming writer.
   const DWORD result = SaveImageFile(static_cast<WORD>(type), bitmap, app.layoutResult.PageHeight,
@@ -372,6 +378,12 @@ int Run(const CliOptions& o) {
   ResetLineList(app.sourceText);
   MeasureLineList(app.sourceText);
   ApplyColorOptions(o);
+  if (o.tiffCompression) {
+    app.tiffCompression = *o.tiffCompression;
+    // The fax compressions are bilevel.
+    if (!TiffCompressionOf(app.tiffCompression, ImageDepth(app.bitsPerPixel)))
+      return UsageError("--tiff-compression g3, g3-2d and g4 need depth 1");
+  }
 
   // Open: the text into the list, then measured.
   std::strncpy(app.fileName, o.textFile.c_str(), sizeof app.fileName - 1);

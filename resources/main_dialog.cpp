@@ -173,6 +173,7 @@ const platform::StringEntry kStringTable[] = {
     {111, "Page Setup"},
     {112, "Blank Image"},
     {113, "Settings Not Saved"},
+    {114, "Colour Depth"},
     {117, "No File Hand-over"},
 };
 const int kStringTableCount = static_cast<int>(sizeof kStringTable / sizeof kStringTable[0]);
@@ -316,6 +317,11 @@ const platform::StringEntry kCatalogue[] = {
      "setting is chosen,\revery wrapped line fits between the margins.\r(YELLOW when a "
      "single character is wider\rthan the margins: it is clipped.)\r\rQuality GREEN\r"
      "Because no scaling is performed, the text has\rthe best quality."},
+    // Save: a format that does not hold the chosen depth.
+    {74,
+     "A .pbm file holds black and white only: the\rimage cannot be saved as one at this depth.\r\r"
+     "In Settings, Colors, choose Monochrome\r(depth 1), or save as .ppm, which holds\revery "
+     "depth."},
     // At start, without a private folder for the instance lock.
     {76,
      "Scribeplot could not find a private folder for\rits lock, so files cannot be handed to this\r"

@@ -175,6 +175,9 @@ struct AppState {
   COLORREF bkgColor = kDefaultBkgColor;
   COLORREF txtColor = kDefaultTxtColor;
   uint16_t bitsPerPixel = kDefaultBitsPerPixel;
+  // The compression of .tif files (TIFF_G4 and the others of state/ids.h);
+  // TIFF_DEFAULT: G4 at depth 1, Deflate otherwise. Not stored.
+  uint16_t tiffCompression = 0;
   int16_t depthButton = ButtonOfDepth(kDefaultBitsPerPixel);
 
   // output commands

@@ -755,8 +755,12 @@ TEST_F(SettingsTest, PixelFiguresComeBackWithEveryPixel) {
     app.pagePixelFields = kPixelPageWidth | kPixelLeftMargin | kPixelRightMargin;
     Save();
     const std::string text = ReadIni();
-    if (c.pageText) EXPECT_NE(text.find(c.pageText), std::string::npos) << text;
-    if (c.leftText) EXPECT_NE(text.find(c.leftText), std::string::npos) << text;
+    if (c.pageText) {
+      EXPECT_NE(text.find(c.pageText), std::string::npos) << text;
+    }
+    if (c.leftText) {
+      EXPECT_NE(text.find(c.leftText), std::string::npos) << text;
+    }
     EXPECT_NE(text.find("PixelFields=7\n"), std::string::npos) << text;
     ResetAppState();
   std::strcpy(app.settingsFileName, "scrplot.ini");
