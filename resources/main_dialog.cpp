@@ -338,7 +338,7 @@ const char kHelpText[] = R"HTML(<html><head><title>Scribeplot Help</title></head
 <p>Scribeplot turns lines of a plain text file into a raster image. You choose the lines,
 the font, the colours, the colour depth and the resolution; Scribeplot shows how large the
 image will be and how well the text will come out, and then saves the image as a
-<b>.bmp</b>, <b>.dib</b>, <b>.pcx</b> or <b>.png</b> file, copies it to the clipboard, previews it or
+<b>.bmp</b>, <b>.dib</b>, <b>.pcx</b>, <b>.png</b>, <b>.tif</b> (<b>.tiff</b>), <b>.pbm</b> or <b>.ppm</b> file, copies it to the clipboard, previews it or
 prints it.</p>
 <ul>
 <li><a href="#open">Opening a text file</a></li>
@@ -380,7 +380,12 @@ shows the text in the chosen colours.</p>
 <p><b>Settings &gt; Page Setup...</b> maps the text onto a page width with left and right
 margins. The text can be enlarged or reduced to fit between the margins, or padded with
 blank space and cut at the right margin instead, and a font scaling limit says how far the
-font may miss the exact size before the image is stretched.</p>
+font may miss the exact size before the image is stretched. <b>Wrap lines</b> breaks a line
+wider than the margins at its last blank before the right margin (a longer word at the
+margin) and keeps the font's own size, as receipts and labels need.</p>
+<p>The page width and the margins take inches, or pixels at the save resolution written as
+<b>576px</b>: the image is then exactly that many pixels wide, as receipt and label printers
+(384, 576 or 832 dots at 203 dpi) want it.</p>
 <p>With page sizing on, <b>Ok</b> refuses a Total Page Width of 0 or less, and margins that
 leave no room between them; the dialog stays open until the page has room for the
 text.</p>
@@ -401,9 +406,11 @@ resolution.</p>
 <h2><a name="output"></a>Saving, copying, previewing and printing</h2>
 <p>Select some lines first; without a selection these commands only remind you to.</p>
 <ul>
-<li><b>Save</b> asks for a file name; the ending of the name (.bmp, .dib, .pcx or .png)
+<li><b>Save</b> asks for a file name; the ending of the name (.bmp, .dib, .pcx, .png, .tif or .tiff, .pbm or .ppm)
 decides the file type. A name typed without an ending gets the one of the file type chosen
-in the dialog. A .png file keeps the colour depth and records the save resolution.</li>
+in the dialog. A .png file keeps the colour depth and records the save resolution; so does
+a .tif file (black and white in CCITT G4 at depth 1, as fax servers take it). A .pbm file
+holds black and white only (depth 1); a .ppm file holds the colours at every depth.</li>
 <li><b>Copy</b> asks for a format on a small bar of three buttons and puts the image on
 the clipboard: <b>bmp</b> as a picture that image editors, office programs and browsers
 paste, <b>dib</b> as the bytes of a .bmp file, <b>pcx</b> as the bytes of a .pcx file.
