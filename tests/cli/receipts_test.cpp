@@ -1,6 +1,11 @@
 // Receipts and labels on the command line: page widths and margins given in
 // pixels come out exactly that wide, and "--reduce wrap" wraps the lines at
 // the margin, with every figure counting the wrapped lines.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -8,6 +13,19 @@
 
 namespace cli_process {
 namespace {
+
+// A shell command's standard output and exit status.
+std::string Shell(const std::string& command, int* status) {
+  std::string result;
+  FILE* p = popen(command.c_str(), "r");
+  if (!p) return *status = -1, result;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) result.append(buffer, n);
+  const int rc = pclose(p);
+  *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+  return result;
+}
 
 class Receipts : public CliProcess {
  protected:
@@ -110,6 +128,46 @@ TEST_F(Receipts, WrappedLinesAreTheImageOfTheirPieces) {
   const std::string imageA = ReadFile(a), imageB = ReadFile(b);
   EXPECT_EQ(BmpHeight(imageA), 8 * pitch);
   EXPECT_EQ(imageA, imageB) << "the wrapped rows differ from the pieces drawn as lines";
+}
+
+}  // namespace
+}  // namespace cli_process
+
+namespace cli_process {
+namespace {
+
+TEST_F(Receipts, APbmAtAnotherDepthIsRefusedWithItsReason) {
+  const std::string refused = dir_ + "/refused.pbm";
+  Outcome o = Run({text_, "--no-settings", "--depth", "8", "-o", refused});
+  EXPECT_NE(o.status, 0);
+  EXPECT_NE(o.err.find("Colour Depth"), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find(".ppm"), std::string::npos) << o.err;
+  EXPECT_FALSE(std::filesystem::exists(refused));
+  const std::string kept = dir_ + "/kept.pbm";
+  o = Run({text_, "--no-settings", "--depth", "1", "-o", kept});
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(ReadFile(kept).substr(0, 3), "P4\n");
+  o = Run({text_, "--no-settings", "--depth", "8", "-o", dir_ + "/colours.ppm"});
+  EXPECT_EQ(o.status, 0) << o.err;
+}
+
+// The README's fax page, read back by libtiff's tiffinfo.
+TEST_F(Receipts, TheFaxPageOfTheReadme) {
+  if (::access("/usr/bin/tiffinfo", X_OK) != 0) GTEST_SKIP() << "tiffinfo is not installed";
+  const std::string page = dir_ + "/page.tif";
+  Outcome o = Run({text_, "--dpi", "204x196", "--page-width", "1728px", "--reduce", "wrap", "--tiff-compression",
+                   "g3", "-o", page, "--no-settings"});
+  ASSERT_EQ(o.status, 0) << o.err;
+  int status = 0;
+  const std::string info = Shell("/usr/bin/tiffinfo '" + page + "' 2>&1", &status);
+  EXPECT_EQ(status, 0) << info;
+  EXPECT_NE(info.find("Image Width: 1728 "), std::string::npos) << info;
+  EXPECT_NE(info.find("Resolution: 204, 196 pixels/inch"), std::string::npos) << info;
+  EXPECT_NE(info.find("Compression Scheme: CCITT Group 3"), std::string::npos) << info;
+  // The fax compressions are bilevel: at another depth a usage error.
+  o = Run({text_, "--no-settings", "--depth", "8", "--tiff-compression", "g4", "-o", dir_ + "/no.tif"});
+  EXPECT_EQ(o.status, 2);
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "/no.tif"));
 }
 
 }  // namespace
