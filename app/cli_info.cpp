@@ -106,7 +106,7 @@ JsonValue CollectInfo(const AppState& s, unsigned listFontPoints) {
                                      {"RightMargin", int{l.RightMargin}},
                                      {"TextAreaWidth", int{l.TextAreaWidth}},
                                      {"TextHeight", int{l.TextHeight}}});
-  info.emplace_back("measured", Object{{"width", int{s.measuredWidth}},
+  Object measured{{"width", int{s.measuredWidth}},
                                        {"height", int{s.measuredHeight}},
                                        {"draw_width", int{s.drawWidth}},
                                        {"draw_height", int{s.drawHeight}},
@@ -114,7 +114,14 @@ JsonValue CollectInfo(const AppState& s, unsigned listFontPoints) {
                                        {"font_error", s.fontError},
                                        {"stretch", int{s.stretchText}},
                                        {"scale_not_applied", int{s.scaleNotApplied}},
-                                       {"text_clipped", int{s.textClipped}}});
+                                       {"text_clipped", int{s.textClipped}}};
+  // Wrapped lines: how many the selected lines make and at what width
+  // (absent otherwise, so that every other report reads as it did).
+  if (s.wrapWidth > 0) {
+    measured.emplace_back("wrap_width", int{s.wrapWidth});
+    measured.emplace_back("wrapped_lines", static_cast<int>(s.wrappedLineCount));
+  }
+  info.emplace_back("measured", std::move(measured));
   info.emplace_back("rating", Object{{"message", int{s.ratingMessage}},
                                      {"size", RatingColorName(s, s.sizeColor)},
                                      {"quality", RatingColorName(s, s.qualityColor)}});
