@@ -2,11 +2,15 @@
 //
 // The page rules come about with three plain means: the bitmap is the whole
 // page and starts white (padding), the text is drawn inside a clipping
-// rectangle that ends at the right margin (truncation), and, when the layout
+// rectangle that ends at the right margin (truncation; a right-to-left line
+// is placed to end at the right margin and loses its end on the left), and,
+// when the layout
 // asks for it, the text is drawn at the font's own size and then stretched
 // or shrunk onto the page (exact scaling; black wins when shrinking).
 #include "render/renderer.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -76,7 +80,16 @@ HBITMAP DrawTextBitmap(int16_t fillX, int16_t fillY, int16_t width, int16_t heig
     const int32_t y = static_cast<int32_t>(i) * pitch;
     if (y >= height) break;
     int16_t length = LineText(source.listBox, lines[i], buffer);
-    if (length > 0) TextOut(memory, clipLeft, static_cast<int16_t>(y), buffer.data(), length);
+    if (length <= 0) continue;
+    // A right-to-left line ends at the text area's right edge (and a line
+    // too long for it loses its end, on the left).
+    int32_t x = clipLeft;
+    if (TextIsRightToLeft(buffer.data(), length)) {
+      SIZE extent{};
+      GetTextExtentPoint32(memory, buffer.data(), length, &extent);
+      x = std::max<int32_t>(int32_t{clipRight} - extent.cx, INT16_MIN);
+    }
+    TextOut(memory, static_cast<int16_t>(x), static_cast<int16_t>(y), buffer.data(), length);
   }
 
   DeleteObject(clip);
