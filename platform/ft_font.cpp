@@ -477,7 +477,8 @@ class FtFontFace final : public FontFace {
   const std::string& Style() const override { return file_->style; }
   const std::string& File() const override { return file_->path; }
   int16_t Advance(char32_t c) const { return CharGlyph(c).advance; }
-  ShapedLine Shape(const char* text, int count) const override;
+  ShapedLine Shape(const char* text, int count) const override { return ShapeRecorded(text, count, nullptr); }
+  ShapedLine ShapeRecorded(const char* text, int count, std::vector<ShapedRunRecord>* record) const;
   int32_t Width(const char* text, int count) const override;
   // Adds the fonts that draw a text's characters and those no font has.
   void Use(const char* text, int count, TextFontUse& use) const;
@@ -509,7 +510,7 @@ class FtFontFace final : public FontFace {
   hb_font_t* HbFontOf(int source) const;
   const Glyph& GlyphAt(int source, uint32_t index) const;
   void ShapeRun(const std::u32string& chars, size_t start, size_t length, int source, uint32_t script,
-                bool rtl, int64_t& pen, ShapedLine& line) const;
+                bool rtl, int64_t& pen, ShapedLine& line, std::vector<ShapedRunRecord>* record) const;
   int16_t LoadAdvance(FT_UInt index) const;
   void Render(char32_t c, Glyph& g) const;
   void FillMetrics(const LOGFONT& font, int cellHeight);
@@ -902,7 +903,8 @@ const Glyph& FtFontFace::GlyphAt(int source, uint32_t index) const {
 int32_t Pixels(int64_t v) { return static_cast<int32_t>((v + 32) >> 6); }
 
 void FtFontFace::ShapeRun(const std::u32string& chars, size_t start, size_t length, int source, uint32_t script,
-                          bool rtl, int64_t& pen, ShapedLine& line) const {
+                          bool rtl, int64_t& pen, ShapedLine& line,
+                          std::vector<ShapedRunRecord>* record) const {
   hb_font_t* font = HbFontOf(source);
   hb_buffer_t* buffer = hb_buffer_create();
   hb_buffer_add_codepoints(buffer, reinterpret_cast<const uint32_t*>(chars.data()), static_cast<int>(chars.size()),
@@ -918,6 +920,26 @@ void FtFontFace::ShapeRun(const std::u32string& chars, size_t start, size_t leng
   unsigned n = 0;
   const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &n);
   const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, &n);
+  if (record) {
+    ShapedRunRecord r;
+    const Borrowed* b = source > 0 ? BorrowedAt(source - 1) : nullptr;
+    r.file = b ? b->file->path : file_->path;
+    r.index = static_cast<int>((b ? b->file->face : face_)->face_index);
+    r.ppemX = face_->size->metrics.x_ppem;
+    r.ppemY = face_->size->metrics.y_ppem;
+    r.freetype = !(b && b->color);
+    r.start = start;
+    r.length = length;
+    r.rightToLeft = rtl;
+    r.script = hb_script_to_iso15924_tag(static_cast<hb_script_t>(script));
+    for (unsigned i = 0; i < n; ++i) {
+      r.glyphs.push_back(info[i].codepoint);
+      r.xAdvance.push_back(pos[i].x_advance);
+      r.xOffset.push_back(pos[i].x_offset);
+      r.yOffset.push_back(pos[i].y_offset);
+    }
+    record->push_back(std::move(r));
+  }
   for (unsigned i = 0; i < n; ++i) {
     // The glyph is looked up after shaping: HarfBuzz may have used the
     // face's glyph slot (and a borrowed font's size) meanwhile.
@@ -931,7 +953,7 @@ void FtFontFace::ShapeRun(const std::u32string& chars, size_t start, size_t leng
   hb_buffer_destroy(buffer);
 }
 
-ShapedLine FtFontFace::Shape(const char* text, int count) const {
+ShapedLine FtFontFace::ShapeRecorded(const char* text, int count, std::vector<ShapedRunRecord>* record) const {
   ShapedLine line;
   if (!text || count <= 0) return line;
   const std::u32string chars = TextChars(text, static_cast<size_t>(count));
@@ -967,7 +989,7 @@ ShapedLine FtFontFace::Shape(const char* text, int count) const {
   line.glyphs.reserve(chars.size());
   for (size_t r : VisualOrder(levels))
     ShapeRun(chars, runs[r].start, runs[r].length, source[runs[r].start], scripts[runs[r].start],
-             (levels[r] & 1) != 0, pen, line);
+             (levels[r] & 1) != 0, pen, line, record);
   line.width = static_cast<int32_t>(std::clamp<int64_t>(Pixels(pen), 0, INT32_MAX));
   return line;
 }
@@ -1107,6 +1129,12 @@ ShapedLine FontFace::Shape(const char* text, int count) const {
 int32_t FontFace::Width(const char* text, int count) const { return Shape(text, count).width; }
 
 int32_t TextWidth(const FontFace& face, const char* text, int count) { return face.Width(text, count); }
+
+std::vector<ShapedRunRecord> ShapedRunsOf(const FontFace& face, const char* text, int count) {
+  std::vector<ShapedRunRecord> runs;
+  if (auto* ft = dynamic_cast<const FtFontFace*>(&face)) ft->ShapeRecorded(text, count, &runs);
+  return runs;
+}
 
 }  // namespace platform
 

@@ -48,6 +48,29 @@ struct ShapedLine {
   bool rightToLeft = false;
 };
 
+// One run of a shaped line as HarfBuzz shaped it: the font (file, face
+// index, pixel size, font functions), the run's characters (start and
+// length in the line's characters), its direction and script (ISO 15924
+// tag) and the glyphs with their positions in 1/64 pixels.
+struct ShapedRunRecord {
+  std::string file;
+  int index = 0;
+  int ppemX = 0, ppemY = 0;
+  bool freetype = true;  // HarfBuzz's FreeType font functions (else its own, for a colour bitmap font)
+  size_t start = 0, length = 0;
+  bool rightToLeft = false;
+  uint32_t script = 0;
+  std::vector<uint32_t> glyphs;
+  std::vector<int32_t> xAdvance, xOffset, yOffset;
+};
+
+class FontFace;
+
+// The runs of a line in the order they are drawn (left to right); empty for
+// a line drawn one glyph a character. For checking the shaping against
+// other programs.
+std::vector<ShapedRunRecord> ShapedRunsOf(const FontFace& face, const char* text, int count);
+
 // A realised font: a face at one pixel size. Implemented by the font back end.
 class FontFace {
  public:
