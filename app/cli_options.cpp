@@ -5,6 +5,8 @@
 #include <functional>
 #include <map>
 
+#include "output/image_formats.h"
+
 namespace {
 
 // A whole decimal number that is the entire text (no sign, no blanks).
@@ -266,6 +268,31 @@ std::string CliUsageText(const std::string& programName) {
          "Try '" + programName + " --help' for the options.\n";
 }
 
+namespace {
+
+// The extensions Save knows, from the table of formats, as the lines of the
+// help below "-o": "(.bmp, .dib, .pcx, .png)", broken after a comma before
+// the 80th column.
+std::string OutputExtensionLines() {
+  const std::string indent(25, ' ');
+  const std::string list = "(" + ImageExtensionList(", ", ", ") + ")";
+  std::string out, line = indent;
+  size_t at = 0;
+  while (at < list.size()) {
+    size_t end = list.find(", ", at);
+    std::string piece = end == std::string::npos ? list.substr(at) : list.substr(at, end + 1 - at);
+    if (line.size() > indent.size() && line.size() + 1 + piece.size() > 79) {
+      out += line + "\n";
+      line = indent;
+    }
+    line += (line.size() > indent.size() ? " " : "") + piece;
+    at = end == std::string::npos ? list.size() : end + 2;
+  }
+  return out + line + "\n";
+}
+
+}  // namespace
+
 std::string CliHelpText(const std::string& programName) {
   return "usage: " + programName + " [OPTIONS] TEXTFILE -o IMAGE\n"
          "       " + programName + " [OPTIONS] TEXTFILE --info\n"
@@ -276,8 +303,8 @@ std::string CliHelpText(const std::string& programName) {
          "UTF-8 is read as UTF-8, any other as Windows-1252; figures count characters.\n"
          "\n"
          "Output:\n"
-         "  -o, --output IMAGE     write IMAGE; its type follows its extension\n"
-         "                         (.bmp, .dib, .pcx, .png)\n"
+         "  -o, --output IMAGE     write IMAGE; its type follows its extension\n" +
+         OutputExtensionLines() +
          "  --info                 print the figures as one JSON object on standard output;\n"
          "                         its \"problems\" list the messages Save would show before\n"
          "                         writing (an image too large, a page setup without room,\n"

@@ -16,6 +16,7 @@
 #include "layout/set_dlg_item_float.h"
 #include "layout/size_windows.h"
 #include "output/colors.h"
+#include "output/image_formats.h"
 #include "print/resolution_dialogs.h"
 #include "settings/settings.h"
 #include "text/file_dialogs.h"
@@ -145,7 +146,7 @@ void OnCreate(HWND window) {
   app.yDisplayRes = DisplayResolutionOf(app.yScreenPixels, app.VertSize);
   ReleaseDC(window, dc);
 
-  SetupFileDialog(window, app.saveDialog, kSaveFilters, "bmp");
+  SetupFileDialog(window, app.saveDialog, kSaveFilters, kSaveDefaultExtension);
   SetupFileDialog(window, app.openDialog, kOpenFilters, "txt");
 
   // The settings left a non-zero mark in the member of every size window

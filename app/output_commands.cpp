@@ -13,10 +13,8 @@
 #include "state/ids.h"
 #include "output/clipboard.h"
 #include "output/format_bar.h"
-#include "output/image_files.h"
+#include "output/image_formats.h"
 #include "layout/image_checks.h"
-#include "output/image_packing.h"
-#include "output/image_stream.h"
 #include "print/print_job.h"
 #include "render/renderer.h"
 #include "text/file_dialogs.h"
@@ -105,7 +103,7 @@ void OnCopy(HWND window, LPARAM lParam) {
     type = static_cast<WORD>(DialogBox(app.instance, DLG_FORMATBAR, window, BUTTONBARDLGPROC));
   else
     type = HIWORD(static_cast<DWORD>(lParam));
-  if (type == OUTPUT_BMP) type = OUTPUT_DISPLAY;  // "bmp" copies the display bitmap
+  type = CopyTypeOf(type);  // as the table says: "bmp" copies the display bitmap
 
   // For type 0 PackImage deletes the rendered bitmap itself.
   HANDLE image = PackImage(type, bitmap, layout.PageHeight, app.txtColor, app.bkgColor,

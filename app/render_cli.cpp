@@ -1,7 +1,7 @@
 // scribeplot-render: the road of Save without a window, for scripts, batch
 // jobs and checks.
 //
-//   scribeplot-render [OPTIONS] TEXTFILE -o IMAGE   write IMAGE (.bmp, .dib, .pcx, .png)
+//   scribeplot-render [OPTIONS] TEXTFILE -o IMAGE   write IMAGE, of the type its extension names
 //   scribeplot-render [OPTIONS] TEXTFILE --info     print the figures as JSON
 //
 // Every step is the program's own: the settings are read by LoadSettings, the
@@ -32,12 +32,10 @@
 #include "layout/recompute.h"
 #include "layout/size_windows.h"
 #include "state/colour_depth.h"
-#include "output/image_files.h"
+#include "output/image_formats.h"
 #include "platform/platform.h"
 #include "platform/startup.h"
 #include "platform/test_hooks.h"
-#include "output/image_packing.h"
-#include "output/image_stream.h"
 #include "render/renderer.h"
 #include "resources/resources.h"
 #include "settings/settings.h"
@@ -353,7 +351,7 @@ int Run(const CliOptions& o) {
   ApplySettingsOptions(o);
   app.xDisplayRes = DisplayResolutionOf(app.xScreenPixels, app.HorzSize);
   app.yDisplayRes = DisplayResolutionOf(app.yScreenPixels, app.VertSize);
-  SetupFileDialog(kNoWindow, app.saveDialog, kSaveFilters, "bmp");
+  SetupFileDialog(kNoWindow, app.saveDialog, kSaveFilters, kSaveDefaultExtension);
   SetupFileDialog(kNoWindow, app.openDialog, kOpenFilters, "txt");
   SetListFont(o);
   ResetLineList(app.sourceText);
@@ -413,6 +411,8 @@ int main(int argc, char** argv) {
     screen.pixelsX = o.screenPixels->x;
     screen.pixelsY = o.screenPixels->y;
   }
+  // No back ends are chosen (platform/backends.h): windows exist as models
+  // only, and there is neither a system clipboard nor a printer.
   // Qt sees no arguments: the command line is ours.
   int platformArgc = 1;
   char* platformArgv[] = {argv[0], nullptr};

@@ -18,9 +18,9 @@
 
 #include "state/app_state.h"
 #include "state/ids.h"
-#include "output/image_files.h"
+#include "output/bmp_format.h"
+#include "output/image_formats.h"
 #include "platform/startup.h"
-#include "output/image_packing.h"
 #include "render/renderer.h"
 
 namespace {

@@ -1,53 +1,21 @@
 // PutOnClipboard: one image, in one format, on an emptied clipboard.
 #include "output/clipboard.h"
 
-#include "output/image_packing.h"
+#include "output/image_formats.h"
 #include "state/ids.h"
-
-namespace {
-
-constexpr DWORD kPcxHeaderBytes = 128;
-
-// The clipboard offers a block's bytes as they stand, and a PCX block is
-// grown in steps while it is encoded: it is cut to the header and the data
-// length its header gives (bytes 70..73), the bytes a .pcx file holds.
-// False when the block is shorter than that or cannot be cut.
-bool CutPcxBlock(HANDLE pcx) {
-  const DWORD size = GlobalSize(pcx);
-  const BYTE* block = GlobalLock(pcx);
-  if (!block || size < kPcxHeaderBytes) {
-    if (block) GlobalUnlock(pcx);
-    return false;
-  }
-  const DWORD dataLength = Get32LE(block + 70);
-  GlobalUnlock(pcx);
-  if (size - kPcxHeaderBytes < dataLength) return false;
-  const DWORD fileBytes = kPcxHeaderBytes + dataLength;
-  return fileBytes == size || GlobalReAlloc(pcx, fileBytes, GMEM_MOVEABLE) != 0;
-}
-
-}  // namespace
 
 DWORD PutOnClipboard(HWND owner, WORD outputType, HANDLE image) {
   const DWORD unavailable = ResultPair(TITLE_NOTICE, 21);
-  if (outputType == OUTPUT_PCX && !CutPcxBlock(image)) return unavailable;
+  // The display bitmap goes as CF_BITMAP; a format's block as the table says.
+  const ImageFormat* format = outputType == OUTPUT_DISPLAY ? nullptr : FindImageFormat(outputType);
+  if (format && format->forClipboard && !format->forClipboard(image)) return unavailable;
   if (!OpenClipboard(owner)) return unavailable;
   EmptyClipboard();
   HANDLE placed = image;
-  switch (outputType) {
-    case OUTPUT_DISPLAY:
-      placed = SetClipboardData(CF_BITMAP, image);
-      break;
-    case OUTPUT_BMP:
-    case OUTPUT_DIB:
-      placed = SetClipboardData(CF_DIB, image);
-      break;
-    case OUTPUT_PCX:
-      placed = SetClipboardData(CF_DSPBITMAP, image);
-      break;
-    default:
-      break;
-  }
+  if (outputType == OUTPUT_DISPLAY)
+    placed = SetClipboardData(CF_BITMAP, image);
+  else if (format && format->clipboardFormat)
+    placed = SetClipboardData(format->clipboardFormat, image);
   // A refused image leaves the clipboard as it was (the emptying is dropped
   // with it) and stays the caller's; so does one the system clipboard did
   // not take at the close.

@@ -4,7 +4,7 @@
 #include "state/app_state.h"
 #include "state/colour_depth.h"
 #include "state/ids.h"
-#include "output/image_packing.h"
+#include "output/image_common.h"
 
 namespace {
 

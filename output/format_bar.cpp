@@ -1,18 +1,18 @@
-// The format bar, dialog 8. The template has no controls: the bar makes its
-// three buttons when it opens, one client area high each, and sizes itself
-// around them.
+// The format bar, dialog 8. The template has no controls: the bar makes a
+// button for each format of the table that it offers when it opens, one
+// client area high each, and sizes itself around them.
 #include "output/format_bar.h"
 
+#include "output/image_formats.h"
 #include "state/app_state.h"
 
 namespace {
 
-// The save list's patterns without their "*.", in its order; a button's id
-// is its answer, the output type it names.
-const char* const kFormatLabels[3] = {"bmp", "dib", "pcx"};
-
-// The buttons, while the bar is open.
-HWND formatButtons[3] = {};
+// The buttons, while the bar is open: one for each format the bar offers,
+// in the save list's order, labelled with its first extension ("bmp"); a
+// button's id is its format's type, its answer.
+constexpr int kMaxFormatButtons = 16;
+HWND formatButtons[kMaxFormatButtons] = {};
 
 void OnInitFormatBar(HWND dialog) {
   RECT parent;
@@ -35,13 +35,17 @@ void OnInitFormatBar(HWND dialog) {
   const int16_t rightFrame = static_cast<int16_t>(frame.right - frame.left - sideFrame - cw);
   const int16_t bottomFrame = static_cast<int16_t>(frame.bottom - frame.top - topFrame - ch);
 
-  for (int16_t i = 0; i < 3; ++i)
-    formatButtons[i] = CreateWindow("button", kFormatLabels[i], WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0,
-                                    static_cast<int16_t>(i * ch), cw, ch, dialog,
-                                    static_cast<HMENU>(OUTPUT_BMP + i), app.instance, nullptr);
+  int16_t buttons = 0;
+  for (const ImageFormat& format : ImageFormats()) {
+    if (!format.onFormatBar || buttons == kMaxFormatButtons) continue;
+    formatButtons[buttons] = CreateWindow("button", format.extensions[0], WS_CHILD | WS_VISIBLE | WS_TABSTOP,
+                                          0, static_cast<int16_t>(buttons * ch), cw, ch, dialog,
+                                          static_cast<HMENU>(format.type), app.instance, nullptr);
+    ++buttons;
+  }
 
   MoveWindow(dialog, x, y, static_cast<int16_t>(sideFrame + cw + rightFrame),
-             static_cast<int16_t>(topFrame + 3 * ch + bottomFrame), TRUE);
+             static_cast<int16_t>(topFrame + buttons * ch + bottomFrame), TRUE);
   SetFocus(formatButtons[0]);
 }
 

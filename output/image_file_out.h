@@ -15,13 +15,21 @@
 // file behind. A writer that gives up for reasons of its own (memory ran
 // short halfway) calls AbandonImageFile instead. A path that is no regular
 // file (a device, a FIFO) is written directly. Either call ends the record.
+// A file not created or not written whole notes the path and the system's
+// reason for its message (NoteFailure): "PATH: No such file or directory";
+// for a file not written whole also what became of the name ("...; the
+// earlier file is unchanged", "...; no file was left behind").
 #pragma once
+
+#include <string>
 
 #include "platform/platform.h"
 
 struct ImageFileOut {
   HFILE file = HFILE_ERROR;
   BOOL stored = TRUE;  // FALSE once a piece came up short
+  std::string path;    // as given, for the reason line of a failure
+  std::string reason;  // the system's reason for the short piece
 };
 
 // RESULT_OK, or (title 11, message 16) when the file cannot be created.
@@ -35,3 +43,11 @@ BOOL PutImageBytes(ImageFileOut* out, const void* bytes, DWORD count);
 DWORD FinishImageFile(ImageFileOut* out);
 // Drops what was written; the old file stays as it was.
 void AbandonImageFile(ImageFileOut* out);
+
+// Whole files from pieces in memory, with the outcomes above.
+// WriteImageParts: head, head2 and body, in that order (a piece of 0 bytes
+// is left out); the file takes the name only once every byte is stored.
+DWORD WriteImageParts(const char* path, const BYTE* head, UINT headBytes, const BYTE* head2,
+                      UINT head2Bytes, const BYTE* body, DWORD bodyBytes);
+// `count` bytes as a new file.
+DWORD WriteImageBytes(const char* path, const BYTE* bytes, DWORD count);

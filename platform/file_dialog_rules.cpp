@@ -2,8 +2,21 @@
 #include "platform/file_dialog_rules.h"
 
 #include <cstring>
+#include <string_view>
 
 namespace platform {
+
+namespace {
+
+// The extension of a pattern "*.ext", or "" for any other pattern
+// (wildcards in the extension, as in "*.*", name none).
+std::string_view PlainExtension(std::string_view pattern) {
+  if (pattern.size() < 3 || pattern.substr(0, 2) != "*.") return {};
+  std::string_view extension = pattern.substr(2);
+  return extension.find_first_of("*?[ ") == std::string_view::npos ? extension : std::string_view{};
+}
+
+}  // namespace
 
 std::string SaveNameExtension(const OPENFILENAME& record) {
   if (!record.lpstrDefExt || !*record.lpstrDefExt) return "";
@@ -11,14 +24,22 @@ std::string SaveNameExtension(const OPENFILENAME& record) {
   for (DWORD pair = 1; p && *p; ++pair) {
     p += std::strlen(p) + 1;  // the description
     if (!*p) break;
-    const char* pattern = p;
+    std::string_view patterns = p;
     p += std::strlen(p) + 1;
     if (pair != record.nFilterIndex) continue;
-    // One pattern of the form "*.ext"; several, or wildcards in the
-    // extension ("*.*"), name no one extension.
-    if (std::strncmp(pattern, "*.", 2) != 0 || !pattern[2] || std::strpbrk(pattern + 2, "*?;[ "))
-      break;
-    return pattern + 2;
+    // One pattern "*.ext", or several ("*.tif;*.tiff", one format under two
+    // names): the first names the extension, as long as every one is a
+    // plain "*.ext"; a filter with any other pattern names no one extension.
+    std::string_view first;
+    for (size_t at = 0;;) {
+      const size_t end = patterns.find(';', at);
+      const std::string_view extension = PlainExtension(patterns.substr(at, end - at));
+      if (extension.empty()) return record.lpstrDefExt;
+      if (first.empty()) first = extension;
+      if (end == std::string_view::npos) break;
+      at = end + 1;
+    }
+    return std::string(first);
   }
   return record.lpstrDefExt;
 }

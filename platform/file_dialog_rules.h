@@ -9,7 +9,8 @@
 namespace platform {
 
 // The extension a save dialog adds to a name typed without one: that of the
-// filter at nFilterIndex when its pattern names one ("*.pcx" gives "pcx"),
+// filter at nFilterIndex when its pattern names one ("*.pcx" gives "pcx";
+// of several plain patterns the first, "*.tif;*.tiff" gives "tif"),
 // otherwise the record's default extension. None at all ("") when the record
 // has no default extension, as the old dialogs did.
 std::string SaveNameExtension(const OPENFILENAME& record);

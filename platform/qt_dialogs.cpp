@@ -22,6 +22,7 @@
 #include <algorithm>
 
 #include "platform/qt_widgets.h"
+#include "platform/qt_window.h"
 
 namespace platform::qtwin {
 

@@ -17,6 +17,7 @@
 #include <algorithm>
 
 #include "platform/qt_widgets.h"
+#include "platform/qt_window.h"
 #include "platform/text_codec.h"
 
 namespace platform::qtwin {

@@ -28,7 +28,6 @@
 #include "platform/gdi_internal.h"
 #include "platform/platform.h"
 #include "platform/qt_internal.h"
-#include "platform/qt_window.h"
 #include "platform/window_core.h"
 
 namespace platform::qtwin {

@@ -5,12 +5,17 @@
    resources, settings, text, layout, render, output, print, app) has no
    circle. Every include of "folder/file.h" from a file in another folder is
    an edge; a circle is reported with the include lines that make it.
-2. The platform layer's headless core (every platform/ file but qt_* and
+2. Inside each folder, the includes between its files have no circle. A
+   header and the source of the same name (bmp_format.h, bmp_format.cpp)
+   are one file here: when a.cpp includes "folder/b.h" and b.cpp includes
+   "folder/a.h", a and b lean on each other even though no header includes
+   another, and that is reported as a circle a -> b -> a.
+3. The platform layer's headless core (every platform/ file but qt_* and
    cups_*) includes no Qt header and no libcups header, so that
    scribeplot-render runs without Qt and without the print system; nothing
    outside platform/ includes either.
 
-Exits 0 when both hold, 1 otherwise (naming every offending include).
+Exits 0 when all hold, 1 otherwise (naming every offending include).
 Usage: check-layers.py [SOURCE_DIR]
 """
 import os
@@ -19,7 +24,7 @@ import sys
 
 FOLDERS = ["platform", "state", "resources", "settings", "text", "layout", "render", "output",
            "print", "app"]
-LOCAL_INCLUDE = re.compile(r'^\s*#\s*include\s+"([A-Za-z0-9_]+)/[^"]+"')
+LOCAL_INCLUDE = re.compile(r'^\s*#\s*include\s+"([A-Za-z0-9_]+)/([^"]+)"')
 QT_INCLUDE = re.compile(r'^\s*#\s*include\s+<(Q[A-Za-z]+|Qt[A-Za-z]*/[^>]+)>')
 CUPS_INCLUDE = re.compile(r'^\s*#\s*include\s+<cups/[^>]+>')
 
@@ -32,8 +37,14 @@ def sources(top, folder):
                 yield os.path.join(root, name)
 
 
+def unit(path):
+    """A file's name without its extension: a header and its source are one."""
+    return os.path.splitext(path)[0]
+
+
 def read_edges(top):
     edges = {}  # (from, to) -> ["file:line: text", ...]
+    file_edges = {}  # folder -> {(from unit, to unit) -> ["file:line: text", ...]}
     qt_in_core = []
     for folder in FOLDERS:
         for path in sources(top, folder):
@@ -47,16 +58,22 @@ def read_edges(top):
                     if m and m.group(1) in FOLDERS and m.group(1) != folder:
                         edges.setdefault((folder, m.group(1)), []).append(
                             f"{rel}:{number}: {line.strip()}")
+                    elif m and m.group(1) == folder:
+                        here = unit(os.path.relpath(path, os.path.join(top, folder)))
+                        there = unit(m.group(2))
+                        if here != there:
+                            file_edges.setdefault(folder, {}).setdefault((here, there), []).append(
+                                f"{rel}:{number}: {line.strip()}")
                     if (QT_INCLUDE.match(line) and not qt_ok) or \
                             (CUPS_INCLUDE.match(line) and not cups_ok):
                         qt_in_core.append(f"{rel}:{number}: {line.strip()}")
-    return edges, qt_in_core
+    return edges, file_edges, qt_in_core
 
 
-def find_cycles(edges):
-    graph = {f: sorted({b for (a, b) in edges if a == f}) for f in FOLDERS}
+def find_cycles(edges, nodes):
+    graph = {f: sorted({b for (a, b) in edges if a == f}) for f in nodes}
     cycles, seen = [], set()
-    state = {f: 0 for f in FOLDERS}  # 0 new, 1 on the path, 2 done
+    state = {f: 0 for f in nodes}  # 0 new, 1 on the path, 2 done
     path = []
 
     def visit(node):
@@ -74,7 +91,7 @@ def find_cycles(edges):
         path.pop()
         state[node] = 2
 
-    for f in FOLDERS:
+    for f in nodes:
         if state[f] == 0:
             visit(f)
     return cycles
@@ -83,14 +100,25 @@ def find_cycles(edges):
 def main():
     top = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else
                           os.path.join(os.path.dirname(__file__), ".."))
-    edges, qt_in_core = read_edges(top)
+    edges, file_edges, qt_in_core = read_edges(top)
     failed = False
-    for cycle in find_cycles(edges):
+    for cycle in find_cycles(edges, FOLDERS):
         failed = True
         print("include circle: " + " -> ".join(cycle))
         for a, b in zip(cycle, cycle[1:]):
             for where in edges[(a, b)]:
                 print(f"  {a} -> {b}  {where}")
+    file_count = 0
+    for folder in FOLDERS:
+        inside = file_edges.get(folder, {})
+        file_count += len(inside)
+        nodes = sorted({a for (a, _) in inside} | {b for (_, b) in inside})
+        for cycle in find_cycles(inside, nodes):
+            failed = True
+            print(f"include circle inside {folder}/: " + " -> ".join(cycle))
+            for a, b in zip(cycle, cycle[1:]):
+                for where in inside[(a, b)]:
+                    print(f"  {a} -> {b}  {where}")
     if qt_in_core:
         failed = True
         print("Qt or libcups header outside its back end (only platform/qt_* files may include "
@@ -98,7 +126,8 @@ def main():
         for where in qt_in_core:
             print("  " + where)
     if not failed:
-        print(f"layering ok: {len(edges)} folder dependencies, no circle, no Qt or libcups in the core")
+        print(f"layering ok: {len(edges)} folder dependencies and {file_count} between files of "
+              "one folder, no circle, no Qt or libcups in the core")
     return 1 if failed else 0
 
 

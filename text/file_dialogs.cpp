@@ -8,38 +8,46 @@
 
 #include <cstring>
 
-// PNG comes after the three older types, so a stored filter index keeps its
-// meaning for them.
-const char kSaveFilters[] =
-    "Bitmap Files (*.bmp)\0*.bmp\0Dib Files (*.dib)\0*.dib\0PCX Files (*.pcx)\0*.pcx\0"
-    "PNG Files (*.png)\0*.png\0";
 const char kOpenFilters[] =
     "Text Files (*.txt)\0*.txt\0Doc Files (*.doc)\0*.doc\0Readme Files (*.me)\0*.me\0All Files (*.*)\0*.*\0";
-const int16_t kSaveFileTypes[kSaveFileTypeCount + 1] = {0, OUTPUT_BMP, OUTPUT_DIB, OUTPUT_PCX,
-                                                        OUTPUT_PNG};
 
 namespace {
 
 constexpr DWORD kOpenFlags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST;  // 0x1804
 constexpr DWORD kSaveFlags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST;  // 0x0806
 
-// Every pair of a filter list has a pattern; its extension starts at the
-// pattern's third character ("*.bmp" gives "bmp").
+// Every pair of a filter list has a pattern, or several separated by ';'
+// ("*.tif;*.tiff"); the extension of each starts at its third character
+// ("*.bmp" gives "bmp").
 constexpr int kMaxFilterPairs = 16;
 // The longest extension compared with a filter's.
 constexpr size_t kExtensionChars = 32;
 
-int16_t FilterExtensions(const char* filters, const char* (&extensions)[kMaxFilterPairs]) {
+int16_t FilterPatterns(const char* filters, const char* (&patterns)[kMaxFilterPairs]) {
   int16_t pairs = 0;
   const char* p = filters;
   while (p && *p && pairs < kMaxFilterPairs) {
     p += std::strlen(p) + 1;  // the description
     if (!*p) break;           // a description without a pattern ends the list
-    const char* pattern = p;
-    extensions[pairs++] = std::strlen(pattern) >= 2 ? pattern + 2 : pattern + std::strlen(pattern);
+    patterns[pairs++] = p;
     p += std::strlen(p) + 1;
   }
   return pairs;
+}
+
+// Whether one of the patterns of a pair names the extension.
+bool PatternsName(const char* patterns, const char* extension) {
+  const size_t length = std::strlen(extension);
+  for (const char* p = patterns;;) {
+    const char* end = std::strchr(p, ';');
+    const size_t n = end ? static_cast<size_t>(end - p) : std::strlen(p);
+    // The pattern's extension from its third character on.
+    const char* from = n >= 2 ? p + 2 : p + n;
+    if (static_cast<size_t>(p + n - from) == length && std::strncmp(from, extension, length) == 0)
+      return true;
+    if (!end) return false;
+    p = end + 1;
+  }
 }
 
 }  // namespace
@@ -90,15 +98,16 @@ BOOL ChooseSaveFile(HWND owner, OPENFILENAME& record, char* buffer) {
   return GetSaveFileName(&record);
 }
 
-// The type of the filter pair whose extension is the name's, searched from
-// the last pair down; the name's extension (at nFileExtension) matches in any
-// case. The name itself is left as the user gave it: file names are
+// The type of the filter pair with a pattern of the name's extension (any of
+// a pair's patterns, so ".tif" and ".tiff" can name one format), searched
+// from the last pair down; the name's extension (at nFileExtension) matches
+// in any case. The name itself is left as the user gave it: file names are
 // case-sensitive here, so "Out.PCX" turned into "Out.pcx" would be another
 // file, one the save dialog never asked about replacing. An unknown
 // extension empties the name and gives -1.
 int16_t FileTypeOf(OPENFILENAME& record, char* name, const int16_t* table, int16_t count) {
-  const char* extensions[kMaxFilterPairs] = {};
-  int16_t pairs = FilterExtensions(record.lpstrFilter, extensions);
+  const char* patterns[kMaxFilterPairs] = {};
+  int16_t pairs = FilterPatterns(record.lpstrFilter, patterns);
   if (!name || !*name) return -1;
 
   // The offset comes from the dialog that wrote the name; one past the name's
@@ -113,7 +122,7 @@ int16_t FileTypeOf(OPENFILENAME& record, char* name, const int16_t* table, int16
 
   for (int16_t k = static_cast<int16_t>(count - 1); k >= 0; --k) {
     if (k >= pairs) continue;
-    if (lstrcmp(extension, extensions[k]) == 0) return table[k + 1];
+    if (PatternsName(patterns[k], extension)) return table[k + 1];
   }
   name[0] = 0;
   return -1;

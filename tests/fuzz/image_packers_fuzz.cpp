@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "output/image_files.h"
-#include "output/image_packing.h"
+#include "output/image_common.h"
+#include "output/image_formats.h"
 #include "platform/gdi_internal.h"
 #include "platform/platform.h"
 #include "state/ids.h"

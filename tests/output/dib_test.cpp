@@ -2,9 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "state/ids.h"
-#include "output/image_files.h"
+#include "output/image_common.h"
+#include "output/bmp_format.h"
+#include "output/image_formats.h"
 #include "platform/test_hooks.h"
-#include "output/image_packing.h"
 #include "tests/output/image_readers.h"
 
 using namespace readers;

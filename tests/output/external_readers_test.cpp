@@ -8,8 +8,7 @@
 #include <sstream>
 
 #include "state/ids.h"
-#include "output/image_files.h"
-#include "output/image_packing.h"
+#include "output/image_formats.h"
 #include "tests/output/image_readers.h"
 #include "tests/support/test_support.h"
 

@@ -5,9 +5,9 @@
 #include <filesystem>
 
 #include "state/ids.h"
-#include "output/image_files.h"
+#include "output/bmp_format.h"
+#include "output/image_formats.h"
 #include "platform/test_hooks.h"
-#include "output/image_packing.h"
 #include "tests/output/image_readers.h"
 #include "tests/support/test_support.h"
 

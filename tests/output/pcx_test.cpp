@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "state/ids.h"
-#include "output/image_files.h"
+#include "output/pcx_format.h"
+#include "output/image_formats.h"
 #include "platform/test_hooks.h"
-#include "output/image_packing.h"
 #include "tests/output/image_readers.h"
 #include "tests/support/test_support.h"
 

@@ -6,9 +6,8 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "output/image_files.h"
-#include "output/image_packing.h"
-#include "output/png_files.h"
+#include "output/png_format.h"
+#include "output/image_formats.h"
 #include "platform/test_hooks.h"
 #include "state/ids.h"
 #include "tests/output/image_readers.h"

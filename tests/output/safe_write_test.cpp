@@ -11,8 +11,7 @@
 #include <thread>
 
 #include "output/image_file_out.h"
-#include "output/image_files.h"
-#include "output/image_packing.h"
+#include "output/image_formats.h"
 #include "platform/test_hooks.h"
 #include "state/ids.h"
 #include "tests/output/image_readers.h"

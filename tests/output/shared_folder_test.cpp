@@ -19,8 +19,7 @@
 #include <vector>
 
 #include "output/image_file_out.h"
-#include "output/image_files.h"
-#include "output/image_packing.h"
+#include "output/image_formats.h"
 #include "platform/file_paths.h"
 #include "platform/platform.h"
 #include "platform/startup.h"

@@ -7,9 +7,8 @@
 #include <filesystem>
 #include <string>
 
-#include "output/image_files.h"
-#include "output/image_packing.h"
-#include "output/image_stream.h"
+#include "output/bmp_format.h"
+#include "output/image_formats.h"
 #include "platform/test_hooks.h"
 #include "state/ids.h"
 #include "tests/output/image_readers.h"

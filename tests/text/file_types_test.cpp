@@ -8,6 +8,7 @@
 #include "state/app_state.h"
 #include "platform/file_dialog_rules.h"
 #include "platform/test_hooks.h"
+#include "output/image_formats.h"
 #include "text/file_dialogs.h"
 #include "text/source_text.h"
 
@@ -157,14 +158,17 @@ TEST(FileTypeOf, FollowsTheExtensionNotTheFilter) {
 }
 
 TEST(SaveNameExtension, IsTheChosenFiltersOrTheDefault) {
-  const char kFilters[] = "One (*.one)\0*.one\0Any (*.*)\0*.*\0Two (*.a;*.b)\0*.a;*.b\0Bare\0*\0";
+  const char kFilters[] =
+      "One (*.one)\0*.one\0Any (*.*)\0*.*\0Two (*.a;*.b)\0*.a;*.b\0Bare\0*\0Mixed\0*.c;*.*\0";
   struct Case {
     DWORD filterIndex;
     const char* defExt;
     const char* extension;
   } cases[] = {
-      {1, "bmp", "one"}, {2, "bmp", "bmp"}, {3, "bmp", "bmp"}, {4, "bmp", "bmp"},
-      {0, "bmp", "bmp"}, {5, "bmp", "bmp"},
+      // Of several plain patterns (one format under two names, .tif and
+      // .tiff), the first; a filter with a wildcard among them names none.
+      {1, "bmp", "one"}, {2, "bmp", "bmp"}, {3, "bmp", "a"}, {4, "bmp", "bmp"}, {5, "bmp", "bmp"},
+      {0, "bmp", "bmp"}, {6, "bmp", "bmp"},
       // No default extension: none is ever added.
       {1, nullptr, ""}, {1, "", ""},
   };
@@ -190,6 +194,39 @@ TEST(FileTypeOf, SearchesOnlyTheFirstCountPairs) {
   save.nFileExtension = 7;
   EXPECT_EQ(FileTypeOf(save, name, kSaveFileTypes, 2), -1);
   EXPECT_STREQ(name, "");
+}
+
+// A format known under two names has both patterns in its pair; either
+// extension gives the pair's type, in any case, and a name typed without one
+// gets the first. Near misses (a pattern's prefix, its extension and more,
+// the two patterns as one) name nothing.
+TEST(FileTypeOf, EveryPatternOfAPairGivesItsType) {
+  const char kFilters[] =
+      "One (*.one)\0*.one\0Two Names (*.tif)\0*.tif;*.tiff\0Longer (*.tiffs)\0*.tiffs\0";
+  const int16_t kTypes[] = {0, 7, 8, 9};
+  const TypeCase cases[] = {
+      {"/home/u/scan.tif", 1, 8, "/home/u/scan.tif"},
+      {"/home/u/scan.tiff", 1, 8, "/home/u/scan.tiff"},
+      {"/home/u/Scan.TIFF", 3, 8, "/home/u/Scan.TIFF"},
+      {"/home/u/scan.tiffs", 2, 9, "/home/u/scan.tiffs"},
+      {"/home/u/scan.one", 2, 7, "/home/u/scan.one"},
+      {"/home/u/scan", 2, 8, "/home/u/scan.tif"},
+      {"/home/u/scan.ti", 2, -1, ""},
+      {"/home/u/scan.tifff", 2, -1, ""},
+      {"/home/u/scan.tif;tiff", 2, -1, ""},
+      {"/home/u/scan.tiff;", 2, -1, ""},
+  };
+  for (const TypeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    OPENFILENAME save;
+    SetupFileDialog(1, save, kFilters, "one");
+    std::vector<char> buffer(PATH_BUFFER, 0);
+    save.lpstrFile = buffer.data();
+    save.nFilterIndex = c.filterIndex;
+    platform::FillFileDialogResult(save, c.name);
+    EXPECT_EQ(FileTypeOf(save, buffer.data(), kTypes, 3), c.type);
+    EXPECT_STREQ(buffer.data(), c.keptName);
+  }
 }
 
 TEST(FileTypeOf, AnOffsetPastTheNameIsNoExtension) {

@@ -28,6 +28,7 @@
 #include "platform/startup.h"
 #include "platform/test_hooks.h"
 #include "tests/support/test_support.h"
+#include "output/image_formats.h"
 #include "text/file_dialogs.h"
 
 namespace {

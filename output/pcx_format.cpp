@@ -1,19 +1,19 @@
-// The file writers (.bmp/.dib and .pcx) and the PCX image block.
-#include "output/image_files.h"
+// PCX images: the PCX block, its run-length encoding, and the .pcx file,
+// written from the block or streamed.
+#include "output/pcx_format.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "state/ids.h"
 #include "output/image_file_out.h"
-#include "output/image_packing.h"
-#include "output/png_files.h"
+#include "state/ids.h"
 
 namespace {
 
 constexpr DWORD kPcxHeaderBytes = 128;
 constexpr DWORD kPcxPaletteBlockBytes = 769;  // 0x0C and 256 x (red, green, blue)
 
+const DWORD kNoMemory = ResultPair(TITLE_MEMORY, 4);
 const DWORD kCannotCreate = ResultPair(TITLE_FILESYSTEM, 16);
 
 // What one depth means for a PCX image.
@@ -31,20 +31,6 @@ const PcxDepth& PcxDepthOf(uint16_t depth) {
   for (const PcxDepth& d : kPcxDepths)
     if (d.depth == depth) return d;
   return kPcxDepths[0];
-}
-
-// Writes head, head2 and body, in that order, to the file; the file takes
-// the name only once every byte is stored.
-DWORD WriteFileParts(const char* path, const BYTE* head, UINT headBytes, const BYTE* head2,
-                     UINT head2Bytes, const BYTE* body, DWORD bodyBytes) {
-  ImageFileOut out;
-  const DWORD opened = OpenImageFile(&out, path);
-  if (opened != kResultOk) return opened;
-  // After a piece comes up short, the later ones store nothing.
-  PutImageBytes(&out, head, headBytes);
-  if (head2Bytes > 0) PutImageBytes(&out, head2, head2Bytes);
-  PutImageBytes(&out, body, bodyBytes);
-  return FinishImageFile(&out);
 }
 
 // Encodes one plane line; returns the bytes written at out.
@@ -77,51 +63,6 @@ DWORD EncodeLine(const BYTE* line, DWORD bytes, BYTE* out) {
 }
 
 }  // namespace
-
-DWORD WriteImageBytes(const char* path, const BYTE* bytes, DWORD count) {
-  return WriteFileParts(path, nullptr, 0, nullptr, 0, bytes, count);
-}
-
-DWORD WriteImageFile(WORD fileType, HGLOBAL image, const char* path) {
-  switch (fileType) {
-    case OUTPUT_BMP:
-    case OUTPUT_DIB:
-      return WriteBmpFile(image, path);
-    case OUTPUT_PCX:
-      return WritePcxFile(image, path);
-    case OUTPUT_PNG:
-      return WritePngFile(image, path);
-    default:
-      return kCannotCreate;
-  }
-}
-
-DWORD WriteBmpFile(HGLOBAL dib, const char* path) {
-  BYTE* block = GlobalLock(dib);
-  if (!block) return kCannotCreate;
-  const uint16_t depth = static_cast<uint16_t>(Get16LE(block + 14));
-  const DWORD headerBytes = DibHeaderBytes(depth);
-  DWORD imageBytes = Get32LE(block + 20);
-  if (imageBytes == 0)
-    imageBytes = DibImageBytes(static_cast<int16_t>(Get32LE(block + 4)),
-                               static_cast<int16_t>(Get32LE(block + 8)), depth);
-  // A block shorter than the image it describes is never written.
-  if (GlobalSize(dib) < headerBytes || GlobalSize(dib) - headerBytes < imageBytes) {
-    GlobalUnlock(dib);
-    return kCannotCreate;
-  }
-
-  BYTE fileHeader[14] = {'B', 'M'};
-  Put32LE(fileHeader + 2, 14 + headerBytes + imageBytes);
-  Put16LE(fileHeader + 6, 0);
-  Put16LE(fileHeader + 8, 0);
-  Put32LE(fileHeader + 10, 14 + headerBytes);
-
-  DWORD result = WriteFileParts(path, fileHeader, sizeof fileHeader, block,
-                                static_cast<UINT>(headerBytes), block + headerBytes, imageBytes);
-  GlobalUnlock(dib);
-  return result;
-}
 
 DWORD PcxLineBytes(int16_t width, uint16_t requestedDepth) {
   const uint16_t depth = ImageDepth(requestedDepth);
@@ -333,8 +274,87 @@ DWORD WritePcxFile(HGLOBAL pcx, const char* path) {
     GlobalUnlock(pcx);
     return kCannotCreate;
   }
-  DWORD result = WriteFileParts(path, block, kPcxHeaderBytes, nullptr, 0,
-                                block + kPcxHeaderBytes, dataLength);
+  DWORD result = WriteImageParts(path, block, kPcxHeaderBytes, nullptr, 0,
+                                 block + kPcxHeaderBytes, dataLength);
   GlobalUnlock(pcx);
   return result;
+}
+
+HGLOBAL PackPcxImage(const ImageRequest& r) {
+  return PackPcx(r.bitmap, r.rows, r.textColor, r.backgroundColor, r.depth);
+}
+
+DWORD StreamPcxFile(const ImageRequest& request, const char* path) {
+  const HBITMAP bitmap = request.bitmap;
+  const int16_t rows = request.rows;
+  const COLORREF textColor = request.textColor, backgroundColor = request.backgroundColor;
+  const uint16_t depth = ImageDepth(request.depth);
+  BITMAP bm;
+  const BYTE* bits = BitmapRows(bitmap, rows, &bm);
+  if (!bits) return kNoMemory;
+  const PcxLinePacker packer(bm.bmWidth, depth, textColor, backgroundColor);
+  const DWORD lineBytes = packer.LineBytes();
+  const DWORD scanBytes = lineBytes * packer.Planes();
+  // Encoded, a scan line takes at most twice its bytes.
+  DWORD bandRows = 0;
+  BYTE* band = nullptr;
+  HGLOBAL buffer = BandBuffer(2 * scanBytes, scanBytes + kPcxHeaderBytes + kPcxPaletteBlockBytes, rows,
+                              &bandRows, &band);
+  if (!buffer) return kNoMemory;
+  BYTE* lines = band;  // one scan line, unencoded; bytes it never reaches stay 0
+  BYTE* header = band + scanBytes;
+  BYTE* encoded = header + kPcxHeaderBytes + kPcxPaletteBlockBytes;
+  auto packRow = [&](DWORD r) { packer.Pack(bits + static_cast<size_t>(r) * bm.bmWidthBytes, lines); };
+
+  // The header holds the data length: a first pass counts the encoded bytes.
+  uint64_t dataLength = 0;
+  for (DWORD r = 0; r < static_cast<DWORD>(rows); ++r) {
+    packRow(r);
+    for (DWORD p = 0; p < packer.Planes(); ++p) dataLength += EncodePcxLine(lines + p * lineBytes, lineBytes, encoded);
+  }
+  if (depth == 8) dataLength += kPcxPaletteBlockBytes;
+  // The PCX block would hold header and data in 32 bits.
+  if (kPcxHeaderBytes + dataLength > 0xFFFFFFFFull) {
+    FreeBand(buffer);
+    return kNoMemory;
+  }
+  FillPcxHeader(header, bm.bmWidth, rows, depth, textColor, backgroundColor, static_cast<DWORD>(dataLength));
+
+  ImageFileOut out;
+  const DWORD opened = OpenImageFile(&out, path);
+  if (opened != kResultOk) {
+    FreeBand(buffer);
+    return opened;
+  }
+  PutImageBytes(&out, header, kPcxHeaderBytes);
+  for (DWORD r = 0; r < static_cast<DWORD>(rows) && out.stored;) {
+    const DWORD n = std::min<DWORD>(bandRows, static_cast<DWORD>(rows) - r);
+    DWORD at = 0;
+    for (DWORD k = 0; k < n; ++k, ++r) {
+      packRow(r);
+      for (DWORD p = 0; p < packer.Planes(); ++p) at += EncodePcxLine(lines + p * lineBytes, lineBytes, encoded + at);
+    }
+    PutImageBytes(&out, encoded, at);
+  }
+  if (depth == 8) {
+    BYTE* palette = header + kPcxHeaderBytes;
+    FillPcxPalette(palette, textColor, backgroundColor);
+    PutImageBytes(&out, palette, kPcxPaletteBlockBytes);
+  }
+  FreeBand(buffer);
+  return FinishImageFile(&out);
+}
+
+bool CutPcxForClipboard(HANDLE pcx) {
+  const DWORD size = GlobalSize(pcx);
+  const BYTE* block = GlobalLock(pcx);
+  if (!block || size < kPcxHeaderBytes) {
+    if (block) GlobalUnlock(pcx);
+    return false;
+  }
+  const DWORD dataLength = Get32LE(block + 70);
+  GlobalUnlock(pcx);
+  if (size - kPcxHeaderBytes < dataLength) return false;
+  const DWORD fileBytes = kPcxHeaderBytes + dataLength;
+  return fileBytes == size || GlobalReAlloc(pcx, fileBytes, GMEM_MOVEABLE) != 0;
 }

@@ -1,4 +1,5 @@
-// PNG files: the rendered bitmap as a PNG image, and its writer.
+// PNG images (.png): the rendered bitmap as a PNG file in memory, and its
+// writer.
 //
 // Lossless at the chosen depth: at 1, 4 and 8 bits a palette image whose
 // palette is the BMP's colour table (entry 0 the text colour, entry 1 the
@@ -6,6 +7,7 @@
 // resolution is recorded in the file (pHYs, in pixels per metre).
 #pragma once
 
+#include "output/image_common.h"
 #include "platform/platform.h"
 
 // The whole PNG file in one unlocked block, or 0 when memory ran short or the
@@ -19,3 +21,11 @@ uint32_t PixelsPerMeter(uint16_t dotsPerInch);
 // 16) when the file cannot be created or the block holds no PNG file, (11, 17)
 // when it is written incompletely.
 DWORD WritePngFile(HGLOBAL png, const char* path);
+
+// The entry points of the table of formats (output/image_formats.h).
+// PackPngImage: PackPng. SavePngFile: PackPng's block written whole (the
+// encoder wants the image at once); (title 6, message 4) when memory ran
+// short or the bitmap cannot be read, before anything is written, else
+// WritePngFile's outcome.
+HGLOBAL PackPngImage(const ImageRequest& request);
+DWORD SavePngFile(const ImageRequest& request, const char* path);

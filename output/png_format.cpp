@@ -1,12 +1,11 @@
 // PNG files: packing the rendered bitmap through the platform's PNG encoder.
-#include "output/png_files.h"
+#include "output/png_format.h"
 
 #include <cstring>
 #include <new>
 
+#include "output/image_file_out.h"
 #include "state/ids.h"
-#include "output/image_files.h"
-#include "output/image_packing.h"
 
 namespace {
 
@@ -97,5 +96,17 @@ DWORD WritePngFile(HGLOBAL png, const char* path) {
   }
   DWORD result = WriteImageBytes(path, block, bytes);
   GlobalUnlock(png);
+  return result;
+}
+
+HGLOBAL PackPngImage(const ImageRequest& r) {
+  return PackPng(r.bitmap, r.rows, r.textColor, r.backgroundColor, r.depth, r.xResolution, r.yResolution);
+}
+
+DWORD SavePngFile(const ImageRequest& request, const char* path) {
+  HGLOBAL image = PackPngImage(request);
+  if (!image) return ResultPair(TITLE_MEMORY, 4);
+  const DWORD result = WritePngFile(image, path);
+  GlobalFree(image);
   return result;
 }

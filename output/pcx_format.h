@@ -1,23 +1,16 @@
-// BMP/DIB, PCX and PNG files, and the PCX image block.
+// PCX images (.pcx, version 5): the PCX block (the whole file in memory, as
+// the clipboard takes it under CF_DSPBITMAP), its run-length encoding, and
+// the .pcx writer, from the block or streamed from the rendered bitmap a band
+// at a time.
 //
-// The writers return a ResultPair: RESULT_OK in the low word on success;
-// (title 11, message 16) when the file cannot be created; (title 11, message
-// 17) when a write stores fewer bytes than asked or the file cannot be flushed,
-// closed or put in place. The file is written safely (output/image_file_out.h):
-// an existing file stays as it was on every failure, and nothing partial is
-// left behind. The writers never free the block.
+// The writers' outcomes are those of output/bmp_format.h: RESULT_OK, (title
+// 11, message 16) when the file cannot be created, (11, 17) when it is not
+// stored whole; the file is written safely (output/image_file_out.h). The
+// writers never free the block.
 #pragma once
 
+#include "output/image_common.h"
 #include "platform/platform.h"
-
-// fileType 1 or 2: a .bmp/.dib file from a packed DIB; 3: a .pcx file from a
-// PCX block; 4: a .png file from a PNG block. Any other type writes nothing
-// and gives (11, 16).
-DWORD WriteImageFile(WORD fileType, HGLOBAL image, const char* path);
-// `count` bytes as a new file, with the outcomes above.
-DWORD WriteImageBytes(const char* path, const BYTE* bytes, DWORD count);
-// A 14-byte file header, then the DIB block's header, colour table and rows.
-DWORD WriteBmpFile(HGLOBAL dib, const char* path);
 
 // The whole PCX file in one unlocked block: the 128-byte header, the
 // run-length encoded lines and, at depth 8, the 769-byte palette block. The
@@ -61,3 +54,16 @@ DWORD EncodePcxLine(const BYTE* line, DWORD bytes, BYTE* out);
 void FillPcxHeader(BYTE* header, int16_t width, int16_t rows, uint16_t depth, COLORREF textColor,
                    COLORREF backgroundColor, DWORD dataLength);
 void FillPcxPalette(BYTE* palette, COLORREF textColor, COLORREF backgroundColor);
+
+// The entry points of the table of formats (output/image_formats.h).
+// PackPcxImage: PackPcx. StreamPcxFile: the file WritePcxFile would write
+// from PackPcx's block, encoded from the bitmap's own bits a band at a time;
+// (title 6, message 4) when memory ran short or the bitmap cannot be read,
+// before anything is written. CutPcxForClipboard: the clipboard offers a
+// block's bytes as they stand, and a PCX block may hold unused room behind
+// its file: cuts it to the header and the data length its header gives,
+// the bytes a .pcx file holds; false when the block is shorter than that or
+// cannot be cut.
+HGLOBAL PackPcxImage(const ImageRequest& request);
+DWORD StreamPcxFile(const ImageRequest& request, const char* path);
+bool CutPcxForClipboard(HANDLE pcx);
