@@ -323,15 +323,13 @@ std::shared_ptr<FontFile> OpenBorrowed(const MatchedFile& file) {
   if (!opened) {
     FT_Library lib = Library();
     auto f = std::make_shared<FontFile>();
-    if (lib && FT_New_Face(lib, file.path.c_str(), file.index, &f->face) == 0 && FT_HAS_COLOR(f->face) &&
-        FT_HAS_FIXED_SIZES(f->face) && f->face->num_fixed_sizes > 0) {
+    if (lib && FT_New_Face(lib, file.path.c_str(), file.index, &f->face) != 0) f->face = nullptr;
+    if (f->face && FT_HAS_COLOR(f->face) && FT_HAS_FIXED_SIZES(f->face) && f->face->num_fixed_sizes > 0) {
       FT_Select_Charmap(f->face, FT_ENCODING_UNICODE);
       f->family = file.family.empty() && f->face->family_name ? f->face->family_name : file.family;
       f->style = file.style.empty() && f->face->style_name ? f->face->style_name : file.style;
       f->path = file.path;
       opened = f;
-    } else if (f->face == nullptr) {
-      f.reset();
     }
   }
   open.emplace(key, opened);
