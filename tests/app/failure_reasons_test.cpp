@@ -84,8 +84,12 @@ TEST_F(FailureReasons, EachFailureShowsItsMessageAndTheReasonLine) {
       Command(CMD_SAVE);
       ExpectReason(c, made.path);
       EXPECT_EQ(HIWORD(app.lastResult), c.message);
-      if (c.leftBehind && !*c.leftBehind) EXPECT_FALSE(std::filesystem::exists(made.path));
-      if (c.leftBehind && *c.leftBehind) EXPECT_EQ(testing_support::ReadFile(made.path), c.leftBehind);
+      if (c.leftBehind && !*c.leftBehind) {
+        EXPECT_FALSE(std::filesystem::exists(made.path));
+      }
+      if (c.leftBehind && *c.leftBehind) {
+        EXPECT_EQ(testing_support::ReadFile(made.path), c.leftBehind);
+      }
       Command(CMD_CLEAR);
     } else {
       // File > Open, then the same path dropped on the window.

@@ -53,8 +53,12 @@ TEST(CliFailureReasons, EachFailurePrintsItsMessageAndTheReasonLine) {
     EXPECT_EQ(o.err, std::string(c.title) + ": " + JoinMessageLines(CatalogueText(c.message)) + "\n" +
                          made.path + ": " + c.reason + "\n");
     EXPECT_EQ(o.out, "");
-    if (c.leftBehind && !*c.leftBehind) EXPECT_FALSE(std::filesystem::exists(made.path));
-    if (c.leftBehind && *c.leftBehind) EXPECT_EQ(testing_support::ReadFile(made.path), c.leftBehind);
+    if (c.leftBehind && !*c.leftBehind) {
+      EXPECT_FALSE(std::filesystem::exists(made.path));
+    }
+    if (c.leftBehind && *c.leftBehind) {
+      EXPECT_EQ(testing_support::ReadFile(made.path), c.leftBehind);
+    }
     failure_cases::Unmount(dir);
   }
 }

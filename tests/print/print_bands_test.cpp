@@ -371,7 +371,9 @@ TEST_F(PrintBandsTest, AJobThePrintSystemRefusesIsReportedWithItsReason) {
     MakeBitmap(40, 30);
     std::string output;
     platform::SetPrintCallHook([&](const platform::PrintCall& call) {
-      if (call.call == "EndPage") EXPECT_EQ(cups_.Run(c.command, &output), 0) << output;
+      if (call.call == "EndPage") {
+        EXPECT_EQ(cups_.Run(c.command, &output), 0) << output;
+      }
     });
     EXPECT_EQ(Print(40, 30), -1);
     platform::SetPrintCallHook(nullptr);
