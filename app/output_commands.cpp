@@ -19,33 +19,28 @@
 #include "render/renderer.h"
 #include "text/file_dialogs.h"
 
-void OnSave(HWND window) {
+bool MaySave(HWND window) {
+  if (!CheckAndReport(app.sourceText.selectedCount, window, 7, TITLE_NOTICE, MB_ICONINFORMATION)) return false;
+  // An image that cannot be made is refused before a name is asked for.
+  return CheckAndReportImage(app, window) == kResultOk;
+}
+
+void SaveSelectionAs(HWND window, OPENFILENAME& dialog, char* name) {
   SourceText& source = app.sourceText;
   LayoutResult& layout = app.layoutResult;
-
-  if (!CheckAndReport(source.selectedCount, window, 7, TITLE_NOTICE, MB_ICONINFORMATION)) return;
-  // An image that cannot be made is refused before a name is asked for.
-  if (CheckAndReportImage(app, window) != kResultOk) return;
-  if (!CheckAndReport(ChooseSaveFile(window, app.saveDialog, app.saveFileBuffer), window, 9,
-                      TITLE_NOTICE, MB_ICONINFORMATION))
-    return;
-
-  HCURSOR previous = SetCursor(LoadCursor(0, IDC_WAIT));
 
   HBITMAP bitmap = RenderSelection(source, layout);
   if (!bitmap) {
     CheckAndReport(0, window, 4, TITLE_MEMORY, MB_ICONEXCLAMATION);
-    SetCursor(previous);
     return;
   }
 
   // The type follows the name's extension; a name outside the save list is
   // erased by FileTypeOf.
-  int16_t type = FileTypeOf(app.saveDialog, app.saveFileBuffer, kSaveFileTypes, kSaveFileTypeCount);
+  int16_t type = FileTypeOf(dialog, name, kSaveFileTypes, kSaveFileTypeCount);
   if (!(type > 0)) {
     CheckAndReport(0, window, 10, TITLE_FILESYSTEM, MB_ICONEXCLAMATION);
     DeleteObject(bitmap);
-    SetCursor(previous);
     return;
   }
 
@@ -54,17 +49,23 @@ void OnSave(HWND window) {
   // message 4, as for the packing; a failed write leaves an existing file
   // as it was and nothing partial.
   const DWORD result = SaveImageFile(static_cast<WORD>(type), bitmap, layout.PageHeight, app.txtColor,
-                                     app.bkgColor, app.bitsPerPixel, app.xSaveRes, app.ySaveRes,
-                                     app.saveFileBuffer);
+                                     app.bkgColor, app.bitsPerPixel, app.xSaveRes, app.ySaveRes, name);
   if (result == ResultPair(TITLE_MEMORY, 4)) {
     CheckAndReport(0, window, 4, TITLE_MEMORY, MB_ICONEXCLAMATION);
   } else {
     app.lastResult = result;
-    CheckAndReport(LOWORD(app.lastResult) == RESULT_OK, window, HIWORD(app.lastResult),
-                   LOWORD(app.lastResult), MB_ICONEXCLAMATION);
+    ReportResult(app.lastResult, window);
   }
-
   DeleteObject(bitmap);
+}
+
+void OnSave(HWND window) {
+  if (!MaySave(window)) return;
+  if (!CheckAndReport(ChooseSaveFile(window, app.saveDialog, app.saveFileBuffer), window, 9,
+                      TITLE_NOTICE, MB_ICONINFORMATION))
+    return;
+  HCURSOR previous = SetCursor(LoadCursor(0, IDC_WAIT));
+  SaveSelectionAs(window, app.saveDialog, app.saveFileBuffer);
   SetCursor(previous);
 }
 

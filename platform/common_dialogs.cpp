@@ -4,13 +4,13 @@
 // dialog does.
 #include "platform/desktop_backend.h"
 #include "platform/platform.h"
-#include "platform/test_hooks.h"
+#include "platform/hook_points.h"
 
 namespace {
 
 BOOL RunFileDialog(OPENFILENAME* record, bool save) {
   if (!record) return FALSE;
-  if (const platform::FileDialogHook& hook = platform::GetFileDialogHook()) return hook(*record, save);
+  if (const platform::FileDialogHook& hook = platform::DialogHooks().file) return hook(*record, save);
   platform::DesktopBackend* desktop = platform::Desktop();
   return desktop ? desktop->FileDialog(*record, save) : FALSE;
 }
@@ -22,14 +22,14 @@ BOOL GetSaveFileName(OPENFILENAME* record) { return RunFileDialog(record, true);
 
 BOOL ChooseFont(CHOOSEFONT* record) {
   if (!record || !record->lpLogFont) return FALSE;
-  if (const platform::FontDialogHook& hook = platform::GetFontDialogHook()) return hook(*record);
+  if (const platform::FontDialogHook& hook = platform::DialogHooks().font) return hook(*record);
   platform::DesktopBackend* desktop = platform::Desktop();
   return desktop ? desktop->FontDialog(*record) : FALSE;
 }
 
 BOOL ChooseColor(CHOOSECOLOR* record) {
   if (!record) return FALSE;
-  if (const platform::ColorDialogHook& hook = platform::GetColorDialogHook()) return hook(*record);
+  if (const platform::ColorDialogHook& hook = platform::DialogHooks().color) return hook(*record);
   platform::DesktopBackend* desktop = platform::Desktop();
   return desktop ? desktop->ColorDialog(*record) : FALSE;
 }

@@ -59,7 +59,7 @@
 #include "platform/file_paths.h"
 #include "platform/platform.h"
 #include "platform/startup.h"
-#include "platform/test_hooks.h"
+#include "platform/hook_points.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 // most two colours goes to the back end as a two-tone mask and fill), the
 // abort procedure run from inside StartPage, StretchBlt (also between the
 // pieces of a long band) and EndPage, as the old printing system did, a
-// record of every printing call for tests, and fault switches for each call
+// point where a test hears every printing call, and fault switches for each call
 // that can fail.
 // Does not support: scaling onto a printer (StretchBlt with different sizes
 // fails), drawing other than bitmaps, Escape, banding by the driver.
@@ -19,11 +19,9 @@
 #include "platform/platform.h"
 #include "platform/print_backend.h"
 #include "platform/print_spool.h"
-#include "platform/test_hooks.h"
+#include "platform/hook_points.h"
 
 namespace platform {
-
-void RecordPrintCall(const PrintCall& call);  // test_hooks.cpp
 
 namespace {
 
@@ -62,7 +60,7 @@ BOOL RunAbortProc(HDC printer, PrinterJob& job) {
 }
 
 void Record(const char* call, int32_t result, int32_t fromY = 0, int32_t height = 0) {
-  RecordPrintCall(PrintCall{call, result, fromY, height});
+  if (printCallPoint) printCallPoint(PrintCall{call, result, fromY, height});
 }
 
 void PutString(char* block, size_t& at, const std::string& text) {
@@ -138,8 +136,8 @@ BOOL CompletePrintDialog(PRINTDLG& record, std::unique_ptr<PrinterDevice> device
     }
     P().jobs[handle].device = std::move(device);
     record.hDC = handle;
-    // The record holds the calls of the job on the newest printer's context.
-    RecordedPrintCalls().clear();
+    // A new context: a test's record starts again with its job.
+    if (printCallPoint) printCallPoint(PrintCall{});
   }
   return TRUE;
 }
@@ -280,7 +278,7 @@ using platform::Record;
 
 BOOL PrintDlg(PRINTDLG* record) {
   if (!record) return FALSE;
-  if (const platform::PrintDialogHook& hook = platform::GetPrintDialogHook()) return hook(*record);
+  if (const platform::PrintDialogHook& hook = platform::DialogHooks().print) return hook(*record);
   platform::PrintBackend* backend = platform::Printing();
   if (!backend) return FALSE;
   // As the old dialog did, it says so itself when there is nothing to

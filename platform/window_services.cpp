@@ -1,5 +1,5 @@
-// The window system's small services: message boxes (the back end's, the
-// test recorder's, or a line on stderr with no display), cursors and icons,
+// The window system's small services: message boxes (the installed sink's,
+// the back end's, or a line on stderr with no display), cursors and icons,
 // system colours, dropped files (DragAcceptFiles, DragQueryFile,
 // DragFinish) and the help window (WinHelp).
 #include <algorithm>
@@ -8,7 +8,7 @@
 
 #include "platform/platform.h"
 #include "platform/resources_registry.h"
-#include "platform/test_hooks.h"
+#include "platform/message_sink.h"
 #include "platform/window_internal.h"
 
 namespace platform {
@@ -31,17 +31,25 @@ HDROP NewDrop(const std::vector<std::string>& paths) {
 using namespace platform;
 
 // ============================ message boxes ============================================================
-int16_t MessageBox(HWND owner, const char* text, const char* caption, UINT style) {
-  if (RecordingMessageBoxes()) {
-    RecordedMessageBoxes().push_back(MessageBoxRecord{owner, text ? text : "", caption ? caption : "", style});
-    ObserveMessageBox(RecordedMessageBoxes().back());
-    return RecordedMessageBoxAnswer();
-  }
-  if (S().backend) return S().backend->ShowMessageBox(owner, text ? text : "", caption ? caption : "", style);
-  std::string shown = text ? text : "";
+namespace {
+platform::MessageSink messageSink = nullptr;
+}  // namespace
+
+void platform::SetMessageSink(MessageSink sink) { messageSink = sink; }
+
+int16_t platform::ShowMessageBox(HWND owner, const char* text, const char* caption, UINT style) {
+  if (S().backend) return S().backend->ShowMessageBox(owner, text, caption, style);
+  std::string shown = text;
   std::replace(shown.begin(), shown.end(), '\r', '\n');
-  std::fprintf(stderr, "%s: %s\n", caption ? caption : "", shown.c_str());
+  std::fprintf(stderr, "%s: %s\n", caption, shown.c_str());
   return IDOK;
+}
+
+int16_t MessageBox(HWND owner, const char* text, const char* caption, UINT style) {
+  if (!text) text = "";
+  if (!caption) caption = "";
+  if (messageSink) return messageSink(owner, text, caption, style);
+  return platform::ShowMessageBox(owner, text, caption, style);
 }
 
 // ============================ cursors, icons, colours ================================================
