@@ -104,11 +104,14 @@ void StageSaveResolution(const SourceText& source) {
 // The widest line of the list in 32 bits, with the font of dc.
 double WidestLine(HDC dc, const SourceText& source) {
   LONG widest = 0;
-  char line[256];
+  // A line holds up to 255 characters of up to four UTF-8 bytes each.
+  std::vector<char> buffer(kLineBuffer);
+  char* line = buffer.data();
   for (uint16_t i = 0; i < source.lineCount; ++i) {
     line[0] = 0;
+    LRESULT length = SendMessage(source.listBox, LB_GETTEXTLEN, i, 0);
+    if (length < 0 || length >= kLineBuffer) continue;
     if (SendMessage(source.listBox, LB_GETTEXT, i, static_cast<LPARAM>(reinterpret_cast<intptr_t>(line))) < 0) continue;
-    line[255] = 0;
     SIZE extent;
     if (GetTextExtentPoint32(dc, line, lstrlen(line), &extent) && extent.cx > widest) widest = extent.cx;
   }

@@ -2,12 +2,14 @@
 //
 // The page rules come about with three plain means: the bitmap is the whole
 // page and starts white (padding), the text is drawn inside a clipping
-// rectangle that ends at the right margin (truncation), and, when the layout
-// asks for it, the text is drawn at the font's own size and then stretched
-// or shrunk onto the page (exact scaling; black wins when shrinking).
+// rectangle that ends at the right margin (truncation; a right-to-left line
+// is placed to end at the right margin and loses its end on the left), and,
+// when the layout asks for it, the text is drawn at the font's own size and
+// then stretched or shrunk onto the page (exact scaling; black wins when shrinking).
 #include "render/renderer.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -109,8 +111,20 @@ HBITMAP DrawTextBitmap(int16_t fillX, int16_t fillY, int16_t width, int16_t heig
     const int32_t top = LineTop(static_cast<size_t>(row), pitch);
     if (top >= height) break;
     int16_t length = LineText(source.listBox, lines[i], buffer);
+    // A right-to-left line (or piece) ends at the text area's right edge (and
+    // one too long for it loses its end, on the left).
+    auto draw = [&](const char* text, int16_t count, int32_t y) {
+      if (count <= 0) return;
+      int32_t x = clipLeft;
+      if (TextIsRightToLeft(text, count)) {
+        SIZE extent{};
+        GetTextExtentPoint32(memory, text, count, &extent);
+        x = std::max<int32_t>(int32_t{clipRight} - extent.cx, INT16_MIN);
+      }
+      TextOut(memory, static_cast<int16_t>(x), static_cast<int16_t>(y), text, count);
+    };
     if (wrapWidth <= 0) {
-      if (length > 0) TextOut(memory, clipLeft, static_cast<int16_t>(top), buffer.data(), length);
+      draw(buffer.data(), length, top);
       ++row;
       continue;
     }
@@ -119,9 +133,7 @@ HBITMAP DrawTextBitmap(int16_t fillX, int16_t fillY, int16_t width, int16_t heig
       const int32_t y = LineTop(static_cast<size_t>(row), pitch);
       ++row;
       if (y >= height) break;
-      if (piece.length > 0)
-        TextOut(memory, clipLeft, static_cast<int16_t>(y), buffer.data() + piece.start,
-                static_cast<int16_t>(piece.length));
+      draw(buffer.data() + piece.start, static_cast<int16_t>(piece.length), y);
     }
   }
 
