@@ -1,6 +1,8 @@
 #include "app/cli_info.h"
 
+#include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "layout/image_checks.h"
 #include "state/catalogue.h"
@@ -56,6 +58,41 @@ JsonValue Matched(const LOGFONT& font) {
   return Object{{"family", m.family}, {"style", m.style}, {"file", m.file}};
 }
 
+// Which fonts drew the selection's characters in the image's font, and the
+// characters no installed font has: "fonts" [{"family", "style", "file",
+// "chars"}...] and "missing" {"count", "first": ["U+XXXX", ... at most 20]}.
+void AddFontUse(const AppState& s, Object& info) {
+  TextFontUse use;
+  const SourceText& t = s.sourceText;
+  if (t.selectedCount > 0 && t.listBox) {
+    std::vector<int16_t> lines(static_cast<size_t>(t.selectedCount));
+    LRESULT got = SendMessage(t.listBox, LB_GETSELITEMS, static_cast<WPARAM>(t.selectedCount),
+                              reinterpret_cast<LPARAM>(lines.data()));
+    lines.resize(got > 0 ? static_cast<size_t>(got) : 0);
+    std::vector<char> line;
+    for (int16_t index : lines) {
+      LRESULT length = SendMessage(t.listBox, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
+      if (length <= 0) continue;
+      line.assign(static_cast<size_t>(length) + 1, 0);
+      if (SendMessage(t.listBox, LB_GETTEXT, static_cast<WPARAM>(index),
+                      reinterpret_cast<LPARAM>(line.data())) < 0)
+        continue;
+      ::AddFontUse(s.renderFont, line.data(), lstrlen(line.data()), use);
+    }
+  }
+  Array fonts;
+  for (const FontUse& f : use.fonts)
+    fonts.push_back(Object{{"family", f.family}, {"style", f.style}, {"file", f.file}, {"chars", unsigned{f.chars}}});
+  Array first;
+  for (char32_t c : use.firstMissing) {
+    char code[16];
+    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
+    first.push_back(std::string(code));
+  }
+  info.emplace_back("fonts", std::move(fonts));
+  info.emplace_back("missing", Object{{"count", unsigned{use.missingCount}}, {"first", std::move(first)}});
+}
+
 }  // namespace
 
 const char* RatingColorName(const AppState& state, COLORREF color) {
@@ -107,7 +144,7 @@ JsonValue CollectInfo(const AppState& s, unsigned listFontPoints, const std::str
                                      {"RightMargin", int{l.RightMargin}},
                                      {"TextAreaWidth", int{l.TextAreaWidth}},
                                      {"TextHeight", int{l.TextHeight}}});
-  info.emplace_back("measured", Object{{"width", int{s.measuredWidth}},
+  Object measured{{"width", int{s.measuredWidth}},
                                        {"height", int{s.measuredHeight}},
                                        {"draw_width", int{s.drawWidth}},
                                        {"draw_height", int{s.drawHeight}},
@@ -115,7 +152,14 @@ JsonValue CollectInfo(const AppState& s, unsigned listFontPoints, const std::str
                                        {"font_error", s.fontError},
                                        {"stretch", int{s.stretchText}},
                                        {"scale_not_applied", int{s.scaleNotApplied}},
-                                       {"text_clipped", int{s.textClipped}}});
+                                       {"text_clipped", int{s.textClipped}}};
+  // Wrapped lines: how many the selected lines make and at what width
+  // (absent otherwise, so that every other report reads as it did).
+  if (s.wrapWidth > 0) {
+    measured.emplace_back("wrap_width", int{s.wrapWidth});
+    measured.emplace_back("wrapped_lines", static_cast<int>(s.wrappedLineCount));
+  }
+  info.emplace_back("measured", std::move(measured));
   info.emplace_back("rating", Object{{"message", int{s.ratingMessage}},
                                      {"size", RatingColorName(s, s.sizeColor)},
                                      {"quality", RatingColorName(s, s.qualityColor)}});
@@ -126,6 +170,7 @@ JsonValue CollectInfo(const AppState& s, unsigned listFontPoints, const std::str
                                    {"points", listFontPoints},
                                    {"render_height", int{s.renderFont.lfHeight}},
                                    {"render_width", int{s.renderFont.lfWidth}}});
+  AddFontUse(s, info);
   info.emplace_back("settings", Object{{"SizeIgnore", int{s.SizeIgnore}},
                                        {"SizeEnlarge", int{s.SizeEnlarge}},
                                        {"SizeReduce", int{s.SizeReduce}},

@@ -8,6 +8,8 @@
 #include <map>
 
 #include "output/image_formats.h"
+#include "state/ids.h"
+#include "state/page_pixels.h"
 
 namespace {
 
@@ -57,6 +59,21 @@ std::optional<float> ParseCliReal(const std::string& text) {
   float stored = static_cast<float>(value);
   if (!std::isfinite(stored)) return std::nullopt;
   return stored;
+}
+
+std::optional<CliLength> ParseCliLength(const std::string& text) {
+  CliLength length;
+  // No blanks on the command line: "576px" exactly.
+  if (text.size() > 2 && text.compare(text.size() - 2, 2, "px") == 0 &&
+      text.find_first_of(" \t") == std::string::npos) {
+    length.pixels = ParsePixelLength(text.c_str());
+    if (!length.pixels) return std::nullopt;
+    return length;
+  }
+  std::optional<float> inches = ParseCliReal(text);
+  if (!inches) return std::nullopt;
+  length.inches = *inches;
+  return length;
 }
 
 std::optional<CliIntPair> ParseCliIntPair(const std::string& text, char separator, uint16_t min,
@@ -204,11 +221,44 @@ CliParseResult ParseCliOptions(const std::vector<std::string>& args) {
          if (n && (*n == 1 || *n == 4 || *n == 8 || *n == 24)) o.depth = static_cast<uint16_t>(*n);
          return o.depth.has_value();
        }},
+      {"--tiff-compression",
+       [&](const std::string& v) {
+         static const std::map<std::string, uint16_t> kNames = {
+             {"g4", TIFF_G4},         {"g3", TIFF_G3}, {"g3-2d", TIFF_G3_2D},
+             {"deflate", TIFF_DEFLATE}, {"lzw", TIFF_LZW}, {"none", TIFF_NONE}};
+         auto it = kNames.find(v);
+         o.tiffCompression.reset();
+         if (it != kNames.end()) o.tiffCompression = it->second;
+         return o.tiffCompression.has_value();
+       }},
       {"--text-color", [&](const std::string& v) { return bool(o.textColor = ParseCliColor(v)); }},
       {"--background", [&](const std::string& v) { return bool(o.background = ParseCliColor(v)); }},
       {"--page-sizing", [&](const std::string& v) { return bool(o.pageSizing = OnOff(v)); }},
-      {"--page-width", [&](const std::string& v) { return bool(o.pageWidth = ParseCliReal(v)); }},
-      {"--margins", [&](const std::string& v) { return bool(o.margins = ParseCliRealPair(v, ',', false)); }},
+      {"--page-width",
+       [&](const std::string& v) {
+         o.pageWidth.reset();
+         o.pageWidthPixels.reset();
+         std::optional<CliLength> length = ParseCliLength(v);
+         if (!length) return false;
+         o.pageWidth = length->inches;
+         o.pageWidthPixels = length->pixels;
+         return true;
+       }},
+      {"--margins",
+       [&](const std::string& v) {
+         o.margins.reset();
+         o.leftMarginPixels.reset();
+         o.rightMarginPixels.reset();
+         std::vector<std::string> parts = Split(v, ',');
+         if (parts.size() != 2) return false;
+         std::optional<CliLength> left = ParseCliLength(Trim(parts[0]));
+         std::optional<CliLength> right = ParseCliLength(Trim(parts[1]));
+         if (!left || !right) return false;
+         o.margins = CliRealPair{left->inches, right->inches};
+         o.leftMarginPixels = left->pixels;
+         o.rightMarginPixels = right->pixels;
+         return true;
+       }},
       {"--enlarge",
        [&](const std::string& v) {
          o.enlargeScale.reset();
@@ -219,9 +269,10 @@ CliParseResult ParseCliOptions(const std::vector<std::string>& args) {
       {"--reduce",
        [&](const std::string& v) {
          o.reduceScale.reset();
+         o.reduceWrap = v == "wrap";
          if (v == "scale") o.reduceScale = true;
          if (v == "truncate") o.reduceScale = false;
-         return o.reduceScale.has_value();
+         return o.reduceScale.has_value() || o.reduceWrap;
        }},
       {"--stretch", [&](const std::string& v) { return bool(o.stretch = OnOff(v)); }},
       {"--max-error", [&](const std::string& v) { return bool(o.maxErrorPercent = ParseCliReal(v)); }},
@@ -474,13 +525,17 @@ std::string CliHelpText(const std::string& programName) {
          "  --depth 1|4|8|24       bits per pixel; at 1 every colour but black becomes white\n"
          "  --text-color R,G,B     text colour, components 0 to 255\n"
          "  --background R,G,B     background colour\n"
+         "  --tiff-compression g4|g3|g3-2d|deflate|lzw|none\n"
+         "                         the compression of a .tif file: g4 at depth 1 and\n"
+         "                         deflate at the others unless given; g3 and g4 at depth 1 only\n"
          "\n"
          "Page setup:\n"
          "  --page-sizing on|off   map the text onto the page width between the margins\n"
-         "  --page-width IN        total page width in inches\n"
-         "  --margins L,R          left and right margins in inches\n"
+         "  --page-width IN|Npx    total page width in inches, or N pixels at the save dpi\n"
+         "  --margins L,R          left and right margins in inches (or Npx each)\n"
          "  --enlarge scale|pad    text narrower than the margins: scale up, or pad blanks\n"
-         "  --reduce scale|truncate  text wider than the margins: scale down, or cut it\n"
+         "  --reduce scale|truncate|wrap  text wider than the margins: scale down, cut it,\n"
+         "                         or wrap its lines at the margin\n"
          "  --stretch on|off       stretch or shrink the text to the exact size when the\n"
          "                         font's size error is above the limit\n"
          "  --max-error PERCENT    the tolerated font size error in percent\n"

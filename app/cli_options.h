@@ -61,13 +61,18 @@ struct CliOptions {
   std::optional<CliRealPair> screenSize;  // inches
 
   std::optional<uint16_t> depth;
+  std::optional<uint16_t> tiffCompression;  // TIFF_G4 and the others of state/ids.h
   std::optional<CliColor> textColor, background;
 
   std::optional<bool> pageSizing;
   std::optional<float> pageWidth;       // inches
   std::optional<CliRealPair> margins;   // left, right, inches
+  // A page width or margin given as "Npx": that many pixels at the save
+  // resolution (the inch figure above is then 0).
+  std::optional<uint16_t> pageWidthPixels, leftMarginPixels, rightMarginPixels;
   std::optional<bool> enlargeScale;     // true: scale, false: pad
   std::optional<bool> reduceScale;      // true: scale, false: truncate
+  bool reduceWrap = false;              // --reduce wrap (reduceScale is then unset)
   std::optional<bool> stretch;
   std::optional<float> maxErrorPercent;
 };
@@ -98,6 +103,13 @@ std::optional<CliIntPair> ParseCliIntPair(const std::string& text, char separato
 std::optional<CliRealPair> ParseCliRealPair(const std::string& text, char separator,
                                             bool positive);
 std::optional<float> ParseCliReal(const std::string& text);
+// A page length: inches as ParseCliReal reads them, or a whole number of
+// pixels followed by "px" (in `pixels`, with inches 0).
+struct CliLength {
+  float inches = 0.0f;
+  std::optional<uint16_t> pixels;
+};
+std::optional<CliLength> ParseCliLength(const std::string& text);
 std::optional<CliColor> ParseCliColor(const std::string& text);
 std::optional<std::vector<CliLineRange>> ParseCliLines(const std::string& text);
 // "size=COLOUR,quality=COLOUR", either part optional (not both); a colour is

@@ -43,6 +43,12 @@ void SaveSelectionAs(HWND window, OPENFILENAME& dialog, char* name, int16_t give
     DeleteObject(bitmap);
     return;
   }
+  // A format that does not hold the depth (.pbm holds depth 1 only).
+  if (!FormatHoldsDepth(static_cast<WORD>(type), app.bitsPerPixel)) {
+    CheckAndReport(0, window, MSG_DEPTHNOTHELD, TITLE_DEPTHNOTHELD, MB_ICONEXCLAMATION);
+    DeleteObject(bitmap);
+    return;
+  }
 
   // Packed from the rendered bitmap straight into the file, a band of rows
   // at a time. Memory that runs short (before anything is written) is

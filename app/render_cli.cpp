@@ -44,7 +44,9 @@
 #include "layout/recompute.h"
 #include "layout/size_windows.h"
 #include "state/colour_depth.h"
+#include "state/page_pixels.h"
 #include "output/image_formats.h"
+#include "output/tiff_format.h"
 #include "platform/platform.h"
 #include "platform/startup.h"
 #include "platform/file_dialog_rules.h"
@@ -244,8 +246,22 @@ void ApplySettingsOptions(const CliOptions& o) {
     app.Leftmargin = o.margins->x;
     app.Rightmargin = o.margins->y;
   }
+  // Pixels are counted at the save resolution just set: the inches stored
+  // are those the page setup dialog stores for "Npx".
+  auto given = [](bool inInches, const std::optional<uint16_t>& pixels, float& inches, uint16_t bit) {
+    if (inInches) app.pagePixelFields &= static_cast<uint16_t>(~bit);
+    if (!pixels) return;
+    if (std::optional<float> stored = InchesOfPixels(*pixels, app.xSaveRes)) {
+      inches = *stored;
+      app.pagePixelFields |= bit;
+    }
+  };
+  given(o.pageWidth && !o.pageWidthPixels, o.pageWidthPixels, app.Pagewidth, kPixelPageWidth);
+  given(o.margins && !o.leftMarginPixels, o.leftMarginPixels, app.Leftmargin, kPixelLeftMargin);
+  given(o.margins && !o.rightMarginPixels, o.rightMarginPixels, app.Rightmargin, kPixelRightMargin);
   if (o.enlargeScale) app.SizeEnlarge = *o.enlargeScale ? ScaleUp : PadBlanks;
   if (o.reduceScale) app.SizeReduce = *o.reduceScale ? ScaleDown : Truncate;
+  if (o.reduceWrap) app.SizeReduce = WrapLines;
   if (o.stretch) app.CompromizeQuality = *o.stretch ? 1 : 0;
   // The page setup dialog takes the limit in percent.
   if (o.maxErrorPercent) app.MaxFontExtentError = static_cast<float>(*o.maxErrorPercent / 100.0);
@@ -441,6 +457,12 @@ int Run(const CliOptions& o, const std::string& textFile, const std::string& ima
   ResetLineList(app.sourceText);
   MeasureLineList(app.sourceText);
   ApplyColorOptions(o);
+  if (o.tiffCompression) {
+    app.tiffCompression = *o.tiffCompression;
+    // The fax compressions are bilevel.
+    if (!TiffCompressionOf(app.tiffCompression, ImageDepth(app.bitsPerPixel)))
+      return UsageError("--tiff-compression g3, g3-2d and g4 need depth 1");
+  }
 
   // Open: the text into the list, then measured.
   std::strncpy(app.fileName, textFile.c_str(), sizeof app.fileName - 1);

@@ -3,23 +3,6 @@
 #include <cmath>
 #include <cstdint>
 
-int16_t TruncPixels(double value, bool& tooLarge) {
-  if (std::isnan(value)) {
-    tooLarge = true;
-    return 0;
-  }
-  double t = std::trunc(value);
-  if (t > 32767.0) {
-    tooLarge = true;
-    return 32767;
-  }
-  if (t < -32768.0) {
-    tooLarge = true;
-    return -32768;
-  }
-  return static_cast<int16_t>(t);
-}
-
 namespace {
 
 // A 32-bit figure held in the 16-bit range.
@@ -49,9 +32,9 @@ LayoutGeometry ComputeGeometry(const PageSettings& page, uint16_t xSaveRes, floa
 
   g.pageSizing = true;
   const double res = xSaveRes;
-  g.leftMargin = TruncPixels(res * page.leftmargin, g.tooLarge);
-  g.rightMargin = TruncPixels(res * page.rightmargin, g.tooLarge);
-  g.pageWidth = TruncPixels(res * page.pagewidth, g.tooLarge);
+  g.leftMargin = PagePixels(xSaveRes, page.leftmargin, g.tooLarge);
+  g.rightMargin = PagePixels(xSaveRes, page.rightmargin, g.tooLarge);
+  g.pageWidth = PagePixels(xSaveRes, page.pagewidth, g.tooLarge);
   g.textAreaWidth = Held(int32_t{g.pageWidth} - g.leftMargin - g.rightMargin, g.tooLarge);
   g.realPageWidth = Real(res * page.pagewidth);
   g.realTextAreaWidth =
@@ -60,6 +43,11 @@ LayoutGeometry ComputeGeometry(const PageSettings& page, uint16_t xSaveRes, floa
   // A fitting scale only when there is text and room between the margins:
   // with margins as wide as the page nothing could fit, and the text is
   // rated at its own size instead.
+  // Wrapped lines keep the font's own size: no scale is wanted either way.
+  if (page.sizeReduce == WrapLines) {
+    if (g.textAreaWidth > 0) g.wrapWidth = g.textAreaWidth;
+    return g;
+  }
   if (saveTextWidth > 0.0f && g.textAreaWidth > 0) {
     bool ignored = false;
     const int16_t width = TruncPixels(saveTextWidth, ignored);  // held, compared as 16-bit
@@ -147,7 +135,22 @@ LayoutDecision DecideLayout(const LayoutInputs& in) {
     d.quality = quality;
   };
 
-  if (!byArea) {
+  if (g.wrapWidth > 0) {
+    // Wrapped at the margin, at the font's own size: never scaled nor
+    // stretched, narrower lines padded. The error is the font's, of the
+    // widest line before wrapping against its exact width.
+    const double exact = in.saveTextWidth;
+    const int16_t unwrapped = in.unwrappedWidth;
+    if (exact > 0.0)
+      d.fontError = static_cast<float>(std::fabs(exact - unwrapped) / exact);
+    else
+      d.fontError = unwrapped == 0 ? 0.0f : 1.0f;
+    d.fontScale = 1.0f;
+    d.wrapWidth = g.wrapWidth;
+    natural();
+    // Only a single character wider than the margins is cut.
+    rate(MSG_WRAPPEDLINES, measured <= g.textAreaWidth ? Rating::Green : Rating::Yellow, Rating::Green);
+  } else if (!byArea) {
     if (above) {
       d.fontScale = exactScale;
       if (compromize && canStretch) {

@@ -11,13 +11,11 @@
 
 #include "state/app_state.h"
 #include "state/ids.h"
+#include "state/page_pixels.h"  // TruncPixels, PagePixels
 
 // The colours of the two indicators, as rating levels.
 enum class Rating : int16_t { Off, Yellow, DarkGreen, Green };
 
-// Truncates toward zero into a 16-bit pixel figure; a value past the 16-bit
-// range (or not a number) is held at the nearest limit and sets tooLarge.
-int16_t TruncPixels(double value, bool& tooLarge);
 
 // The page settings the layout reads.
 struct PageSettings {
@@ -37,6 +35,9 @@ struct LayoutGeometry {
   bool pageSizing = false;
   int16_t pageWidth = 0, leftMargin = 0, rightMargin = 0, textAreaWidth = 0;
   float fontScale = 1.0f;  // the wanted scale
+  // With "Wrap lines" and room between the margins: the width the lines are
+  // wrapped at (the text then keeps the font's own size); 0 otherwise.
+  int16_t wrapWidth = 0;
   bool tooLarge = false;
   // The page width and the width between the margins without the 16-bit limit.
   double realPageWidth = 0.0, realTextAreaWidth = 0.0;
@@ -65,6 +66,9 @@ struct LayoutInputs {
   bool tooLarge = false;  // the render font or the measurement did not fit 16 bits
   // The measured size without the 16-bit limit; 0 means "as measured".
   double realMeasuredWidth = 0.0, realMeasuredHeight = 0.0;
+  // With geometry.wrapWidth: the widest line before wrapping (the measured
+  // figures above are those of the wrapped lines), for the font's error.
+  int16_t unwrappedWidth = 0;
 };
 
 struct LayoutDecision {
@@ -76,6 +80,7 @@ struct LayoutDecision {
   int16_t stretchText = 0, scaleNotApplied = 0, textClipped = 0;
   int16_t ratingMessage = 48;
   Rating size = Rating::Off, quality = Rating::Off;
+  int16_t wrapWidth = 0;  // the lines are drawn wrapped at this width (0: not wrapped)
   bool tooLarge = false;
   // The figures without the 16-bit limit (equal to the held ones when
   // nothing is held).

@@ -2,15 +2,20 @@
 // of the program's own dialogs.
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 
 #include "state/catalogue.h"
 #include "state/ids.h"
+#include "state/page_pixels.h"
 #include "layout/set_dlg_item_float.h"
 #include "layout/size_windows.h"
 
 namespace {
 
 constexpr int kFieldSize = 20;  // 19 characters and the terminator
+
+double LeadingNumberOf(const char* text);
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -24,7 +29,34 @@ void SetFloat(HWND dialog, int16_t id, const char* format, double value) {
 // are live only with page sizing on.
 void EnablePageControls(HWND dialog) {
   BOOL on = app.SizeIgnore != SIZE_IGNORE;
-  for (int16_t id = IDC_PAGEWIDTH; id <= Truncate; ++id) EnableWindow(GetDlgItem(dialog, id), on);
+  for (int16_t id = IDC_PAGEWIDTH; id <= WrapLines; ++id) EnableWindow(GetDlgItem(dialog, id), on);
+}
+
+// The three page fields, with the text each was opened with and the exact
+// value behind it: a field whose text is not edited keeps its value, so
+// opening the dialog and pressing Ok never moves the page by a pixel.
+struct PageField {
+  int16_t id;
+  float AppState::*member;
+  float fallback;
+  uint16_t pixelBit;  // in pagePixelFields
+};
+constexpr PageField kPageFields[] = {
+    {IDC_PAGEWIDTH, &AppState::Pagewidth, kDefaultPagewidth, kPixelPageWidth},
+    {IDC_LEFTMARGIN, &AppState::Leftmargin, kDefaultMargin, kPixelLeftMargin},
+    {IDC_RIGHTMARGIN, &AppState::Rightmargin, kDefaultMargin, kPixelRightMargin},
+};
+constexpr int kPageFieldCount = 3;
+// The dialog is modal and there is one at a time.
+char openedText[kPageFieldCount][kFieldSize];
+
+// A page length as the dialog shows it: "Npx" for a figure given in pixels
+// while it still is that pixel count's stored inches (a later change of the
+// save resolution keeps the inches, which then show as inches); nothing
+// (inches in "%.2f") otherwise.
+std::optional<uint16_t> ShownPixels(const PageField& field) {
+  if (!(app.pagePixelFields & field.pixelBit)) return std::nullopt;
+  return PixelsOfStoredInches(app.*field.member, app.xSaveRes);
 }
 
 double LeadingNumberOf(const char* text);
@@ -51,9 +83,17 @@ bool IsEmptyField(HWND dialog, int16_t id) {
 }
 
 void OnInitDialog(HWND dialog) {
-  SetFloat(dialog, IDC_PAGEWIDTH, "%.2f", app.Pagewidth);
-  SetFloat(dialog, IDC_LEFTMARGIN, "%.2f", app.Leftmargin);
-  SetFloat(dialog, IDC_RIGHTMARGIN, "%.2f", app.Rightmargin);
+  for (int i = 0; i < kPageFieldCount; ++i) {
+    const PageField& field = kPageFields[i];
+    if (std::optional<uint16_t> pixels = ShownPixels(field)) {
+      char shown[kFieldSize];
+      std::snprintf(shown, sizeof shown, "%upx", unsigned{*pixels});
+      SetDlgItemText(dialog, field.id, shown);
+    } else {
+      SetFloat(dialog, field.id, "%.2f", app.*field.member);
+    }
+    GetDlgItemText(dialog, field.id, openedText[i], kFieldSize);
+  }
   CheckDlgButton(dialog, IDC_COMPROMISE, app.CompromizeQuality ? 1 : 0);
   SetFloat(dialog, IDC_LIMITPERCENT, "%.2f", static_cast<double>(app.MaxFontExtentError) * 100.0);
   SetFloat(dialog, IDC_BETWEENMARGINS, "%.2f",
@@ -63,7 +103,7 @@ void OnInitDialog(HWND dialog) {
            static_cast<double>(app.sourceText.widestLine) / app.xLogicalRes);
   CheckDlgButton(dialog, SIZE_IGNORE, app.SizeIgnore == SIZE_IGNORE ? 1 : 0);
   CheckRadioButton(dialog, ScaleUp, PadBlanks, app.SizeEnlarge);
-  CheckRadioButton(dialog, ScaleDown, Truncate, app.SizeReduce);
+  CheckRadioButton(dialog, ScaleDown, WrapLines, app.SizeReduce);
   EnablePageControls(dialog);
 }
 
@@ -75,10 +115,31 @@ int16_t FieldWithoutRoom(float page, float left, float right) {
   return 0;
 }
 
+// Page field i as typed: its old value when its text is the one it opened
+// with, the stored inches of a pixel count ("576px"), or inches. `pixelBits`
+// gains the field's bit when the value stands for pixels.
+float PageFieldValue(HWND dialog, int i, uint16_t& pixelBits) {
+  const PageField& field = kPageFields[i];
+  char text[kFieldSize];
+  GetDlgItemText(dialog, field.id, text, kFieldSize);
+  if (std::strcmp(text, openedText[i]) == 0 && text[0]) {
+    pixelBits |= app.pagePixelFields & field.pixelBit;
+    return app.*field.member;
+  }
+  if (std::optional<uint16_t> pixels = ParsePixelLength(text)) {
+    if (std::optional<float> inches = InchesOfPixels(*pixels, app.xSaveRes)) {
+      pixelBits |= field.pixelBit;
+      return *inches;
+    }
+  }
+  return FieldOr(dialog, field.id, field.fallback);
+}
+
 void OnOk(HWND dialog) {
-  const float page = FieldOr(dialog, IDC_PAGEWIDTH, kDefaultPagewidth);
-  const float left = FieldOr(dialog, IDC_LEFTMARGIN, kDefaultMargin);
-  const float right = FieldOr(dialog, IDC_RIGHTMARGIN, kDefaultMargin);
+  uint16_t pixelBits = 0;
+  const float page = PageFieldValue(dialog, 0, pixelBits);
+  const float left = PageFieldValue(dialog, 1, pixelBits);
+  const float right = PageFieldValue(dialog, 2, pixelBits);
   // With page sizing on, a page without room for the text is refused and
   // the dialog stays open on the field to mend (with it off the fields are
   // greyed and play no part).
@@ -95,6 +156,7 @@ void OnOk(HWND dialog) {
   app.Pagewidth = page;
   app.Leftmargin = left;
   app.Rightmargin = right;
+  app.pagePixelFields = pixelBits;
   EndDialog(dialog, IDOK);
 }
 
@@ -112,8 +174,9 @@ void OnCommand(HWND dialog, WORD id) {
       break;
     case ScaleDown:
     case Truncate:
+    case WrapLines:
       app.SizeReduce = static_cast<int16_t>(id);
-      CheckRadioButton(dialog, ScaleDown, Truncate, app.SizeReduce);
+      CheckRadioButton(dialog, ScaleDown, WrapLines, app.SizeReduce);
       break;
     case IDC_COMPROMISE:
       app.CompromizeQuality = app.CompromizeQuality == 0 ? 1 : 0;

@@ -10,6 +10,7 @@
 #include "state/ids.h"
 #include "layout/image_checks.h"
 #include "layout/layout_decision.h"
+#include "layout/wrap_lines.h"
 #include "text/source_text.h"
 
 namespace {
@@ -103,15 +104,46 @@ void StageSaveResolution(const SourceText& source) {
 // The widest line of the list in 32 bits, with the font of dc.
 double WidestLine(HDC dc, const SourceText& source) {
   LONG widest = 0;
-  char line[256];
+  // A line holds up to 255 characters of up to four UTF-8 bytes each.
+  std::vector<char> buffer(kLineBuffer);
+  char* line = buffer.data();
   for (uint16_t i = 0; i < source.lineCount; ++i) {
     line[0] = 0;
+    LRESULT length = SendMessage(source.listBox, LB_GETTEXTLEN, i, 0);
+    if (length < 0 || length >= kLineBuffer) continue;
     if (SendMessage(source.listBox, LB_GETTEXT, i, static_cast<LPARAM>(reinterpret_cast<intptr_t>(line))) < 0) continue;
-    line[255] = 0;
     SIZE extent;
     if (GetTextExtentPoint32(dc, line, lstrlen(line), &extent) && extent.cx > widest) widest = extent.cx;
   }
   return widest;
+}
+
+// The lines as wrapped at `width` with the font of dc: the widest piece of
+// any line (selected or not, as for the unwrapped width) and how many
+// pieces the selected lines make.
+struct WrappedText {
+  LONG widest = 0;
+  int32_t selectedPieces = 0;
+};
+WrappedText MeasureWrapped(HDC dc, const SourceText& source, int width) {
+  WrappedText w;
+  std::vector<char> line(kLineBuffer);
+  for (uint16_t i = 0; i < source.lineCount; ++i) {
+    LRESULT length = SendMessage(source.listBox, LB_GETTEXTLEN, i, 0);
+    if (length < 0) continue;
+    if (static_cast<size_t>(length) + 1 > line.size()) line.resize(static_cast<size_t>(length) + 1);
+    line[0] = 0;
+    if (SendMessage(source.listBox, LB_GETTEXT, i, static_cast<LPARAM>(reinterpret_cast<intptr_t>(line.data()))) < 0)
+      continue;
+    const int bytes = lstrlen(line.data());
+    const std::vector<LinePiece> pieces = WrapLine(dc, line.data(), bytes, width);
+    for (const LinePiece& piece : pieces) {
+      LONG pieceWidth = LOWORD(GetTextExtent(dc, line.data() + piece.start, static_cast<int16_t>(piece.length)));
+      if (piece.length > 0 && pieceWidth > w.widest) w.widest = pieceWidth;
+    }
+    if (SendMessage(source.listBox, LB_GETSEL, i, 0) > 0) w.selectedPieces += static_cast<int32_t>(pieces.size());
+  }
+  return w;
 }
 
 void ApplyDecision(const LayoutDecision& d, LayoutResult& layout) {
@@ -127,6 +159,7 @@ void ApplyDecision(const LayoutDecision& d, LayoutResult& layout) {
   app.scaleNotApplied = d.scaleNotApplied;
   app.textClipped = d.textClipped;
   app.ratingMessage = d.ratingMessage;
+  app.wrapWidth = d.wrapWidth;
   app.sizeColor = ColorOf(d.size);
   app.qualityColor = ColorOf(d.quality);
   app.layoutTooLarge = d.tooLarge ? 1 : 0;
@@ -191,6 +224,21 @@ void StagePageSetup(HWND mainWindow, const SourceText& source, LayoutResult& lay
     double realWidth = LOWORD(extent) > 32767 ? WidestLine(dc, source) : LOWORD(extent);
     in.realMeasuredWidth = size.tooLarge ? realWidth * (size.realWidth / size.width) : realWidth;
     in.realMeasuredHeight = size.tooLarge ? height * (size.realHeight / size.height) : height;
+    app.wrappedLineCount = source.selectedCount;
+    if (in.geometry.wrapWidth > 0) {
+      // Wrapped lines: the font at its own size, so nothing is held or
+      // scaled; the figures are those of the wrapped lines.
+      in.unwrappedWidth = in.measuredWidth;
+      WrappedText wrapped = MeasureWrapped(dc, source, in.geometry.wrapWidth);
+      const int32_t wrappedHeight = (int32_t{tm.tmHeight} + tm.tmExternalLeading) * wrapped.selectedPieces;
+      tooLarge = tooLarge || wrappedHeight > 32767;
+      in.measuredWidth = TruncPixels(wrapped.widest, tooLarge);
+      in.measuredHeight = TruncPixels(wrappedHeight, tooLarge);
+      in.tooLarge = tooLarge;
+      in.realMeasuredWidth = wrapped.widest;
+      in.realMeasuredHeight = wrappedHeight;
+      app.wrappedLineCount = wrapped.selectedPieces;
+    }
     SelectObject(dc, listFont);
     if (previous) SelectObject(dc, previous);
     if (scaled) DeleteObject(scaled);
@@ -201,6 +249,7 @@ void StagePageSetup(HWND mainWindow, const SourceText& source, LayoutResult& lay
     ReleaseDC(source.listBox, listDc);
   } else {
     app.measuredWidth = app.measuredHeight = 0;
+    app.wrappedLineCount = 0;
   }
 
   ApplyDecision(DecideLayout(in), layout);

@@ -9,7 +9,9 @@
 
 #include "output/bmp_format.h"
 #include "output/pcx_format.h"
+#include "output/netpbm_format.h"
 #include "output/png_format.h"
+#include "output/tiff_format.h"
 #include "state/ids.h"
 
 namespace {
@@ -34,6 +36,15 @@ constexpr ImageFormat kFormats[] = {
     {OUTPUT_PNG, "PNG Files (*.png)", {"png"}, kAllImageDepths, false,
      false, OUTPUT_PNG, 0,
      PackPngImage, WritePngFile, SavePngFile, nullptr},
+    {OUTPUT_TIFF, "TIFF Files (*.tif)", {"tif", "tiff"}, kAllImageDepths, false,
+     false, OUTPUT_TIFF, 0,
+     PackTiffImage, WriteTiffFile, SaveTiffFile, nullptr},
+    {OUTPUT_PBM, "PBM Files (*.pbm)", {"pbm"}, DepthBit(1), false,
+     false, OUTPUT_PBM, 0,
+     PackPbmImage, WritePbmFile, SavePbmFile, nullptr},
+    {OUTPUT_PPM, "PPM Files (*.ppm)", {"ppm"}, kAllImageDepths, false,
+     false, OUTPUT_PPM, 0,
+     PackPpmImage, WritePpmFile, SavePpmFile, nullptr},
 };
 constexpr size_t kFormatCount = std::size(kFormats);
 
@@ -165,4 +176,9 @@ DWORD SaveImageFile(WORD fileType, HBITMAP bitmap, int16_t rows, COLORREF textCo
 WORD CopyTypeOf(WORD barAnswer) {
   const ImageFormat* format = FindImageFormat(barAnswer);
   return format ? format->copyType : barAnswer;
+}
+
+bool FormatHoldsDepth(WORD type, uint16_t depth) {
+  const ImageFormat* format = FindImageFormat(type);
+  return format && (format->depths & DepthBit(ImageDepth(depth))) != 0;
 }

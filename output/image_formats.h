@@ -42,6 +42,9 @@ struct ImageFormat {
 std::span<const ImageFormat> ImageFormats();
 // The row of a file type, or null.
 const ImageFormat* FindImageFormat(WORD type);
+// Whether the format of a file type holds images of a depth (as the images
+// are built: ImageDepth); false for a type outside the table.
+bool FormatHoldsDepth(WORD type, uint16_t depth);
 
 // The save dialog's filter list (pairs of 0-terminated strings, then an empty
 // one: each row's filter text and its patterns, "*.tif;*.tiff" for a format

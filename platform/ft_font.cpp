@@ -15,21 +15,38 @@
 //    advances; a glyph's bitmap and advance are made together the first
 //    time either is needed. Realised fonts are shared between equal
 //    LOGFONTs, and every size of one match shares one opened font file.
-//  - fontconfig is set up once a process, on the first font opened; never
-//    when every font is made from one file given (UseFontFile).
-//  - Text is UTF-8 (a stray byte stands for its Windows-1252 character):
-//    every character the face has is drawn with the face's own glyph;
-//    control characters, and characters the face has no glyph for, are
-//    drawn as the font's default glyph (glyph 0).
+//  - fontconfig is set up once a process, on the first font opened; when
+//    every font is made from one file given (UseFontFile), only when a
+//    character that file lacks is looked for in the installed fonts.
+//  - Text is UTF-8 (a stray byte stands for its Windows-1252 character).
+//    A line whose characters the face has and none of which needs shaping
+//    is drawn one glyph a character, the face's own glyph, at whole-pixel
+//    advances; control characters are drawn as the font's default glyph
+//    (glyph 0).
+//  - Any other line is shaped with HarfBuzz (on FreeType, hinted advances)
+//    run by run of one font, one script and one direction, in the visual
+//    order of the bidirectional algorithm (FriBidi, one paragraph a line):
+//    marks on their base, Arabic joining, Indic reordering, required
+//    ligatures; kerning and standard ligatures stay off.
+//  - A character the face lacks is drawn from the first installed font in
+//    fontconfig's order for the face's family, weight and slant that has
+//    it, at the face's pixel size and clipped to the face's cell (looked up
+//    once per character and face). A colour bitmap font (emoji) is drawn
+//    from its nearest strike scaled to the size, two-tone: text colour
+//    where alpha x (1 - luminance) is a half or more. The default glyph
+//    only for a character no installed font has.
 // Does not support: escapement and orientation, underline and strike-out,
 // synthetic bold or slant when the matched family lacks the style, bitmap
-// (non-scalable) fonts, glyphs of another font for characters the face
-// lacks, combining or shaping (one glyph per character).
+// (non-scalable) fonts as the chosen face, vertical text, a language of the
+// text for localised glyph forms (none is set).
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
 #include FT_SIZES_H
 #include <fontconfig/fontconfig.h>
+#include <hb-ft.h>
+#include <hb-ot.h>
+#include <hb.h>
 
 #include <algorithm>
 #include <array>
@@ -46,6 +63,7 @@
 #include "platform/platform.h"
 #include "platform/hook_points.h"
 #include "platform/text_codec.h"
+#include "platform/text_runs.h"
 
 namespace platform {
 namespace {
@@ -242,10 +260,212 @@ std::shared_ptr<FontFile> FileFor(const FontRequest& request) {
   return opened;
 }
 
+// The installed fonts a face borrows glyphs from, in fontconfig's order for
+// the face's family, weight and slant, each with the characters it has.
+struct Candidate {
+  MatchedFile file;
+  FcCharSet* charset = nullptr;  // owned
+  bool color = false;
+};
+struct FallbackList {
+  std::vector<Candidate> fonts;
+  FallbackList() = default;
+  FallbackList(const FallbackList&) = delete;
+  FallbackList& operator=(const FallbackList&) = delete;
+  ~FallbackList() {
+    for (Candidate& c : fonts)
+      if (c.charset) FcCharSetDestroy(c.charset);
+  }
+};
+
+// Sorted once a process for each family, weight and slant.
+std::shared_ptr<FallbackList> FallbacksFor(const std::string& family, const FontRequest& r,
+                                           const std::string& ownPath) {
+  static std::map<RequestKey, std::shared_ptr<FallbackList>> lists;
+  RequestKey key{Lower(family), false, r.fcWeight, r.italic};
+  if (auto it = lists.find(key); it != lists.end()) return it->second;
+  auto list = std::make_shared<FallbackList>();
+  if (FcPattern* pattern = FcPatternCreate()) {
+    if (!family.empty())
+      FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    FcPatternAddInteger(pattern, FC_WEIGHT, r.fcWeight);
+    FcPatternAddInteger(pattern, FC_SLANT, r.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    if (FcFontSet* set = FcFontSort(nullptr, pattern, FcTrue, nullptr, &result)) {
+      for (int i = 0; i < set->nfont; ++i) {
+        FcPattern* font = set->fonts[i];
+        FcChar8* file = nullptr;
+        FcCharSet* charset = nullptr;
+        if (FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch || !file) continue;
+        if (FcPatternGetCharSet(font, FC_CHARSET, 0, &charset) != FcResultMatch || !charset) continue;
+        Candidate c;
+        c.file.path = reinterpret_cast<const char*>(file);
+        if (c.file.path == ownPath) continue;  // the face itself
+        int index = 0;
+        if (FcPatternGetInteger(font, FC_INDEX, 0, &index) == FcResultMatch) c.file.index = index;
+        FcChar8* text = nullptr;
+        if (FcPatternGetString(font, FC_FAMILY, 0, &text) == FcResultMatch && text)
+          c.file.family = reinterpret_cast<const char*>(text);
+        if (FcPatternGetString(font, FC_STYLE, 0, &text) == FcResultMatch && text)
+          c.file.style = reinterpret_cast<const char*>(text);
+        FcBool color = FcFalse;
+        c.color = FcPatternGetBool(font, FC_COLOR, 0, &color) == FcResultMatch && color;
+        c.charset = FcCharSetCopy(charset);
+        list->fonts.push_back(std::move(c));
+      }
+      FcFontSetDestroy(set);
+    }
+    FcPatternDestroy(pattern);
+  }
+  lists.emplace(std::move(key), list);
+  return list;
+}
+
+// Opens a font to borrow glyphs from: a scalable one, or a colour font of
+// fixed bitmap sizes.
+std::shared_ptr<FontFile> OpenBorrowed(const MatchedFile& file) {
+  static std::map<std::pair<std::string, int>, std::shared_ptr<FontFile>> open;
+  const std::pair<std::string, int> key{file.path, file.index};
+  if (auto it = open.find(key); it != open.end()) return it->second;
+  std::shared_ptr<FontFile> opened = OpenShared(file);
+  if (!opened) {
+    FT_Library lib = Library();
+    auto f = std::make_shared<FontFile>();
+    if (lib && FT_New_Face(lib, file.path.c_str(), file.index, &f->face) != 0) f->face = nullptr;
+    if (f->face && FT_HAS_COLOR(f->face) && FT_HAS_FIXED_SIZES(f->face) && f->face->num_fixed_sizes > 0) {
+      FT_Select_Charmap(f->face, FT_ENCODING_UNICODE);
+      f->family = file.family.empty() && f->face->family_name ? f->face->family_name : file.family;
+      f->style = file.style.empty() && f->face->style_name ? f->face->style_name : file.style;
+      f->path = file.path;
+      opened = f;
+    }
+  }
+  open.emplace(key, opened);
+  return opened;
+}
+
+// Makes a size the face's active one.
+void ActivateOn(FontFile& file, FT_Size size, const void* owner) {
+  if (file.activeOwner != owner) {
+    FT_Activate_Size(size);
+    file.activeOwner = owner;
+  }
+}
+
+constexpr FT_Int32 kLoadFlags = FT_LOAD_TARGET_MONO;
+constexpr char32_t kZeroWidthJoiner = 0x200D;
+
+// Copies the bitmap FreeType rendered into g: two-tone, its top measured
+// from a cell whose baseline is `ascent` pixels down.
+void CopyRendered(FT_GlyphSlot slot, int ascent, Glyph& g) {
+  const FT_Bitmap& bm = slot->bitmap;
+  if (bm.width == 0 || bm.rows == 0 || bm.width > 32767 || bm.rows > 32767) return;
+  g.width = static_cast<int16_t>(bm.width);
+  g.height = static_cast<int16_t>(bm.rows);
+  g.rowBytes = static_cast<int16_t>((bm.width + 7) / 8);
+  g.left = static_cast<int16_t>(slot->bitmap_left);
+  g.top = static_cast<int16_t>(ascent - slot->bitmap_top);
+  g.bits.assign(static_cast<size_t>(g.rowBytes) * g.height, 0);
+  for (unsigned row = 0; row < bm.rows; ++row) {
+    const unsigned char* src =
+        bm.pitch >= 0 ? bm.buffer + static_cast<size_t>(row) * bm.pitch
+                      : bm.buffer + static_cast<size_t>(bm.rows - 1 - row) * -bm.pitch;
+    uint8_t* dst = g.bits.data() + static_cast<size_t>(row) * g.rowBytes;
+    if (bm.pixel_mode == FT_PIXEL_MODE_MONO) {
+      std::memcpy(dst, src, g.rowBytes);
+    } else if (bm.pixel_mode == FT_PIXEL_MODE_GRAY) {
+      for (unsigned x = 0; x < bm.width; ++x)
+        if (src[x] >= 128) dst[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+    }
+  }
+  // Clear the padding bits past the width.
+  if (int extra = g.rowBytes * 8 - g.width; extra > 0)
+    for (int row = 0; row < g.height; ++row)
+      g.bits[static_cast<size_t>(row) * g.rowBytes + g.rowBytes - 1] &=
+          static_cast<uint8_t>(0xFF << extra);
+}
+
+// A colour bitmap (premultiplied BGRA) scaled by sx, sy into two tones: ink
+// where alpha x (1 - luminance) is a half or more.
+void CopyColour(FT_GlyphSlot slot, int ascent, double sx, double sy, Glyph& g) {
+  const FT_Bitmap& bm = slot->bitmap;
+  if (bm.pixel_mode != FT_PIXEL_MODE_BGRA || bm.width == 0 || bm.rows == 0) return;
+  const int width = std::max(1, static_cast<int>(std::lround(bm.width * sx)));
+  const int height = std::max(1, static_cast<int>(std::lround(bm.rows * sy)));
+  if (width > 32767 || height > 32767) return;
+  g.width = static_cast<int16_t>(width);
+  g.height = static_cast<int16_t>(height);
+  g.rowBytes = static_cast<int16_t>((width + 7) / 8);
+  g.left = static_cast<int16_t>(std::lround(slot->bitmap_left * sx));
+  g.top = static_cast<int16_t>(ascent - std::lround(slot->bitmap_top * sy));
+  g.bits.assign(static_cast<size_t>(g.rowBytes) * height, 0);
+  for (int y = 0; y < height; ++y) {
+    // Each target pixel averages the source pixels it covers.
+    const unsigned y0 = static_cast<unsigned>(y / sy), y1 = std::max(y0 + 1, static_cast<unsigned>((y + 1) / sy));
+    for (int x = 0; x < width; ++x) {
+      const unsigned x0 = static_cast<unsigned>(x / sx), x1 = std::max(x0 + 1, static_cast<unsigned>((x + 1) / sx));
+      double value = 0;
+      int n = 0;
+      for (unsigned v = y0; v < y1 && v < bm.rows; ++v) {
+        const unsigned char* row = bm.buffer + static_cast<long>(v) * bm.pitch;
+        for (unsigned u = x0; u < x1 && u < bm.width; ++u, ++n) {
+          const unsigned char* p = row + 4 * u;  // B G R A, premultiplied
+          const double alpha = p[3] / 255.0;
+          const double light = (0.114 * p[0] + 0.587 * p[1] + 0.299 * p[2]) / 255.0;  // alpha x luminance
+          value += alpha - light;
+        }
+      }
+      if (n > 0 && value / n >= 0.5) g.bits[static_cast<size_t>(y) * g.rowBytes + x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+    }
+  }
+}
+
+// Cuts a glyph's rows to the cell [0, height): a borrowed glyph taller than
+// the face's line is clipped to it.
+void ClipToCell(Glyph& g, int height) {
+  if (g.height <= 0) return;
+  int first = std::max(0, -static_cast<int>(g.top));
+  int last = std::min<int>(g.height, height - g.top);
+  if (first == 0 && last == g.height) return;
+  if (last <= first) {
+    g.width = g.height = g.rowBytes = 0;
+    g.bits.clear();
+    return;
+  }
+  g.bits.erase(g.bits.begin() + static_cast<long>(last) * g.rowBytes, g.bits.end());
+  g.bits.erase(g.bits.begin(), g.bits.begin() + static_cast<long>(first) * g.rowBytes);
+  g.top = static_cast<int16_t>(g.top + first);
+  g.height = static_cast<int16_t>(last - first);
+}
+
+// A font a face borrows glyphs from, at the face's size.
+struct Borrowed {
+  std::shared_ptr<FontFile> file;
+  FT_Size size = nullptr;
+  hb_font_t* hb = nullptr;
+  bool color = false;
+  double sx = 1, sy = 1;  // a colour strike's scale to the face's size
+  std::unordered_map<uint32_t, Glyph> glyphs;  // by glyph index
+  Borrowed() = default;
+  Borrowed(const Borrowed&) = delete;
+  Borrowed& operator=(const Borrowed&) = delete;
+  ~Borrowed() {
+    if (hb) hb_font_destroy(hb);
+    if (size) FT_Done_Size(size);
+    if (file && file->activeOwner == this) file->activeOwner = nullptr;
+  }
+  void Activate() { ActivateOn(*file, size, this); }
+};
+
 // The realised font.
 class FtFontFace final : public FontFace {
  public:
+  FtFontFace() { has_.fill(-1); }
   ~FtFontFace() override {
+    borrowed_.clear();
+    if (hb_) hb_font_destroy(hb_);
     if (size_) FT_Done_Size(size_);
     if (file_ && file_->activeOwner == this) file_->activeOwner = nullptr;
   }
@@ -265,6 +485,11 @@ class FtFontFace final : public FontFace {
   const std::string& Style() const override { return file_->style; }
   const std::string& File() const override { return file_->path; }
   int16_t Advance(char32_t c) const { return CharGlyph(c).advance; }
+  ShapedLine Shape(const char* text, int count) const override { return ShapeRecorded(text, count, nullptr); }
+  ShapedLine ShapeRecorded(const char* text, int count, std::vector<ShapedRunRecord>* record) const;
+  int32_t Width(const char* text, int count) const override;
+  // Adds the fonts that draw a text's characters and those no font has.
+  void Use(const char* text, int count, TextFontUse& use) const;
 
   static std::shared_ptr<FtFontFace> Open(const LOGFONT& font);
 
@@ -279,6 +504,21 @@ class FtFontFace final : public FontFace {
   void Size(const LOGFONT& font);
   void SetPixels(int x, int y);
   FT_UInt IndexOf(char32_t c) const { return IsControlChar(c) ? 0 : FT_Get_Char_Index(face_, c); }
+  // Whether the face has a glyph of its own for c (cached).
+  bool Has(char32_t c) const;
+  // Whether a line can be drawn one glyph a character: the face has every
+  // character (controls draw its default glyph) and none needs shaping.
+  bool Simple(const char32_t* chars, size_t n) const;
+  // The source of each character: 0 the face, k + 1 the k-th fallback
+  // candidate; missing[i] when no installed font has chars[i].
+  std::vector<int> Sources(const std::u32string& chars, std::vector<bool>* missing) const;
+  int BorrowFor(char32_t c) const;  // the candidate drawing c, -1 none
+  bool SourceHas(int source, char32_t c) const;
+  Borrowed* BorrowedAt(int candidate) const;
+  hb_font_t* HbFontOf(int source) const;
+  const Glyph& GlyphAt(int source, uint32_t index) const;
+  void ShapeRun(const std::u32string& chars, size_t start, size_t length, int source, uint32_t script,
+                bool rtl, int64_t& pen, ShapedLine& line, std::vector<ShapedRunRecord>* record) const;
   int16_t LoadAdvance(FT_UInt index) const;
   void Render(char32_t c, Glyph& g) const;
   void FillMetrics(const LOGFONT& font, int cellHeight);
@@ -290,6 +530,20 @@ class FtFontFace final : public FontFace {
   };
   Cached& Other(char32_t c) const { return others_.try_emplace(c).first->second; }
 
+  struct Known {
+    bool has = false;
+    bool shaped = false;  // needs shaping
+  };
+  mutable std::unordered_map<char32_t, Known> known_;  // characters above U+00FF
+  mutable std::array<int8_t, 256> has_;                // U+0000..U+00FF: -1 not looked up yet
+  // Shaping and borrowing, set up on the first line that needs them.
+  FontRequest request_;
+  mutable hb_font_t* hb_ = nullptr;
+  mutable std::unordered_map<uint32_t, Glyph> byIndex_;  // the face's glyphs by index
+  mutable std::shared_ptr<FallbackList> fallbacks_;
+  mutable std::vector<std::unique_ptr<Borrowed>> borrowed_;  // by candidate, made on first use
+  mutable std::unordered_map<char32_t, int> borrowFor_;      // character -> candidate (-1 none)
+
   std::shared_ptr<FontFile> file_;
   FT_Face face_ = nullptr;  // file_'s face
   FT_Size size_ = nullptr;  // this font's size on it
@@ -300,8 +554,6 @@ class FtFontFace final : public FontFace {
   mutable std::array<bool, 256> rendered_{};
   mutable std::unordered_map<char32_t, Cached> others_;  // node-based: references stay valid
 };
-
-constexpr FT_Int32 kLoadFlags = FT_LOAD_TARGET_MONO;
 
 // The whole-pixel advance of the glyph FreeType last loaded.
 int16_t SlotAdvance(FT_GlyphSlot slot) {
@@ -481,33 +733,318 @@ void FtFontFace::Render(char32_t c, Glyph& g) const {
   g.advance = SlotAdvance(slot);
   if (slot->format != FT_GLYPH_FORMAT_BITMAP && FT_Render_Glyph(slot, FT_RENDER_MODE_MONO) != 0)
     return;
-  const FT_Bitmap& bm = slot->bitmap;
-  if (bm.width == 0 || bm.rows == 0 || bm.width > 32767 || bm.rows > 32767) return;
-  g.width = static_cast<int16_t>(bm.width);
-  g.height = static_cast<int16_t>(bm.rows);
-  g.rowBytes = static_cast<int16_t>((bm.width + 7) / 8);
-  g.left = static_cast<int16_t>(slot->bitmap_left);
-  g.top = static_cast<int16_t>(metrics_.tmAscent - slot->bitmap_top);
-  g.bits.assign(static_cast<size_t>(g.rowBytes) * g.height, 0);
-  for (unsigned row = 0; row < bm.rows; ++row) {
-    const unsigned char* src =
-        bm.pitch >= 0 ? bm.buffer + static_cast<size_t>(row) * bm.pitch
-                      : bm.buffer + static_cast<size_t>(bm.rows - 1 - row) * -bm.pitch;
-    uint8_t* dst = g.bits.data() + static_cast<size_t>(row) * g.rowBytes;
-    if (bm.pixel_mode == FT_PIXEL_MODE_MONO) {
-      std::memcpy(dst, src, g.rowBytes);
-    } else if (bm.pixel_mode == FT_PIXEL_MODE_GRAY) {
-      for (unsigned x = 0; x < bm.width; ++x)
-        if (src[x] >= 128) dst[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
-    }
-  }
-  // Clear the padding bits past the width.
-  if (int extra = g.rowBytes * 8 - g.width; extra > 0)
-    for (int row = 0; row < g.height; ++row)
-      g.bits[static_cast<size_t>(row) * g.rowBytes + g.rowBytes - 1] &=
-          static_cast<uint8_t>(0xFF << extra);
+  CopyRendered(slot, metrics_.tmAscent, g);
 }
 
+bool FtFontFace::Has(char32_t c) const {
+  if (c < 0x100) {
+    if (has_[c] < 0) has_[c] = FT_Get_Char_Index(face_, c) != 0 ? 1 : 0;
+    return has_[c] == 1;
+  }
+  auto [it, fresh] = known_.try_emplace(c);
+  if (fresh) {
+    it->second.has = FT_Get_Char_Index(face_, c) != 0;
+    it->second.shaped = NeedsShaping(c);
+  }
+  return it->second.has;
+}
+
+bool FtFontFace::Simple(const char32_t* chars, size_t n) const {
+  for (size_t i = 0; i < n; ++i) {
+    const char32_t c = chars[i];
+    if (IsControlChar(c)) continue;
+    if (!Has(c)) return false;
+    if (c >= 0x100 && known_.find(c)->second.shaped) return false;
+  }
+  return true;
+}
+
+int FtFontFace::BorrowFor(char32_t c) const {
+  if (auto it = borrowFor_.find(c); it != borrowFor_.end()) return it->second;
+  if (!fallbacks_) fallbacks_ = FallbacksFor(file_->family, request_, file_->path);
+  int found = -1;
+  for (size_t k = 0; k < fallbacks_->fonts.size() && found < 0; ++k) {
+    const Candidate& candidate = fallbacks_->fonts[k];
+    if (!FcCharSetHasChar(candidate.charset, c)) continue;
+    Borrowed* b = BorrowedAt(static_cast<int>(k));
+    if (b && FT_Get_Char_Index(b->file->face, c) != 0) found = static_cast<int>(k);
+  }
+  borrowFor_.emplace(c, found);
+  return found;
+}
+
+Borrowed* FtFontFace::BorrowedAt(int candidate) const {
+  if (borrowed_.size() < fallbacks_->fonts.size()) borrowed_.resize(fallbacks_->fonts.size());
+  std::unique_ptr<Borrowed>& slot = borrowed_[static_cast<size_t>(candidate)];
+  if (slot) return slot->file ? slot.get() : nullptr;
+  slot = std::make_unique<Borrowed>();
+  std::shared_ptr<FontFile> file = OpenBorrowed(fallbacks_->fonts[static_cast<size_t>(candidate)].file);
+  if (!file) return nullptr;
+  Borrowed& b = *slot;
+  if (FT_New_Size(file->face, &b.size) != 0) {
+    b.size = nullptr;
+    return nullptr;
+  }
+  b.file = file;
+  b.Activate();
+  const double xppem = face_->size->metrics.x_ppem, yppem = face_->size->metrics.y_ppem;
+  if (!FT_IS_SCALABLE(file->face)) {
+    // A colour font of fixed sizes: the strike nearest the face's size,
+    // scaled to it.
+    FT_Face f = file->face;
+    int best = 0;
+    for (int i = 1; i < f->num_fixed_sizes; ++i)
+      if (std::abs(f->available_sizes[i].y_ppem / 64.0 - yppem) <
+          std::abs(f->available_sizes[best].y_ppem / 64.0 - yppem))
+        best = i;
+    FT_Select_Size(f, best);
+    b.color = true;
+    b.sx = xppem / std::max(1.0, f->available_sizes[best].x_ppem / 64.0);
+    b.sy = yppem / std::max(1.0, f->available_sizes[best].y_ppem / 64.0);
+    hb_blob_t* blob = hb_blob_create_from_file(file->path.c_str());
+    hb_face_t* hface = hb_face_create(blob, static_cast<unsigned>(fallbacks_->fonts[static_cast<size_t>(candidate)].file.index));
+    b.hb = hb_font_create(hface);
+    hb_font_set_scale(b.hb, static_cast<int>(std::lround(xppem * 64)), static_cast<int>(std::lround(yppem * 64)));
+    hb_face_destroy(hface);
+    hb_blob_destroy(blob);
+  } else {
+    FT_Set_Pixel_Sizes(file->face, static_cast<FT_UInt>(xppem), static_cast<FT_UInt>(yppem));
+    b.hb = hb_ft_font_create_referenced(file->face);
+    hb_ft_font_set_load_flags(b.hb, kLoadFlags);
+  }
+  return &b;
+}
+
+bool FtFontFace::SourceHas(int source, char32_t c) const {
+  if (source == 0) return Has(c);
+  const Borrowed* b = BorrowedAt(source - 1);
+  return b && FT_Get_Char_Index(b->file->face, c) != 0;
+}
+
+hb_font_t* FtFontFace::HbFontOf(int source) const {
+  if (source > 0) {
+    Borrowed* b = BorrowedAt(source - 1);
+    if (b) {
+      b->Activate();
+      return b->hb;
+    }
+  }
+  Activate();
+  if (!hb_) {
+    hb_ = hb_ft_font_create_referenced(face_);
+    hb_ft_font_set_load_flags(hb_, kLoadFlags);
+  }
+  return hb_;
+}
+
+// Characters that are never drawn (joiners, direction marks, variation
+// selectors): not counted missing when no font has them.
+bool Invisible(char32_t c) {
+  return (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) || (c >= 0x2060 && c <= 0x206F) ||
+         (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xE0000 && c <= 0xE0FFF) || c == 0xFEFF || c == 0x034F ||
+         c == 0x061C;
+}
+
+std::vector<int> FtFontFace::Sources(const std::u32string& chars, std::vector<bool>* missing) const {
+  std::vector<int> source(chars.size(), 0);
+  if (missing) missing->assign(chars.size(), false);
+  for (size_t i = 0; i < chars.size(); ++i) {
+    const char32_t c = chars[i];
+    if (IsControlChar(c)) continue;
+    // A mark or joiner stays with its base's font when that font has it;
+    // a pictograph after a ZWJ with the one before the ZWJ.
+    if (i > 0 && ContinuesCluster(c) && SourceHas(source[i - 1], c)) {
+      source[i] = source[i - 1];
+      continue;
+    }
+    if (i > 1 && chars[i - 1] == kZeroWidthJoiner && SourceHas(source[i - 2], c)) {
+      source[i] = source[i - 2];
+      continue;
+    }
+    if (Has(c)) continue;
+    const int k = BorrowFor(c);
+    if (k >= 0) {
+      source[i] = k + 1;
+    } else if (i > 0 && (ContinuesCluster(c) || Invisible(c))) {
+      source[i] = source[i - 1];
+      if (missing && !Invisible(c)) (*missing)[i] = true;
+    } else if (missing && !Invisible(c)) {
+      (*missing)[i] = true;
+    }
+  }
+  return source;
+}
+
+const Glyph& FtFontFace::GlyphAt(int source, uint32_t index) const {
+  Borrowed* b = source > 0 ? BorrowedAt(source - 1) : nullptr;
+  auto& cache = b ? b->glyphs : byIndex_;
+  auto [it, fresh] = cache.try_emplace(index);
+  Glyph& g = it->second;
+  if (!fresh) return g;
+  if (!b) {
+    Activate();
+    if (FT_Load_Glyph(face_, index, kLoadFlags | FT_LOAD_RENDER) != 0) return g;
+    FT_GlyphSlot slot = face_->glyph;
+    g.advance = SlotAdvance(slot);
+    if (slot->format != FT_GLYPH_FORMAT_BITMAP && FT_Render_Glyph(slot, FT_RENDER_MODE_MONO) != 0) return g;
+    CopyRendered(slot, metrics_.tmAscent, g);
+    return g;
+  }
+  b->Activate();
+  FT_Face f = b->file->face;
+  if (b->color) {
+    if (FT_Load_Glyph(f, index, FT_LOAD_COLOR) != 0) return g;
+    g.advance = static_cast<int16_t>(std::lround((f->glyph->advance.x / 64.0) * b->sx));
+    CopyColour(f->glyph, metrics_.tmAscent, b->sx, b->sy, g);
+  } else {
+    if (FT_Load_Glyph(f, index, kLoadFlags | FT_LOAD_RENDER) != 0) return g;
+    FT_GlyphSlot slot = f->glyph;
+    g.advance = SlotAdvance(slot);
+    if (slot->format != FT_GLYPH_FORMAT_BITMAP && FT_Render_Glyph(slot, FT_RENDER_MODE_MONO) != 0) return g;
+    CopyRendered(slot, metrics_.tmAscent, g);
+  }
+  ClipToCell(g, metrics_.tmHeight);
+  return g;
+}
+
+// Whole pixels of a 26.6 position, rounded half up.
+int32_t Pixels(int64_t v) { return static_cast<int32_t>((v + 32) >> 6); }
+
+void FtFontFace::ShapeRun(const std::u32string& chars, size_t start, size_t length, int source, uint32_t script,
+                          bool rtl, int64_t& pen, ShapedLine& line,
+                          std::vector<ShapedRunRecord>* record) const {
+  hb_font_t* font = HbFontOf(source);
+  hb_buffer_t* buffer = hb_buffer_create();
+  hb_buffer_add_codepoints(buffer, reinterpret_cast<const uint32_t*>(chars.data()), static_cast<int>(chars.size()),
+                           static_cast<unsigned>(start), static_cast<int>(length));
+  hb_buffer_set_direction(buffer, rtl ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+  hb_buffer_set_script(buffer, static_cast<hb_script_t>(script));
+  hb_buffer_set_language(buffer, hb_language_from_string("und", -1));
+  // Optional spacing features stay off: a Latin line keeps its cells.
+  static const hb_feature_t features[] = {{HB_TAG('k', 'e', 'r', 'n'), 0, 0, ~0u},
+                                          {HB_TAG('l', 'i', 'g', 'a'), 0, 0, ~0u},
+                                          {HB_TAG('c', 'l', 'i', 'g'), 0, 0, ~0u}};
+  hb_shape(font, buffer, features, 3);
+  unsigned n = 0;
+  const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &n);
+  const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, &n);
+  if (record) {
+    ShapedRunRecord r;
+    const Borrowed* b = source > 0 ? BorrowedAt(source - 1) : nullptr;
+    r.file = b ? b->file->path : file_->path;
+    r.index = static_cast<int>((b ? b->file->face : face_)->face_index);
+    r.ppemX = face_->size->metrics.x_ppem;
+    r.ppemY = face_->size->metrics.y_ppem;
+    r.freetype = !(b && b->color);
+    r.start = start;
+    r.length = length;
+    r.rightToLeft = rtl;
+    r.script = hb_script_to_iso15924_tag(static_cast<hb_script_t>(script));
+    for (unsigned i = 0; i < n; ++i) {
+      r.glyphs.push_back(info[i].codepoint);
+      r.xAdvance.push_back(pos[i].x_advance);
+      r.xOffset.push_back(pos[i].x_offset);
+      r.yOffset.push_back(pos[i].y_offset);
+    }
+    record->push_back(std::move(r));
+  }
+  for (unsigned i = 0; i < n; ++i) {
+    // The glyph is looked up after shaping: HarfBuzz may have used the
+    // face's glyph slot (and a borrowed font's size) meanwhile.
+    PlacedGlyph placed;
+    placed.glyph = &GlyphAt(source, info[i].codepoint);
+    placed.x = Pixels(pen + pos[i].x_offset);
+    placed.dy = -Pixels(pos[i].y_offset);
+    pen += pos[i].x_advance;
+    line.glyphs.push_back(placed);
+  }
+  hb_buffer_destroy(buffer);
+}
+
+ShapedLine FtFontFace::ShapeRecorded(const char* text, int count, std::vector<ShapedRunRecord>* record) const {
+  ShapedLine line;
+  if (!text || count <= 0) return line;
+  const std::u32string chars = TextChars(text, static_cast<size_t>(count));
+  if (Simple(chars.data(), chars.size())) {
+    line.glyphs.reserve(chars.size());
+    for (char32_t c : chars) {
+      const Glyph& g = CharGlyph(c);
+      line.glyphs.push_back({&g, line.width, 0});
+      line.width += g.advance;
+    }
+    return line;
+  }
+  const std::vector<int> source = Sources(chars, nullptr);
+  const std::vector<uint32_t> scripts = ScriptsOf(chars);
+  const BidiLine bidi = BidiOf(chars);
+  line.rightToLeft = bidi.rightToLeft;
+  // Runs of one font, one script and one level, in the text's order.
+  struct Run {
+    size_t start, length;
+  };
+  std::vector<Run> runs;
+  std::vector<uint8_t> levels;
+  for (size_t i = 0; i < chars.size();) {
+    size_t j = i + 1;
+    while (j < chars.size() && source[j] == source[i] && scripts[j] == scripts[i] &&
+           bidi.levels[j] == bidi.levels[i])
+      ++j;
+    runs.push_back({i, j - i});
+    levels.push_back(bidi.levels[i]);
+    i = j;
+  }
+  int64_t pen = 0;
+  line.glyphs.reserve(chars.size());
+  for (size_t r : VisualOrder(levels))
+    ShapeRun(chars, runs[r].start, runs[r].length, source[runs[r].start], scripts[runs[r].start],
+             (levels[r] & 1) != 0, pen, line, record);
+  line.width = static_cast<int32_t>(std::clamp<int64_t>(Pixels(pen), 0, INT32_MAX));
+  return line;
+}
+
+int32_t FtFontFace::Width(const char* text, int count) const {
+  if (!text || count <= 0) return 0;
+  const size_t n = static_cast<size_t>(count);
+  int32_t width = 0;
+  bool simple = true;
+  for (size_t pos = 0; pos < n && simple;) {
+    const char32_t c = NextTextChar(text, n, pos);
+    if (!IsControlChar(c) && (!Has(c) || (c >= 0x100 && known_.find(c)->second.shaped))) simple = false;
+    width += Advance(c);
+  }
+  return simple ? width : Shape(text, count).width;
+}
+
+void FtFontFace::Use(const char* text, int count, TextFontUse& use) const {
+  if (!text || count <= 0) return;
+  const std::u32string chars = TextChars(text, static_cast<size_t>(count));
+  std::vector<bool> missing;
+  std::vector<int> source;
+  if (Simple(chars.data(), chars.size())) {
+    source.assign(chars.size(), 0);
+    missing.assign(chars.size(), false);
+  } else {
+    source = Sources(chars, &missing);
+  }
+  for (size_t i = 0; i < chars.size(); ++i) {
+    if (missing[i]) {
+      ++use.missingCount;
+      if (use.firstMissing.size() < 20 &&
+          std::find(use.firstMissing.begin(), use.firstMissing.end(), chars[i]) == use.firstMissing.end())
+        use.firstMissing.push_back(chars[i]);
+      continue;
+    }
+    const Borrowed* b = source[i] > 0 ? BorrowedAt(source[i] - 1) : nullptr;
+    const std::string& family = b ? b->file->family : file_->family;
+    const std::string& style = b ? b->file->style : file_->style;
+    const std::string& path = b ? b->file->path : file_->path;
+    auto it = std::find_if(use.fonts.begin(), use.fonts.end(), [&](const FontUse& f) {
+      return f.file == path && f.family == family && f.style == style;
+    });
+    if (it == use.fonts.end()) it = use.fonts.insert(use.fonts.end(), FontUse{family, style, path, 0});
+    ++it->chars;
+  }
+}
 // A face for when no font file can be opened at all: blank glyphs of the
 // size asked, so that measuring and drawing still work.
 class BlankFontFace final : public FontFace {
@@ -545,6 +1082,7 @@ std::shared_ptr<FtFontFace> FtFontFace::Open(const LOGFONT& font) {
   std::shared_ptr<FontFile> file = FileFor(RequestOf(font));
   if (!file) return nullptr;
   auto face = std::make_shared<FtFontFace>();
+  face->request_ = RequestOf(font);
   if (!face->Attach(std::move(file))) return nullptr;
   face->Size(font);
   return face;
@@ -584,16 +1122,26 @@ std::shared_ptr<FontFace> OpenFontFace(const LOGFONT& font) {
 
 const Glyph& FontFace::GlyphOf(uint8_t byte) const { return CharGlyph(Windows1252CharOf(byte)); }
 
-int32_t TextWidth(const FontFace& face, const char* text, int count) {
-  if (!text || count <= 0) return 0;
-  int32_t width = 0;
+ShapedLine FontFace::Shape(const char* text, int count) const {
+  ShapedLine line;
+  if (!text || count <= 0) return line;
   const size_t n = static_cast<size_t>(count);
-  if (auto* ft = dynamic_cast<const FtFontFace*>(&face)) {
-    for (size_t pos = 0; pos < n;) width += ft->Advance(NextTextChar(text, n, pos));
-  } else {
-    for (size_t pos = 0; pos < n;) width += face.CharGlyph(NextTextChar(text, n, pos)).advance;
+  for (size_t pos = 0; pos < n;) {
+    const Glyph& g = CharGlyph(NextTextChar(text, n, pos));
+    line.glyphs.push_back({&g, line.width, 0});
+    line.width += g.advance;
   }
-  return width;
+  return line;
+}
+
+int32_t FontFace::Width(const char* text, int count) const { return Shape(text, count).width; }
+
+int32_t TextWidth(const FontFace& face, const char* text, int count) { return face.Width(text, count); }
+
+std::vector<ShapedRunRecord> ShapedRunsOf(const FontFace& face, const char* text, int count) {
+  std::vector<ShapedRunRecord> runs;
+  if (auto* ft = dynamic_cast<const FtFontFace*>(&face)) ft->ShapeRecorded(text, count, &runs);
+  return runs;
 }
 
 }  // namespace platform
@@ -616,6 +1164,11 @@ bool UseFontFile(const char* path, int index) {
 MatchedFont MatchedFontOf(const LOGFONT& font) {
   std::shared_ptr<FontFace> face = OpenFontFace(font);
   return {face->Family(), face->Style(), face->File()};
+}
+
+void AddFontUse(const LOGFONT& font, const char* text, int count, TextFontUse& use) {
+  std::shared_ptr<FontFace> face = OpenFontFace(font);
+  if (auto* ft = dynamic_cast<const FtFontFace*>(face.get())) ft->Use(text, count, use);
 }
 
 HFONT CreateFontIndirect(const LOGFONT* font) {

@@ -30,6 +30,47 @@ struct Glyph {
   mutable std::vector<uint64_t> wideRows;
 };
 
+// A glyph placed in a line: its pen position from the line's left edge
+// (the glyph's own left offset comes on top) and how far it sits below the
+// cell's top beyond its own top (a mark raised or lowered by shaping).
+struct PlacedGlyph {
+  const Glyph* glyph = nullptr;
+  int32_t x = 0;
+  int32_t dy = 0;
+};
+
+// A line as it is drawn: its glyphs from left to right, its width (the
+// advances of all its glyphs) and its direction. Measuring and drawing both
+// use it, so what is measured is what is drawn.
+struct ShapedLine {
+  std::vector<PlacedGlyph> glyphs;
+  int32_t width = 0;
+  bool rightToLeft = false;
+};
+
+// One run of a shaped line as HarfBuzz shaped it: the font (file, face
+// index, pixel size, font functions), the run's characters (start and
+// length in the line's characters), its direction and script (ISO 15924
+// tag) and the glyphs with their positions in 1/64 pixels.
+struct ShapedRunRecord {
+  std::string file;
+  int index = 0;
+  int ppemX = 0, ppemY = 0;
+  bool freetype = true;  // HarfBuzz's FreeType font functions (else its own, for a colour bitmap font)
+  size_t start = 0, length = 0;
+  bool rightToLeft = false;
+  uint32_t script = 0;
+  std::vector<uint32_t> glyphs;
+  std::vector<int32_t> xAdvance, xOffset, yOffset;
+};
+
+class FontFace;
+
+// The runs of a line in the order they are drawn (left to right); empty for
+// a line drawn one glyph a character. For checking the shaping against
+// other programs.
+std::vector<ShapedRunRecord> ShapedRunsOf(const FontFace& face, const char* text, int count);
+
 // A realised font: a face at one pixel size. Implemented by the font back end.
 class FontFace {
  public:
@@ -48,14 +89,21 @@ class FontFace {
   // for a face drawn without a file.
   virtual const std::string& Style() const = 0;
   virtual const std::string& File() const = 0;
+  // A line of text (UTF-8, stray bytes as Windows-1252) as it is drawn. A
+  // line whose characters the face has and none of which needs shaping is
+  // one glyph a character at whole-pixel advances; any other line is shaped
+  // run by run (the face's and borrowed fonts' glyphs), in visual order.
+  virtual ShapedLine Shape(const char* text, int count) const;
+  // The width of the same line (Shape(text, count).width).
+  virtual int32_t Width(const char* text, int count) const;
 };
 
 // Match and open a face for a LOGFONT at the given vertical resolution; never
 // null (falls back to a face of the same pitch). Implemented in ft_font.cpp.
 std::shared_ptr<FontFace> OpenFontFace(const LOGFONT& font);
 
-// The width of a run of text (UTF-8, stray bytes as Windows-1252) in a
-// face: the sum of its characters' whole-pixel advances.
+// The width of a line of text (UTF-8, stray bytes as Windows-1252) in a
+// face, as it is drawn (FontFace::Width).
 int32_t TextWidth(const FontFace& face, const char* text, int count);
 
 struct FontObject {

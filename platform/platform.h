@@ -8,6 +8,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/win_types.h"
 
@@ -272,6 +273,29 @@ DWORD GetTextExtent(HDC dc, const char* text, int16_t count);  // width low, hei
 // The same extent in 32 bits: a width past 65535 pixels is told as it is.
 BOOL GetTextExtentPoint32(HDC dc, const char* text, int16_t count, SIZE* size);
 BOOL TextOut(HDC dc, int16_t x, int16_t y, const char* text, int16_t count);
+// True when a line of text (UTF-8) reads from right to left: its first
+// strong character is of a right-to-left script. Such a line is placed so
+// that it ends at the right edge of its area.
+BOOL TextIsRightToLeft(const char* text, int16_t count);
+// Where the grapheme clusters of a text (UTF-8) begin, as byte offsets, the
+// first 0: a line is never broken inside one (a letter and its marks, an
+// emoji sequence, a Hangul syllable).
+std::vector<size_t> GraphemeBreaks(const char* text, size_t count);
+// Which fonts draw the characters of texts in a font (its own face, and
+// the installed fonts it borrows glyphs from), and which characters no
+// installed font has. AddFontUse adds one text's characters.
+struct FontUse {
+  std::string family;
+  std::string style;
+  std::string file;
+  uint32_t chars = 0;  // characters this font drew
+};
+struct TextFontUse {
+  std::vector<FontUse> fonts;          // in the order first used
+  uint32_t missingCount = 0;           // characters no installed font has
+  std::vector<char32_t> firstMissing;  // the first 20 different ones
+};
+void AddFontUse(const LOGFONT& font, const char* text, int count, TextFontUse& use);
 COLORREF SetBkColor(HDC dc, COLORREF color);
 COLORREF SetTextColor(HDC dc, COLORREF color);
 int16_t SetBkMode(HDC dc, int16_t mode);

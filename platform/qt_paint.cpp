@@ -3,8 +3,9 @@
 // Supports: owner-drawn buttons painted from WM_DRAWITEM on a colour
 // surface (with a focus frame of ours), statics and list boxes coloured
 // through WM_CTLCOLOR, list lines drawn with the list font's own glyphs
-// (the very glyphs TextOut draws into an image; UTF-8, a stray byte as its
-// Windows-1252 character, control characters as the font's default glyph),
+// (the very shaped line TextOut draws into an image; UTF-8, a stray byte as
+// its Windows-1252 character, control characters as the font's default
+// glyph; a right-to-left line ends at the right edge),
 // the focus on an empty list drawn by us; repaints asked for by the model;
 // the wait cursor (an override cursor); system colours from the palette.
 // Does not support: partial invalidation (a repaint is always of the whole
@@ -111,20 +112,19 @@ void StaticLabel::paintEvent(QPaintEvent* e) {
 // A line drawn with the face's glyphs as TextOut places them (glyph tops
 // from the cell's top, whole-pixel advances), in one colour.
 void ListDelegate::DrawGlyphs(QPainter* p, const QRect& rect, const QByteArray& bytes, const QColor& fore) const {
-  const std::vector<const Glyph*> glyphs = GlyphRun(*face, bytes.constData(), static_cast<int>(bytes.size()));
-  int32_t width = 0;
-  for (const Glyph* g : glyphs) width += g->advance;
-  width = std::min<int32_t>(width, 32767);
+  const ShapedLine line = face->Shape(bytes.constData(), static_cast<int>(bytes.size()));
+  const int32_t width = std::min<int32_t>(line.width, 32767);
   const int height = rect.height();
   if (width <= 0 || height <= 0) return;
   QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::transparent);
   const QRgb ink = fore.rgba();
-  int32_t pen = 0;
-  for (const Glyph* glyph : glyphs) {
-    const Glyph& g = *glyph;
+  for (const PlacedGlyph& placed : line.glyphs) {
+    const Glyph& g = *placed.glyph;
+    const int32_t pen = placed.x;
+    if (pen >= width) break;
     for (int r = 0; r < g.height; ++r) {
-      const int y = g.top + r;
+      const int y = g.top + placed.dy + r;
       if (y < 0 || y >= height) continue;
       auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
       const uint8_t* row = g.bits.data() + static_cast<size_t>(r) * g.rowBytes;
@@ -134,10 +134,11 @@ void ListDelegate::DrawGlyphs(QPainter* p, const QRect& rect, const QByteArray& 
         if (x >= 0 && x < width) out[x] = ink;
       }
     }
-    pen += g.advance;
-    if (pen >= width) break;
   }
-  p->drawImage(rect.topLeft(), image);
+  // A right-to-left line ends at the list's right edge, as in the image.
+  QPoint at = rect.topLeft();
+  if (line.rightToLeft && width < rect.width()) at.rx() = rect.right() + 1 - width;
+  p->drawImage(at, image);
 }
 
 void ListDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {

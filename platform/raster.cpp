@@ -3,7 +3,8 @@
 // Supports: CreateBitmap of one plane and one bit per pixel (rows of an even
 // number of bytes, bit 1 white, most significant bit leftmost); PatBlt with
 // PATCOPY and the context's brush (the stock white brush by default);
-// TextOut of UTF-8 text in the selected font's cached glyphs, in the
+// TextOut of UTF-8 text in the selected font's cached glyphs (shaped by
+// the font back end when the line needs it, FontFace::Shape), in the
 // context's text colour on its background colour (opaque by default) at the
 // top left of the character cell; GetBitmapBits; and
 // CreateDIBitmap of uncompressed 1, 4, 8, 24 and 32 bit DIBs with RGB colour
@@ -284,10 +285,9 @@ BOOL TextOut(HDC dc, int16_t x, int16_t y, const char* text, int16_t count) {
   const Box clip = DrawableBox(*c, *bm);
   if (clip.Empty() || count == 0) return TRUE;
 
-  // One glyph per character of the (UTF-8) text.
-  const std::vector<const platform::Glyph*> glyphs = platform::GlyphRun(*face, text, count);
-  int32_t width = 0;
-  for (const platform::Glyph* g : glyphs) width += g->advance;
+  // The (UTF-8) line as it is measured: its glyphs from left to right.
+  const platform::ShapedLine line = face->Shape(text, count);
+  const int32_t width = line.width;
   if (c->bkMode == OPAQUE) {
     Box cell{x, y, int32_t{x} + width, int32_t{y} + face->Metrics().tmHeight};
     FillBox(*bm, Intersect(cell, clip), c->bkColor);
@@ -295,12 +295,10 @@ BOOL TextOut(HDC dc, int16_t x, int16_t y, const char* text, int16_t count) {
 
   const COLORREF ink = c->textColor;
   const bool monoInkWhite = IsLight(ink);
-  int32_t pen = x;
-  for (const platform::Glyph* glyph : glyphs) {
-    const platform::Glyph& g = *glyph;
-    const int32_t gx = pen + g.left;
-    const int32_t gy = int32_t{y} + g.top;
-    pen += g.advance;
+  for (const platform::PlacedGlyph& placed : line.glyphs) {
+    const platform::Glyph& g = *placed.glyph;
+    const int32_t gx = int32_t{x} + placed.x + g.left;
+    const int32_t gy = int32_t{y} + g.top + placed.dy;
     if (gx >= clip.right || gx + g.width <= clip.left || gy >= clip.bottom ||
         gy + g.height <= clip.top)
       continue;

@@ -138,13 +138,4 @@ std::string TextToUtf8(const char* text, size_t count) {
   return out;
 }
 
-std::vector<const Glyph*> GlyphRun(const FontFace& face, const char* text, int count) {
-  std::vector<const Glyph*> glyphs;
-  if (!text || count <= 0) return glyphs;
-  glyphs.reserve(static_cast<size_t>(count));
-  const size_t n = static_cast<size_t>(count);
-  for (size_t pos = 0; pos < n;) glyphs.push_back(&face.CharGlyph(NextTextChar(text, n, pos)));
-  return glyphs;
-}
-
 }  // namespace platform

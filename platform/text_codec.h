@@ -56,7 +56,5 @@ size_t TextCharCount(const char* text, size_t count);
 // A text as UTF-8: its valid sequences as they are, a stray byte as the
 // UTF-8 of its Windows-1252 character.
 std::string TextToUtf8(const char* text, size_t count);
-// The glyphs a face draws for a text, one per character.
-std::vector<const Glyph*> GlyphRun(const FontFace& face, const char* text, int count);
 
 }  // namespace platform

@@ -2,14 +2,18 @@
 //
 // The page rules come about with three plain means: the bitmap is the whole
 // page and starts white (padding), the text is drawn inside a clipping
-// rectangle that ends at the right margin (truncation), and, when the layout
-// asks for it, the text is drawn at the font's own size and then stretched
-// or shrunk onto the page (exact scaling; black wins when shrinking).
+// rectangle that ends at the right margin (truncation; a right-to-left line
+// is placed to end at the right margin and loses its end on the left), and,
+// when the layout asks for it, the text is drawn at the font's own size and
+// then stretched or shrunk onto the page (exact scaling; black wins when shrinking).
 #include "render/renderer.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
+
+#include "layout/wrap_lines.h"
 
 namespace {
 
@@ -70,7 +74,7 @@ int32_t FontPitch(HWND list, const LOGFONT& font) {
 
 HBITMAP DrawTextBitmap(int16_t fillX, int16_t fillY, int16_t width, int16_t height,
                        int16_t clipLeft, int16_t clipTop, int16_t clipRight, int16_t clipBottom,
-                       SourceText& source, const LOGFONT& font) {
+                       SourceText& source, const LOGFONT& font, int16_t wrapWidth) {
   if (source.selectedCount <= 0) return 0;
   // Every selected line, in order: with a selection that has gaps the image
   // holds exactly the selected lines, as many as the layout sized it for.
@@ -100,11 +104,37 @@ HBITMAP DrawTextBitmap(int16_t fillX, int16_t fillY, int16_t width, int16_t heig
   SelectClipRgn(memory, clip);
 
   std::vector<char> buffer(kLineBuffer);
+  // Rows are counted in 32 bits: a line below the bitmap is simply not
+  // seen, never drawn over the top rows.
+  int32_t row = 0;
   for (size_t i = 0; i < lines.size(); ++i) {
-    const int32_t y = LineTop(i, pitch);
-    if (y >= height) break;
+    const int32_t top = LineTop(static_cast<size_t>(row), pitch);
+    if (top >= height) break;
     int16_t length = LineText(source.listBox, lines[i], buffer);
-    if (length > 0) TextOut(memory, clipLeft, static_cast<int16_t>(y), buffer.data(), length);
+    // A right-to-left line (or piece) ends at the text area's right edge (and
+    // one too long for it loses its end, on the left).
+    auto draw = [&](const char* text, int16_t count, int32_t y) {
+      if (count <= 0) return;
+      int32_t x = clipLeft;
+      if (TextIsRightToLeft(text, count)) {
+        SIZE extent{};
+        GetTextExtentPoint32(memory, text, count, &extent);
+        x = std::max<int32_t>(int32_t{clipRight} - extent.cx, INT16_MIN);
+      }
+      TextOut(memory, static_cast<int16_t>(x), static_cast<int16_t>(y), text, count);
+    };
+    if (wrapWidth <= 0) {
+      draw(buffer.data(), length, top);
+      ++row;
+      continue;
+    }
+    // Each piece of a wrapped line on a row of its own.
+    for (const LinePiece& piece : WrapLine(memory, buffer.data(), length, wrapWidth)) {
+      const int32_t y = LineTop(static_cast<size_t>(row), pitch);
+      ++row;
+      if (y >= height) break;
+      draw(buffer.data() + piece.start, static_cast<int16_t>(piece.length), y);
+    }
   }
 
   DeleteObject(clip);
@@ -124,7 +154,7 @@ HBITMAP RenderSelection(SourceText& source, LayoutResult& layout) {
 
   if (!app.stretchText)
     return DrawTextBitmap(0, 0, layout.PageWidth, layout.PageHeight, layout.LeftMargin, 0, clipRight,
-                          layout.PageHeight, source, app.renderFont);
+                          layout.PageHeight, source, app.renderFont, app.wrapWidth);
 
   HBITMAP text = DrawTextBitmap(0, 0, app.measuredWidth, app.measuredHeight, 0, 0, app.measuredWidth,
                                 app.measuredHeight, source, app.renderFont);
@@ -167,7 +197,9 @@ HBITMAP RenderSelection(SourceText& source, LayoutResult& layout) {
 std::vector<int32_t> LineEndRows(SourceText& source, LayoutResult& layout) {
   std::vector<int32_t> ends;
   if (app.layoutTooLarge || source.selectedCount <= 0 || layout.PageHeight <= 0) return ends;
-  const size_t lines = SelectedLines(source.listBox, source.selectedCount).size();
+  // Wrapped lines are lines of their own: a page ends after a whole one.
+  const size_t lines = app.wrapWidth > 0 ? static_cast<size_t>(app.wrappedLineCount)
+                                         : SelectedLines(source.listBox, source.selectedCount).size();
   const int32_t pitch = FontPitch(source.listBox, app.renderFont);
   if (lines == 0 || pitch <= 0) return ends;
   const int32_t pageRows = layout.PageHeight;

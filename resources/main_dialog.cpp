@@ -137,6 +137,8 @@ const platform::StringEntry kStringTable[] = {
     {42, "Rightmargin"},
     {43, "CompromizeQuality"},
     {44, "MaxFontExtentError"},
+    {45, "WrapLines"},
+    {46, "PixelFields"},
     {48, "ActSizeDlg"},
     {49, "HorzSize"},
     {50, "VertSize"},
@@ -171,6 +173,7 @@ const platform::StringEntry kStringTable[] = {
     {111, "Page Setup"},
     {112, "Blank Image"},
     {113, "Settings Not Saved"},
+    {114, "Colour Depth"},
     {116, "Print System"},
     {117, "No File Hand-over"},
     {118, "No Answer"},
@@ -309,6 +312,18 @@ const platform::StringEntry kCatalogue[] = {
     {72,
      "The printer reports a page with no printable\rheight.\r\rThe image was NOT printed.  "
      "It is still on\rthe clipboard."},
+    // Wrapped lines: the rating of "Wrap lines".
+    {73,
+     "At Save Resolution, the font draws the text at\rits own size: lines wider than the "
+     "margins\rare wrapped onto the lines below.\r\rSize GREEN\rBecause the Wrap Lines "
+     "setting is chosen,\revery wrapped line fits between the margins.\r(YELLOW when a "
+     "single character is wider\rthan the margins: it is clipped.)\r\rQuality GREEN\r"
+     "Because no scaling is performed, the text has\rthe best quality."},
+    // Save: a format that does not hold the chosen depth.
+    {74,
+     "A .pbm file holds black and white only: the\rimage cannot be saved as one at this depth.\r\r"
+     "In Settings, Colors, choose Monochrome\r(depth 1), or save as .ppm, which holds\revery "
+     "depth."},
     // Before the print dialog, when the print system is asked and is silent.
     {75,
      "The print system does not answer.\r\rThe print service (cupsd) may be stopped\r"
@@ -334,7 +349,7 @@ const char kHelpText[] = R"HTML(<html><head><title>Scribeplot Help</title></head
 <p>Scribeplot turns lines of a plain text file into a raster image. You choose the lines,
 the font, the colours, the colour depth and the resolution; Scribeplot shows how large the
 image will be and how well the text will come out, and then saves the image as a
-<b>.bmp</b>, <b>.dib</b>, <b>.pcx</b> or <b>.png</b> file, copies it to the clipboard, previews it or
+<b>.bmp</b>, <b>.dib</b>, <b>.pcx</b>, <b>.png</b>, <b>.tif</b> (<b>.tiff</b>), <b>.pbm</b> or <b>.ppm</b> file, copies it to the clipboard, previews it or
 prints it.</p>
 <ul>
 <li><a href="#open">Opening a text file</a></li>
@@ -376,7 +391,12 @@ shows the text in the chosen colours.</p>
 <p><b>Settings &gt; Page Setup...</b> maps the text onto a page width with left and right
 margins. The text can be enlarged or reduced to fit between the margins, or padded with
 blank space and cut at the right margin instead, and a font scaling limit says how far the
-font may miss the exact size before the image is stretched.</p>
+font may miss the exact size before the image is stretched. <b>Wrap lines</b> breaks a line
+wider than the margins at its last blank before the right margin (a longer word at the
+margin) and keeps the font's own size, as receipts and labels need.</p>
+<p>The page width and the margins take inches, or pixels at the save resolution written as
+<b>576px</b>: the image is then exactly that many pixels wide, as receipt and label printers
+(384, 576 or 832 dots at 203 dpi) want it.</p>
 <p>With page sizing on, <b>Ok</b> refuses a Total Page Width of 0 or less, and margins that
 leave no room between them; the dialog stays open until the page has room for the
 text.</p>
@@ -397,9 +417,11 @@ resolution.</p>
 <h2><a name="output"></a>Saving, copying, previewing and printing</h2>
 <p>Select some lines first; without a selection these commands only remind you to.</p>
 <ul>
-<li><b>Save</b> asks for a file name; the ending of the name (.bmp, .dib, .pcx or .png)
+<li><b>Save</b> asks for a file name; the ending of the name (.bmp, .dib, .pcx, .png, .tif or .tiff, .pbm or .ppm)
 decides the file type. A name typed without an ending gets the one of the file type chosen
-in the dialog. A .png file keeps the colour depth and records the save resolution.</li>
+in the dialog. A .png file keeps the colour depth and records the save resolution; so does
+a .tif file (black and white in CCITT G4 at depth 1, as fax servers take it). A .pbm file
+holds black and white only (depth 1); a .ppm file holds the colours at every depth.</li>
 <li><b>Copy</b> asks for a format on a small bar of three buttons and puts the image on
 the clipboard: <b>bmp</b> as a picture that image editors, office programs and browsers
 paste, <b>dib</b> as the bytes of a .bmp file, <b>pcx</b> as the bytes of a .pcx file.

@@ -106,7 +106,7 @@ const DlgItemTemplate kPageSizeItems[] = {
 };
 
 const DlgItemTemplate kPageSetupItems[] = {
-    {kNoId, "button", kGroupBox, "Source to Output Page Mapping", 4, 2, 212, 112},
+    {kNoId, "button", kGroupBox, "Source to Output Page Mapping", 4, 2, 212, 123},
     {SIZE_IGNORE, "button", kCheckBox, "No Page Sizing (Renders original source)", 10, 13, 200, 10},
     {kNoId, "static", kLabel, "Source width:", 10, 28, 48, 8},
     {IDC_SOURCEPIXELS, "edit", kRightEdit, "", 60, 26, 30, 12},
@@ -123,18 +123,19 @@ const DlgItemTemplate kPageSetupItems[] = {
     {kNoId, "button", kGroupBox, " Enlarge to Margins ", 118, 40, 94, 34},
     {ScaleUp, "button", kRadio | WS_GROUP | WS_TABSTOP, "Scale up to Fit", 124, 50, 84, 10},
     {PadBlanks, "button", kRadio, "No (pad blanks)", 124, 61, 84, 10},
-    {kNoId, "button", kGroupBox, " Reduce to Margins ", 118, 76, 94, 34},
+    {kNoId, "button", kGroupBox, " Reduce to Margins ", 118, 76, 94, 45},
     {ScaleDown, "button", kRadio | WS_GROUP | WS_TABSTOP, "Scale down to Fit", 124, 86, 84, 10},
     {Truncate, "button", kRadio, "No (truncate text)", 124, 97, 84, 10},
-    {kNoId, "button", kGroupBox, "Font Quality/Size Compromise", 4, 116, 212, 36},
-    {IDC_COMPROMISE, "button", kCheckBox | WS_GROUP, " ", 10, 130, 10, 10},
+    {WrapLines, "button", kRadio, "Wrap lines", 124, 108, 84, 10},
+    {kNoId, "button", kGroupBox, "Font Quality/Size Compromise", 4, 127, 212, 36},
+    {IDC_COMPROMISE, "button", kCheckBox | WS_GROUP, " ", 10, 141, 10, 10},
     // The sentence in two lines, so that it reads whole whether or not
     // static texts wrap.
-    {kNoId, "static", kLabel, "Stretch/Shrink text to exact size if the", 22, 125, 140, 8},
-    {kNoId, "static", kLabel, "Font Scaling Error is more than:", 22, 135, 140, 8},
-    {IDC_LIMITPERCENT, "edit", kRightEdit, "5", 164, 128, 30, 12},
-    {kNoId, "static", kLabel, "%", 196, 130, 10, 8},
-    {IDC_OK, "button", kDefaultButton | WS_GROUP, "Ok", 90, 157, 40, 14},
+    {kNoId, "static", kLabel, "Stretch/Shrink text to exact size if the", 22, 136, 140, 8},
+    {kNoId, "static", kLabel, "Font Scaling Error is more than:", 22, 146, 140, 8},
+    {IDC_LIMITPERCENT, "edit", kRightEdit, "5", 164, 139, 30, 12},
+    {kNoId, "static", kLabel, "%", 196, 141, 10, 8},
+    {IDC_OK, "button", kDefaultButton | WS_GROUP, "Ok", 90, 168, 40, 14},
 };
 
 // Wide enough for the caption beside a window manager's buttons; the fields
@@ -151,7 +152,7 @@ const DlgItemTemplate kCalibrationItems[] = {
 
 }  // namespace
 
-const DlgTemplate kPageSetupDialog = {nullptr, DLG_PAGESETUP, kModalStyle, 20, 20, 220, 176,
+const DlgTemplate kPageSetupDialog = {nullptr, DLG_PAGESETUP, kModalStyle, 20, 20, 220, 187,
                                       nullptr, nullptr, "Page Sizing Options", "System", 10,
                                       kPageSetupItems, CountOf(kPageSetupItems)};
 const DlgTemplate kCalibrationDialog = {nullptr, DLG_CALIBRATE, kModalStyle, 40, 40, 150, 62,

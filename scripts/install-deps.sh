@@ -5,7 +5,9 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build ccache pkg-config python3 clang libclang-rt-14-dev
-  qt6-base-dev libfreetype-dev libfontconfig-dev libpng-dev fonts-dejavu-core fonts-wqy-microhei
+  qt6-base-dev libfreetype-dev libfontconfig-dev libpng-dev libtiff-dev libtiff-tools fonts-dejavu-core fonts-wqy-microhei
+  libharfbuzz-dev libfribidi-dev libharfbuzz-bin libfribidi-bin
+  fonts-noto-color-emoji fonts-freefont-ttf fonts-hosny-amiri
   libgtest-dev googletest libbenchmark-dev
   xvfb xauth xclip x11-utils xdotool imagemagick netpbm openbox libxcb1-dev
   cups printer-driver-cups-pdf libcups2-dev poppler-utils

@@ -12,6 +12,7 @@
 
 #include "state/colour_depth.h"
 #include "state/ids.h"
+#include "state/page_pixels.h"
 
 namespace {
 
@@ -32,6 +33,8 @@ enum : WORD {
   KEY_RIGHTMARGIN = 42,
   KEY_COMPROMIZEQUALITY = 43,
   KEY_MAXFONTEXTENTERROR = 44,
+  WORD_WRAPLINES = 45,
+  KEY_PIXELFIELDS = 46,
   SEC_ACTSIZEDLG = 48,
   KEY_HORZSIZE = 49,
   KEY_VERTSIZE = 50,
@@ -164,10 +167,10 @@ float ParseSettingReal(const char* text) {
   return std::isfinite(f) ? f : 0.0f;
 }
 
-void FormatSettingReal(float value, char (&text)[32]) {
+void FormatSettingReal(float value, char (&text)[32], int decimals) {
   // "%.3f" of the float widened to double, without the locale's decimal mark.
   std::to_chars_result r = std::to_chars(text, text + 31, static_cast<double>(value),
-                                         std::chars_format::fixed, 3);
+                                         std::chars_format::fixed, decimals);
   if (r.ec != std::errc()) {
     // Too long for the value buffer (from 10^28 on, or -10^26): the
     // shortest text that reads back as the same float.
@@ -267,12 +270,18 @@ enum class Form : uint8_t {
   Flag,            // TRUE / FALSE; TRUE, YES or ON read 1, anything else the default (0)
   FlagValue,       // TRUE when the member holds choice.on (else FALSE); reading as Flag gives
                    // choice.on or the default
-  Word,            // the word choice.onWord when the member holds choice.on, else
-                   // choice.offWord; only choice.onWord exactly reads choice.on, anything else
-                   // the default
+  Word,            // the word choice.onWord when the member holds choice.on, choice.otherWord
+                   // when it holds choice.other, else choice.offWord; only those two words
+                   // exactly read their values, anything else the default
   RealNoNegative,  // "%.3f"; a negative value becomes the default
   RealPositive,    // "%.3f"; 0 or less becomes the default
   RealNonZero,     // "%.3f"; exactly 0 becomes the default, a negative value stays
+  PageInches,      // as RealPositive, but a figure given in pixels (its bit choice.on in
+                   // pagePixelFields) keeps every decimal it was stored with (more than three
+                   // above 1000 dpi, see state/page_pixels.h)
+  PixelFields,     // an integer, written only when not 0 (and removed when 0), so that files
+                   // without pixel figures are written as they always were; with a figure's
+                   // bit set, that figure may be 0 (a margin of 0 pixels)
   Colour,          // "r, g, b"; with no number at all the default, a missing component 0
   Depth,           // an integer; a depth no image is made at becomes the default; sets
                    // depthButton from it
@@ -301,10 +310,13 @@ struct Fallback {
   constexpr Fallback(uint32_t value) : number(value) {}
 };
 
-// The value a flag or a word stands for, and the two words (string-table ids).
+// The value a flag or a word stands for, and the two words (string-table ids);
+// a word setting may have a third value with a word of its own (0: none).
 struct Choice {
   int16_t on = 0;
   WORD onWord = 0, offWord = 0;
+  int16_t other = 0;
+  WORD otherWord = 0;
 };
 
 struct Setting {
@@ -313,7 +325,7 @@ struct Setting {
   Form form;
   Member member;
   Fallback fallback;
-  Choice choice = {};  // FlagValue and Word only
+  Choice choice = {};  // FlagValue and Word; PageInches: its bit in pagePixelFields
 };
 
 // Every setting LoadSettings reads and SaveSettings writes, in the order of
@@ -333,10 +345,15 @@ constexpr Setting kSettings[] = {
     {SEC_PAGESIZEDLG, KEY_SIZEENLARGE, Form::Word, &AppState::SizeEnlarge, kDefaultSizeEnlarge,
      {ScaleUp, WORD_SCALEUP, WORD_PADBLANKS}},
     {SEC_PAGESIZEDLG, KEY_SIZEREDUCE, Form::Word, &AppState::SizeReduce, kDefaultSizeReduce,
-     {ScaleDown, WORD_SCALEDOWN, WORD_TRUNCATE}},
-    {SEC_PAGESIZEDLG, KEY_PAGEWIDTH, Form::RealPositive, &AppState::Pagewidth, kDefaultPagewidth},
-    {SEC_PAGESIZEDLG, KEY_LEFTMARGIN, Form::RealPositive, &AppState::Leftmargin, kDefaultMargin},
-    {SEC_PAGESIZEDLG, KEY_RIGHTMARGIN, Form::RealPositive, &AppState::Rightmargin, kDefaultMargin},
+     {ScaleDown, WORD_SCALEDOWN, WORD_TRUNCATE, WrapLines, WORD_WRAPLINES}},
+    // Read before the figures it marks (a margin of 0 pixels is kept).
+    {SEC_PAGESIZEDLG, KEY_PIXELFIELDS, Form::PixelFields, &AppState::pagePixelFields, 0},
+    {SEC_PAGESIZEDLG, KEY_PAGEWIDTH, Form::PageInches, &AppState::Pagewidth, kDefaultPagewidth,
+     {kPixelPageWidth}},
+    {SEC_PAGESIZEDLG, KEY_LEFTMARGIN, Form::PageInches, &AppState::Leftmargin, kDefaultMargin,
+     {kPixelLeftMargin}},
+    {SEC_PAGESIZEDLG, KEY_RIGHTMARGIN, Form::PageInches, &AppState::Rightmargin, kDefaultMargin,
+     {kPixelRightMargin}},
 
     {SEC_ACTSIZEDLG, KEY_HORZSIZE, Form::RealNonZero, &AppState::HorzSize, kDefaultHorzSize},
     {SEC_ACTSIZEDLG, KEY_VERTSIZE, Form::RealNonZero, &AppState::VertSize, kDefaultVertSize},
@@ -375,11 +392,13 @@ constexpr bool FitsForm(const Setting& s) {
     case Form::Word: return std::holds_alternative<int16_t AppState::*>(s.member);
     case Form::RealNoNegative:
     case Form::RealPositive:
-    case Form::RealNonZero: return std::holds_alternative<float AppState::*>(s.member);
+    case Form::RealNonZero:
+    case Form::PageInches: return std::holds_alternative<float AppState::*>(s.member);
     case Form::Colour: return std::holds_alternative<COLORREF AppState::*>(s.member);
     case Form::Depth:
     case Form::Resolution:
-    case Form::Reopen: return std::holds_alternative<uint16_t AppState::*>(s.member);  // HWND too
+    case Form::Reopen:
+    case Form::PixelFields: return std::holds_alternative<uint16_t AppState::*>(s.member);  // HWND too
     case Form::FilterIndex: return std::holds_alternative<OPENFILENAME AppState::*>(s.member);
     case Form::Placement: return std::holds_alternative<RECT AppState::*>(s.member);
   }
@@ -401,7 +420,8 @@ T& MemberOf(const Setting& s) {
 bool Unusable(Form form, float value) {
   switch (form) {
     case Form::RealNoNegative: return value < 0.0f;
-    case Form::RealPositive: return value <= 0.0f;
+    case Form::RealPositive:
+    case Form::PageInches: return value <= 0.0f;
     default: return value == 0.0f;  // RealNonZero
   }
 }
@@ -423,17 +443,26 @@ void Read(const char* fileName, const char* section, const Setting& s) {
     case Form::Word: {
       // An empty word (no string table) matches nothing.
       Name on = LoadName(s.choice.onWord);
+      Name other = LoadName(s.choice.otherWord);
       std::string text = ReadSetting(fileName, section, s.key, K::Text).text;
-      MemberOf<int16_t>(s) =
-          (on.text[0] && text == on.text) ? s.choice.on : static_cast<int16_t>(s.fallback.number);
+      if (on.text[0] && text == on.text)
+        MemberOf<int16_t>(s) = s.choice.on;
+      else if (s.choice.otherWord && other.text[0] && text == other.text)
+        MemberOf<int16_t>(s) = s.choice.other;
+      else
+        MemberOf<int16_t>(s) = static_cast<int16_t>(s.fallback.number);
       return;
     }
     case Form::RealNoNegative:
     case Form::RealPositive:
-    case Form::RealNonZero: {
+    case Form::RealNonZero:
+    case Form::PageInches: {
       // The rules look at the stored 32-bit value.
       float value = ReadSetting(fileName, section, s.key, K::Real).real;
-      MemberOf<float>(s) = Unusable(s.form, value) ? s.fallback.real : value;
+      // A margin of 0 pixels is a figure the program wrote, not a missing one.
+      const bool zeroPixels = s.form == Form::PageInches && value == 0.0f &&
+                              (app.pagePixelFields & static_cast<uint16_t>(s.choice.on));
+      MemberOf<float>(s) = Unusable(s.form, value) && !zeroPixels ? s.fallback.real : value;
       return;
     }
     case Form::Colour: {
@@ -457,6 +486,11 @@ void Read(const char* fileName, const char* section, const Setting& s) {
       app.depthButton = ButtonOfDepth(depth);
       return;
     }
+    case Form::PixelFields:
+      MemberOf<uint16_t>(s) = static_cast<uint16_t>(
+          ReadSetting(fileName, section, s.key, K::Integer).integer &
+          (kPixelPageWidth | kPixelLeftMargin | kPixelRightMargin));
+      return;
     case Form::Resolution: {
       const uint16_t dpi =
           static_cast<uint16_t>(ReadSetting(fileName, section, s.key, K::Integer).integer);
@@ -522,14 +556,33 @@ void Write(const char* fileName, const char* section, const Setting& s) {
     case Form::FlagValue:
       write(K::FlagTrueFalse, FlagValue(MemberOf<int16_t>(s) == s.choice.on));
       return;
-    case Form::Word:
-      write(K::Text, TextValue(LoadName(MemberOf<int16_t>(s) == s.choice.on ? s.choice.onWord
-                                                                              : s.choice.offWord)
-                                   .text));
+    case Form::Word: {
+      const int16_t value = MemberOf<int16_t>(s);
+      WORD word = value == s.choice.on ? s.choice.onWord : s.choice.offWord;
+      if (s.choice.otherWord && value == s.choice.other) word = s.choice.otherWord;
+      write(K::Text, TextValue(LoadName(word).text));
       return;
+    }
     case Form::RealNoNegative:
     case Form::RealPositive:
     case Form::RealNonZero: write(K::Real, RealValue(MemberOf<float>(s))); return;
+    case Form::PageInches: {
+      // Three decimals, as every real, unless the value is a pixel count's
+      // inches that needs more (the save resolution is written in the same
+      // walk, so the file reads back to the same count).
+      int decimals = 3;
+      const float inches = MemberOf<float>(s);
+      const bool givenInPixels = (app.pagePixelFields & static_cast<uint16_t>(s.choice.on)) != 0;
+      if (!givenInPixels || !PixelsOfStoredInches(inches, app.xSaveRes, &decimals)) decimals = 3;
+      if (decimals <= 3) {
+        write(K::Real, RealValue(inches));
+      } else {
+        char text[32];
+        FormatSettingReal(inches, text, decimals);
+        write(K::Text, TextValue(text));
+      }
+      return;
+    }
     case Form::Colour: {
       const COLORREF color = MemberOf<COLORREF>(s);
       char text[kNameSize];
@@ -544,6 +597,16 @@ void Write(const char* fileName, const char* section, const Setting& s) {
       write(K::Integer, IntegerValue(LOWORD(MemberOf<OPENFILENAME>(s).nFilterIndex)));
       return;
     case Form::Reopen: write(K::FlagOnOff, FlagValue(MemberOf<uint16_t>(s) != 0)); return;
+    case Form::PixelFields: {
+      const uint16_t fields = MemberOf<uint16_t>(s);
+      if (fields) {
+        write(K::Integer, IntegerValue(fields));
+      } else {
+        Name key = LoadName(s.key);
+        if (key.text[0]) NoteSaveResult(WritePrivateProfileString(section, key.text, nullptr, fileName));
+      }
+      return;
+    }
     case Form::Placement: {
       // A minimised main window is stored with its normal rectangle, not
       // its icon's.

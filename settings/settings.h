@@ -50,9 +50,9 @@ int16_t ParseSettingInteger(const char* text);
 // exponent, independent of the locale); anything unreadable, and any value a
 // 32-bit float cannot hold (infinite, not a number), gives 0.0.
 float ParseSettingReal(const char* text);
-// "%.3f" when that fits 31 characters; otherwise the shortest exponent form
+// "%.3f" (or as many decimals as asked) when that fits 31 characters; otherwise the shortest exponent form
 // that reads back as the same float ("1e+28"). Never longer than 31.
-void FormatSettingReal(float value, char (&text)[32]);
+void FormatSettingReal(float value, char (&text)[32], int decimals = 3);
 // Scans up to maxCount numbers separated by a comma and any white space
 // ("%d, %d, ..."), each cut to 16 bits; returns how many were scanned.
 int ScanSettingNumbers(const char* text, int maxCount, uint16_t* numbers);

@@ -132,6 +132,9 @@ struct AppState {
   int16_t SizeEnlarge = kDefaultSizeEnlarge;
   int16_t SizeReduce = kDefaultSizeReduce;
   float Pagewidth = kDefaultPagewidth, Leftmargin = kDefaultMargin, Rightmargin = kDefaultMargin;
+  // The page figures given in pixels ("Npx"): kPixelPageWidth and the others
+  // of state/page_pixels.h; 0 when all were given in inches.
+  uint16_t pagePixelFields = 0;
   int16_t CompromizeQuality = kDefaultCompromizeQuality;
   float MaxFontExtentError = kDefaultMaxFontExtentError;
 
@@ -147,6 +150,11 @@ struct AppState {
   int16_t scaleNotApplied = 0;
   int16_t textClipped = 0;
   int16_t ratingMessage = 48;
+  // With "Wrap lines": the width the renderer wraps the lines at, and how
+  // many lines the selected ones make once wrapped (0 and the selected
+  // count otherwise).
+  int16_t wrapWidth = 0;
+  int32_t wrappedLineCount = 0;
   // Set when a pixel figure of the layout would not fit 16 bits (it is then
   // held at the nearest limit); the output commands refuse the image.
   int16_t layoutTooLarge = 0;
@@ -167,6 +175,9 @@ struct AppState {
   COLORREF bkgColor = kDefaultBkgColor;
   COLORREF txtColor = kDefaultTxtColor;
   uint16_t bitsPerPixel = kDefaultBitsPerPixel;
+  // The compression of .tif files (TIFF_G4 and the others of state/ids.h);
+  // TIFF_DEFAULT: G4 at depth 1, Deflate otherwise. Not stored.
+  uint16_t tiffCompression = 0;
   int16_t depthButton = ButtonOfDepth(kDefaultBitsPerPixel);
 
   // output commands

@@ -99,6 +99,7 @@ constexpr int16_t ScaleUp = 1030;
 constexpr int16_t PadBlanks = 1031;
 constexpr int16_t ScaleDown = 1032;
 constexpr int16_t Truncate = 1033;
+constexpr int16_t WrapLines = 1034;  // text wider than the margins is wrapped
 
 // The calibration dialog.
 constexpr int16_t IDC_MEASUREDWIDTH = 1025;
@@ -170,6 +171,14 @@ constexpr WORD OUTPUT_BMP = 1;
 constexpr WORD OUTPUT_DIB = 2;
 constexpr WORD OUTPUT_PCX = 3;
 constexpr WORD OUTPUT_PNG = 4;  // an addition: a PNG file (saving only)
+constexpr WORD OUTPUT_TIFF = 5;  // an addition: a TIFF file (saving only)
+constexpr WORD OUTPUT_PBM = 6;   // an addition: a netpbm bitmap, P4 (saving only, depth 1)
+constexpr WORD OUTPUT_PPM = 7;   // an addition: a netpbm pixmap, P6 (saving only)
+
+// TIFF compressions (AppState::tiffCompression); 0: the format's own choice,
+// CCITT G4 at depth 1 and Deflate at the others.
+constexpr uint16_t TIFF_DEFAULT = 0, TIFF_G4 = 1, TIFF_G3 = 2, TIFF_G3_2D = 3, TIFF_DEFLATE = 4,
+                   TIFF_LZW = 5, TIFF_NONE = 6;
 
 // String-table ids of the titles.
 constexpr WORD STR_PROGRAM = 1;
@@ -188,6 +197,7 @@ constexpr WORD TITLE_TOOLARGE = 110;
 constexpr WORD TITLE_PAGESETUP = 111;
 constexpr WORD TITLE_BLANKIMAGE = 112;
 constexpr WORD TITLE_SETTINGSNOTSAVED = 113;
+constexpr WORD TITLE_DEPTHNOTHELD = 114;
 
 // Catalogue messages of those refusals and of their indicators.
 constexpr WORD MSG_IMAGETOOLARGE = 65;  // Save, Copy, Print; the red Size indicator
@@ -200,6 +210,11 @@ constexpr WORD MSG_SETTINGSNOTSAVED = 70;  // at exit
 // Catalogue messages of the print job, shown under the printer's name.
 constexpr WORD MSG_PRINT_FAILED = 71;    // the job failed and was aborted
 constexpr WORD MSG_NO_PAGE_HEIGHT = 72;  // the printer reports no printable height
+
+// The rating of text wrapped at the margins ("Wrap lines").
+constexpr WORD MSG_WRAPPEDLINES = 73;
+// Save and the tool: a .pbm file holds depth 1 only.
+constexpr WORD MSG_DEPTHNOTHELD = 74;
 
 // At start, when the instance lock found no private folder: files cannot be
 // handed to this copy.

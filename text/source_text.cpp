@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/text_codec.h"
@@ -34,7 +35,11 @@ bool AppendLine(HWND list, const char* line) {
 
 // Splits the text (ended by a 0 byte or its size) into the list, as UTF-8
 // lines of at most 255 characters. CR LF, LF alone and CR alone each end a
-// line. Returns false when the list refused a line; the lines before it stay.
+// line. A line that reaches 255 characters is cut before the grapheme
+// cluster (a letter and its marks, an emoji sequence, a Hangul syllable)
+// that would cross that limit; a single cluster longer than 255 characters
+// is cut at 255. Returns false when the list refused a line; the lines
+// before it stay.
 bool SplitIntoList(const BYTE* text, DWORD size, SourceText& source) {
   DWORD length = 0;  // the text ends at its first 0 byte
   while (length < size && text[length] != 0) ++length;
@@ -45,27 +50,44 @@ bool SplitIntoList(const BYTE* text, DWORD size, SourceText& source) {
   int i = 0;                 // characters in the line
   DWORD charCount = 0;       // counted wide: tabs can make the text longer than its file
   uint16_t longest = 0;
-  bool fullLineEnded = false;  // the last line ended at 255 characters, not by a line end
 
   auto endLine = [&]() -> bool {
     line[bytes] = 0;
+    longest = std::max<uint16_t>(longest, static_cast<uint16_t>(i));
     i = 0;
     bytes = 0;
     // The list must never hold more than charCount can count.
     return charCount <= kMaxCharCount && AppendLine(source.listBox, line);
   };
-  auto appendChar = [&](char32_t c) -> bool {  // false when the line ended and was refused
+  auto put = [&](char32_t c) {
     if (c < 0x80)
       line[bytes++] = static_cast<char>(c);
     else
       bytes += EncodeUtf8(c, line + bytes);
     ++i;
+  };
+  auto appendChar = [&](char32_t c) -> bool {  // false when the line ended and was refused
     ++charCount;
-    if (i > longest) longest = static_cast<uint16_t>(i);
-    if (i == kMaxLineChars) {
-      fullLineEnded = true;
-      return endLine();
+    if (i < kMaxLineChars) {
+      put(c);
+      return true;
     }
+    // The line is full: it ends before the cluster that c continues, which
+    // moves whole to the next line (unless it is the whole line).
+    std::string joined(line, static_cast<size_t>(bytes));
+    char encoded[4];
+    joined.append(encoded, static_cast<size_t>(EncodeUtf8(c, encoded)));
+    const std::vector<size_t> breaks = GraphemeBreaks(joined.data(), joined.size());
+    const size_t start = breaks.empty() ? 0 : breaks.back();
+    std::string moved;
+    if (start > 0 && start < static_cast<size_t>(bytes)) {
+      moved.assign(line + start, static_cast<size_t>(bytes) - start);
+      bytes = static_cast<int>(start);
+      i -= static_cast<int>(platform::TextCharCount(moved.data(), moved.size()));
+    }
+    if (!endLine()) return false;
+    for (size_t pos = 0; pos < moved.size();) put(platform::NextTextChar(moved.data(), moved.size(), pos));
+    put(c);
     return true;
   };
 
@@ -75,15 +97,13 @@ bool SplitIntoList(const BYTE* text, DWORD size, SourceText& source) {
   while (good && p < length) {
     BYTE c = text[p];
     if (c == '\r' || c == '\n') {
-      // A line end right after a 255-character break ends that same line: a
-      // full line followed by its line end gives one list line, not two.
-      if (!fullLineEnded) good = endLine();
-      fullLineEnded = false;
+      // A full line of 255 characters waits for what follows: its line end
+      // ends that same line, so it gives one list line, not two.
+      good = endLine();
       ++p;
       if (c == '\r' && p < length && text[p] == '\n') ++p;  // CR LF is one line end
       continue;
     }
-    fullLineEnded = false;
     if (c == '\t') {
       ++p;
       for (int n = 0; n < kTabSpaces && good; ++n) {

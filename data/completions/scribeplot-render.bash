@@ -13,7 +13,10 @@ _scribeplot_render() {
             COMPREPLY=($(compgen -f -- "$cur"))
             return ;;
         --format)
-            COMPREPLY=($(compgen -W 'bmp dib pcx png' -- "$cur"))
+            COMPREPLY=($(compgen -W 'bmp dib pcx png tif tiff pbm ppm' -- "$cur"))
+            return ;;
+        --tiff-compression)
+            COMPREPLY=($(compgen -W 'g4 g3 g3-2d deflate lzw none' -- "$cur"))
             return ;;
         --depth)
             COMPREPLY=($(compgen -W '1 4 8 24' -- "$cur"))
@@ -25,7 +28,7 @@ _scribeplot_render() {
             COMPREPLY=($(compgen -W 'scale pad' -- "$cur"))
             return ;;
         --reduce)
-            COMPREPLY=($(compgen -W 'scale truncate' -- "$cur"))
+            COMPREPLY=($(compgen -W 'scale truncate wrap' -- "$cur"))
             return ;;
         --require)
             COMPREPLY=($(compgen -W 'size=green size=dark-green size=yellow size=red quality=green quality=dark-green quality=yellow quality=red' -- "$cur"))
@@ -39,7 +42,7 @@ _scribeplot_render() {
     esac
 
     if [[ $cur == -* ]]; then
-        COMPREPLY=($(compgen -W '-o --output --info --format --require --settings --no-settings --lines --font --font-size --font-file --font-index --weight --italic --dpi --print-dpi --logical-dpi --screen-pixels --screen-size --depth --text-color --background --page-sizing --page-width --margins --enlarge --reduce --stretch --max-error -h --help -V --version' -- "$cur"))
+        COMPREPLY=($(compgen -W '-o --output --info --format --require --settings --no-settings --lines --font --font-size --font-file --font-index --weight --italic --dpi --print-dpi --logical-dpi --screen-pixels --screen-size --depth --text-color --background --page-sizing --page-width --margins --enlarge --reduce --stretch --max-error --tiff-compression -h --help -V --version' -- "$cur"))
         return
     fi
     COMPREPLY=($(compgen -f -- "$cur"))

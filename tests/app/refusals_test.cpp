@@ -164,3 +164,29 @@ TEST_F(RefusalsTest, ASettingsSaveThatWorksSaysNothing) {
 }
 
 }  // namespace
+
+// Save with a .pbm name at a depth other than 1: refused with message 74
+// under "Colour Depth", nothing written; at depth 1 it is saved.
+TEST_F(RefusalsTest, APbmIsSavedAtDepthOneOnly) {
+  const std::string dir = testing_support::TempDir("pbm");
+  const std::string path = dir + "/receipt.pbm";
+  platform::SetFileDialogHook([&](OPENFILENAME& record, bool) {
+    platform::FillFileDialogResult(record, path);
+    return TRUE;
+  });
+  app.bitsPerPixel = 8;
+  app.txtColor = RGB(0, 0, 0);
+  app.bkgColor = RGB(255, 255, 255);
+  ClearBoxes();
+  Command(CMD_SAVE);
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0].caption, "Colour Depth");
+  EXPECT_EQ(Boxes()[0].text.substr(0, Catalogue(MSG_DEPTHNOTHELD).size()), Catalogue(MSG_DEPTHNOTHELD));
+  EXPECT_FALSE(std::filesystem::exists(path));
+  app.bitsPerPixel = 1;
+  ClearBoxes();
+  Command(CMD_SAVE);
+  EXPECT_TRUE(Boxes().empty()) << Boxes()[0].text;
+  EXPECT_EQ(testing_support::ReadFile(path).substr(0, 3), "P4\n");
+  platform::SetFileDialogHook(nullptr);
+}

@@ -177,7 +177,7 @@ struct DialogIdsRow {
 const DialogIdsRow kDialogIds[] = {
     {nullptr, 2, "Page Sizing Options",
      {-1, 1025, -1, 1035, -1, 1036, -1, 1026, -1, 1027, -1, 1028, -1, 1029, -1, 1030, 1031, -1,
-      1032, 1033, -1, 1037, -1, -1, 1038, -1, 1123}},
+      1032, 1033, 1034, -1, 1037, -1, -1, 1038, -1, 1123}},
     {nullptr, 3, "SAVE RESOLUTION", {1123, 1025, 1026, 1027, 1028, 1029, 1030, 1031, -1, -1, -1}},
     {nullptr, 4, "Actual Screen Size (Inches)", {-1, 1025, -1, -1, 1026, -1, 1123}},
     {nullptr, 5, "ULTIMATE PRINT RESOLUTION",

@@ -79,8 +79,11 @@ TEST(Completions, BashCompletesOptionsAndTheirValues) {
   EXPECT_EQ(BashOffers("scribeplot-render --for"), "--format\n");
   EXPECT_EQ(BashOffers("scribeplot-render --font-"), "--font-size\n--font-file\n--font-index\n");
   EXPECT_EQ(BashOffers("scribeplot-render --depth ''"), "1\n4\n8\n24\n");
+  EXPECT_EQ(BashOffers("scribeplot-render --reduce w"), "wrap\n");
   EXPECT_EQ(BashOffers("scribeplot-render --require quality=y"), "quality=yellow\n");
   std::string formats;
-  for (const ImageFormat& format : ImageFormats()) formats += std::string(format.extensions[0]) + "\n";
+  for (const ImageFormat& format : ImageFormats())
+    for (const char* extension : format.extensions)
+      if (extension) formats += std::string(extension) + "\n";
   EXPECT_EQ(BashOffers("scribeplot-render -o - --format ''"), formats);
 }

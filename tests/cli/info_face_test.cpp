@@ -94,3 +94,27 @@ TEST_F(CliProcess, InfoWritesFacesAsWrittenAndTheFaceFontconfigMatched) {
     EXPECT_TRUE(IsFontFile(m["file"].text)) << m["file"].text;
   }
 }
+
+// "fonts" says which font drew how many of the selection's characters (the
+// chosen face first, then the font its CJK characters were borrowed from,
+// one that has them) and "missing" the characters no installed font has.
+TEST_F(CliProcess, InfoCountsTheFontsThatDrewTheTextAndWhatNoFontHas) {
+  // "ab", two CJK characters, U+10FFFD (private use, in no font) twice.
+  const std::string text =
+      WriteFile(dir_ + "/fonts.txt", "ab\xE6\xBC\xA2\xE5\xAD\x97\xF4\x8F\xBF\xBD\nz\xF4\x8F\xBF\xBD\n");
+  Outcome o = Run({text, "--info", "--no-settings", "--font", "DejaVu Sans Mono"});
+  ASSERT_EQ(o.status, 0) << o.err;
+  Value v = json_reader::Parse(o.out);
+  const Value& fonts = v["fonts"];
+  ASSERT_EQ(fonts.items.size(), 2u) << o.out;
+  EXPECT_EQ(fonts.items[0].keys, (std::vector<std::string>{"family", "style", "file", "chars"}));
+  EXPECT_EQ(fonts.items[0]["family"].text, "DejaVu Sans Mono");
+  EXPECT_EQ(fonts.items[0]["chars"].number, 3);
+  EXPECT_EQ(fonts.items[1]["chars"].number, 2);
+  const std::string borrowed = fonts.items[1]["file"].text;
+  EXPECT_NE(CommandOutput("/usr/bin/fc-list ':charset=6f22 5b57' file").find(borrowed + ":"), std::string::npos)
+      << borrowed;
+  EXPECT_EQ(v["missing"]["count"].number, 2);
+  ASSERT_EQ(v["missing"]["first"].items.size(), 1u);
+  EXPECT_EQ(v["missing"]["first"].items[0].text, "U+10FFFD");
+}

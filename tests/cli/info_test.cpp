@@ -66,7 +66,7 @@ TEST(CliInfo, ExactlyTheKeysOfTheFigures) {
   Value v = Info(SampleState());
   using Keys = std::vector<std::string>;
   EXPECT_EQ(v.keys, (Keys{"source", "selected", "logical", "display", "saved", "printed", "page",
-                          "layout", "measured", "rating", "font", "settings", "problems"}));
+                          "layout", "measured", "rating", "font", "fonts", "missing", "settings", "problems"}));
   EXPECT_EQ(v["source"].keys, (Keys{"cols", "rows", "chars"}));
   EXPECT_EQ(v["logical"].keys, (Keys{"width", "height", "width_in", "height_in", "bytes", "dpi"}));
   EXPECT_EQ(v["display"].keys, (Keys{"width", "height", "dpi"}));
@@ -81,6 +81,7 @@ TEST(CliInfo, ExactlyTheKeysOfTheFigures) {
   EXPECT_EQ(v["rating"].keys, (Keys{"message", "size", "quality"}));
   EXPECT_EQ(v["font"].keys, (Keys{"face", "matched", "points", "render_height", "render_width"}));
   EXPECT_EQ(v["font"]["matched"].keys, (Keys{"family", "style", "file"}));
+  EXPECT_EQ(v["missing"].keys, (Keys{"count", "first"}));
   EXPECT_EQ(v["settings"].keys,
             (Keys{"SizeIgnore", "SizeEnlarge", "SizeReduce", "Pagewidth", "Leftmargin",
                   "Rightmargin", "CompromizeQuality", "MaxFontExtentError", "HorzSize",

@@ -192,6 +192,16 @@ TEST_F(Utf8Save, GreekAndBoxDrawingAreTheSameInBothPrograms) {
   SaveAndRender(text, text);
 }
 
+// Shaped, right-to-left and borrowed glyphs take the same road in both.
+TEST_F(Utf8Save, MixedScriptsAreTheSameInBothPrograms) {
+  const std::string text =
+      "abc \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D 12\n"                                // Latin and Hebrew
+      "\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7\n"                             // Arabic
+      "cafe\xCC\x81 \xE0\xA4\xA8\xE0\xA4\xAE\xE0\xA4\xB8\xE0\xA5\x8D\xE0\xA4\xA4\xE0\xA5\x87\n"  // a mark, Devanagari
+      "\xE6\xBC\xA2\xE5\xAD\x97 \xE2\x9C\x93 \xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\n";  // CJK, a check mark, emoji
+  SaveAndRender(text, text);
+}
+
 TEST_F(Utf8Save, AWindows1252TextSavesAsItsUtf8SpellingRenders) {
   SaveAndRender("\x93na\xEFve\x94 \x80 5\r\n\xBD \xA9\r\n",
                 "\xEF\xBB\xBF\xE2\x80\x9Cna\xC3\xAFve\xE2\x80\x9D \xE2\x82\xAC 5\n\xC2\xBD \xC2\xA9\n");

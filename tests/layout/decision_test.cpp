@@ -390,3 +390,69 @@ TEST(DecisionTest, HeldFiguresKeepTheirRealSize) {
     }
   }
 }
+
+// "Wrap lines": the text keeps the font's own size whatever the widths and
+// the Enlarge and stretch settings; the figures are the wrapped lines'.
+TEST(LayoutDecision, WrappedLinesAreNeverScaledNorStretched) {
+  struct Case {
+    const char* name;
+    int16_t enlarge, compromize;
+    float saveTextWidth;
+    int16_t unwrapped, wrappedWidth, wrappedHeight;
+    Rating size;
+    float fontError;
+  } cases[] = {
+      // 930 pixels between the margins at 120 dpi.
+      {"wider text, stretching allowed", ScaleUp, 1, 2000.0f, 1800, 925, 450, Rating::Green, 0.1f},
+      {"narrower text and Scale up", ScaleUp, 1, 500.0f, 450, 450, 225, Rating::Green, 0.1f},
+      {"exactly the area", PadBlanks, 0, 930.0f, 930, 930, 15, Rating::Green, 0.0f},
+      {"a character wider than the area", PadBlanks, 0, 1000.0f, 1000, 1000, 60, Rating::Yellow, 0.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LayoutInputs in;
+    in.selectedCount = 15;
+    PageSettings page = PageOn(c.enlarge, WrapLines);
+    in.geometry = ComputeGeometry(page, 120, c.saveTextWidth);
+    EXPECT_EQ(in.geometry.fontScale, 1.0f);
+    EXPECT_EQ(in.geometry.wrapWidth, 930);
+    in.saveTextWidth = c.saveTextWidth;
+    in.unwrappedWidth = c.unwrapped;
+    in.measuredWidth = c.wrappedWidth;
+    in.measuredHeight = c.wrappedHeight;
+    in.compromizeQuality = c.compromize;
+    in.sizeReduce = WrapLines;
+    in.maxFontExtentError = 0.08f;
+    LayoutDecision d = DecideLayout(in);
+    EXPECT_EQ(d.fontScale, 1.0f);
+    EXPECT_EQ(d.stretchText, 0);
+    EXPECT_EQ(d.scaleNotApplied, 0);
+    EXPECT_EQ(d.textClipped, 0);
+    EXPECT_EQ(d.wrapWidth, 930);
+    EXPECT_EQ(d.ratingMessage, 73);
+    EXPECT_EQ(d.size, c.size);
+    EXPECT_EQ(d.quality, Rating::Green);
+    EXPECT_FLOAT_EQ(d.fontError, c.fontError);
+    EXPECT_EQ(d.drawWidth, c.wrappedWidth);
+    EXPECT_EQ(d.result.PageWidth, 990);
+    EXPECT_EQ(d.result.TextAreaWidth, 930);
+    EXPECT_EQ(d.result.PageHeight, c.wrappedHeight);
+    EXPECT_EQ(d.result.TextHeight, c.wrappedHeight);
+    EXPECT_EQ(d.clippedWidth, c.wrappedWidth > 930 ? c.wrappedWidth - 930 : 0);
+  }
+}
+
+TEST(LayoutDecision, WrapLinesWithoutRoomOrWithoutPageSizingWrapsNothing) {
+  PageSettings page = PageOn(ScaleUp, WrapLines);
+  page.leftmargin = page.rightmargin = 5.0f;  // margins wider than the page
+  EXPECT_EQ(ComputeGeometry(page, 120, 500.0f).wrapWidth, 0);
+  PageSettings off = PageOff();
+  off.sizeReduce = WrapLines;
+  LayoutGeometry g = ComputeGeometry(off, 120, 500.0f);
+  EXPECT_EQ(g.wrapWidth, 0);
+  EXPECT_FALSE(g.pageSizing);
+  // Page sizing off rates as it always did.
+  LayoutDecision d = Decide(off, 500.0f, 475, 225, 0);
+  EXPECT_EQ(d.ratingMessage, 51);
+  EXPECT_EQ(d.wrapWidth, 0);
+}

@@ -247,7 +247,7 @@ TEST_F(DibTest, NothingIsBuiltFromAnEmptyOrUnreadableBitmap) {
   EXPECT_EQ(PackImage(OUTPUT_DISPLAY, empty, 0, 0, 0xFFFFFF, 8), 0);
   EXPECT_EQ(platform::BitmapOf(empty), nullptr) << "type 0 deletes the bitmap also when it fails";
   DeleteObject(narrow);
-  EXPECT_EQ(PackImage(5, good, 4, 0, 0xFFFFFF, 8), 0);  // 4 is PNG
+  EXPECT_EQ(PackImage(8, good, 4, 0, 0xFFFFFF, 8), 0);  // 4 is PNG, 5 to 7 TIFF and netpbm
   EXPECT_EQ(PackImage(0xFFFF, good, 4, 0, 0xFFFFFF, 8), 0);
   EXPECT_NE(platform::BitmapOf(good), nullptr);
   DeleteObject(good);

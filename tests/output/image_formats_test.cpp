@@ -18,6 +18,7 @@
 #include "state/ids.h"
 #include "tests/output/image_readers.h"
 #include "tests/output/png_reader.h"
+#include "tests/output/tiff_reader.h"
 #include "tests/support/test_support.h"
 #include "text/file_dialogs.h"
 
@@ -40,8 +41,20 @@ const std::map<std::string, Reader>& Readers() {
          *image = png.image;
          return true;
        }},
+      {"tif", DecodeTiffThroughTiffcp},
+      {"pbm", DecodePnm},
+      {"ppm", DecodePnm},
   };
   return readers;
+}
+
+// The formats whose depth 1 is bilevel: a colour darker than middle grey is
+// black, any other white (the colour dialog makes the colours black and
+// white at depth 1 anyway).
+bool BilevelAtDepth1(const std::string& extension) { return extension == "tif" || extension == "pbm"; }
+COLORREF AsBilevel(COLORREF c) {
+  const unsigned luma = 299u * GetRValue(c) + 587u * GetGValue(c) + 114u * GetBValue(c);
+  return luma < 128000u ? RGB(0, 0, 0) : RGB(255, 255, 255);
 }
 
 std::vector<uint16_t> DepthsOf(const ImageFormat& format) {
@@ -97,10 +110,12 @@ TEST_F(ImageFormatsTest, EveryFormatWritesTheBitmapAtEveryDepthItHolds) {
       ASSERT_TRUE(reader->second(file, &image, &why)) << why;
       ASSERT_EQ(image.width, width);
       ASSERT_EQ(image.height, height);
+      const bool bilevel = depth == 1 && BilevelAtDepth1(extension);
+      const COLORREF ink = bilevel ? AsBilevel(text) : text, background = bilevel ? AsBilevel(paper) : paper;
       int wrong = 0;
       for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-          if (image.At(x, y) != FromColorRef(Pattern(x, y) ? text : paper)) ++wrong;
+          if (image.At(x, y) != FromColorRef(Pattern(x, y) ? ink : background)) ++wrong;
       EXPECT_EQ(wrong, 0) << "pixels that are not the bitmap's";
     }
   }

@@ -292,7 +292,9 @@ TEST_F(WindowQtTest, ListSelectionGivesSelChangeAndTheModelFollows) {
 
 // The list draws a line with the list font's own glyphs: pixel for pixel what
 // TextOut draws into an image, for Greek letters, box-drawing characters,
-// control characters (the default glyph) and Windows-1252 bytes alike.
+// control characters (the default glyph) and Windows-1252 bytes alike, and
+// for shaped lines (a mark on its letter, Devanagari, CJK borrowed from
+// another font); a right-to-left line ends at the row's right edge.
 TEST_F(WindowQtTest, ListLinesShowTheGlyphsTheImageDraws) {
   HWND list = GetDlgItem(main_, 1026);
   auto* view = qobject_cast<QListView*>(W(1026));
@@ -303,47 +305,74 @@ TEST_F(WindowQtTest, ListLinesShowTheGlyphsTheImageDraws) {
   std::strcpy(lf.lfFaceName, "DejaVu Sans Mono");
   HFONT font = CreateFontIndirect(&lf);
   SendMessage(list, WM_SETFONT, font, TRUE);
-  const std::string line = "\xCE\xB1\xCE\xB2\xCE\xA9\xE2\x94\x8C\xE2\x94\x80\xE2\x94\x90\x01\x0C\xE9\x80";
-  SendMessage(list, LB_INSERTSTRING, 0xFFFF, reinterpret_cast<LPARAM>(line.c_str()));
-  platform::ProcessPendingMessages();
-  view->clearFocus();
-  view->setCurrentIndex(QModelIndex());
-  QImage shown = view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  struct Line {
+    const char* name;
+    std::string bytes;
+    bool rightToLeft;
+    int ink;  // pixels of ink the image has at least
+  };
+  const Line lines[] = {
+      {"Greek, box drawing, controls, Windows-1252",
+       "\xCE\xB1\xCE\xB2\xCE\xA9\xE2\x94\x8C\xE2\x94\x80\xE2\x94\x90\x01\x0C\xE9\x80", false, 150},
+      {"shaped and borrowed",
+       "cafe\xCC\x81 \xE0\xA4\xA8\xE0\xA4\xAE\xE0\xA4\xB8\xE0\xA5\x8D\xE0\xA4\xA4\xE0\xA5\x87 \xE6\xBC\xA2\xE5\xAD\x97",
+       false, 150},
+      {"right to left", "\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7 12", true, 80},
+  };
+  for (const Line& l : lines) {
+    SCOPED_TRACE(l.name);
+    const std::string& line = l.bytes;
+    SendMessage(list, LB_RESETCONTENT, 0, 0);
+    SendMessage(list, LB_INSERTSTRING, 0xFFFF, reinterpret_cast<LPARAM>(line.c_str()));
+    platform::ProcessPendingMessages();
+    view->clearFocus();
+    view->setCurrentIndex(QModelIndex());
+    QImage shown = view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
 
-  // The same line drawn into a two-tone bitmap.
-  HDC dc = CreateCompatibleDC(0);
-  HGDIOBJ oldFont = SelectObject(dc, font);
-  TEXTMETRIC tm;
-  GetTextMetrics(dc, &tm);
-  const int16_t width = LOWORD(GetTextExtent(dc, line.data(), static_cast<int16_t>(line.size())));
-  const int16_t height = tm.tmHeight;
-  HBITMAP bitmap = CreateBitmap(width, height, 1, 1, nullptr);
-  HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
-  PatBlt(dc, 0, 0, width, height, PATCOPY);
-  TextOut(dc, 0, 0, line.data(), static_cast<int16_t>(line.size()));
-  const int rowBytes = (width + 15) / 16 * 2;
-  std::vector<uint8_t> bits(static_cast<size_t>(rowBytes) * height);
-  GetBitmapBits(bitmap, static_cast<LONG>(bits.size()), bits.data());
-  SelectObject(dc, oldBitmap);
-  SelectObject(dc, oldFont);
-  DeleteObject(bitmap);
-  DeleteDC(dc);
+    // The same line drawn into a two-tone bitmap.
+    HDC dc = CreateCompatibleDC(0);
+    HGDIOBJ oldFont = SelectObject(dc, font);
+    TEXTMETRIC tm;
+    GetTextMetrics(dc, &tm);
+    const int16_t width = LOWORD(GetTextExtent(dc, line.data(), static_cast<int16_t>(line.size())));
+    const int16_t height = tm.tmHeight;
+    HBITMAP bitmap = CreateBitmap(width, height, 1, 1, nullptr);
+    HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
+    PatBlt(dc, 0, 0, width, height, PATCOPY);
+    TextOut(dc, 0, 0, line.data(), static_cast<int16_t>(line.size()));
+    const int rowBytes = (width + 15) / 16 * 2;
+    std::vector<uint8_t> bits(static_cast<size_t>(rowBytes) * height);
+    GetBitmapBits(bitmap, static_cast<LONG>(bits.size()), bits.data());
+    SelectObject(dc, oldBitmap);
+    SelectObject(dc, oldFont);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
 
-  ASSERT_GE(shown.height(), height);
-  ASSERT_LE(width, shown.width());  // the whole line is in view
-  const int visible = width;
-  const QRgb background = shown.pixel(shown.width() - 1, 0);  // the row's own background
-  int ink = 0, differ = 0;
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < visible; ++x) {
-      bool image = !(bits[static_cast<size_t>(y) * rowBytes + x / 8] & (0x80 >> (x % 8)));
-      bool listInk = shown.pixel(x, y) != background;
-      ink += image;
-      differ += image != listInk;
-    }
-  EXPECT_GT(ink, 150);
-  EXPECT_EQ(differ, 0);
+    ASSERT_GE(shown.height(), height);
+    ASSERT_LE(width, shown.width());  // the whole line is in view
+    const QRect row = view->visualRect(view->model()->index(0, 0));
+    const int at = l.rightToLeft ? row.right() + 1 - width : 0;
+    const QRgb background = l.rightToLeft ? shown.pixel(0, 0) : shown.pixel(shown.width() - 1, 0);
+    int ink = 0, differ = 0, outside = 0;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < shown.width(); ++x) {
+        bool listInk = shown.pixel(x, y) != background;
+        if (x < at || x >= at + width) {
+          outside += listInk;
+          continue;
+        }
+        bool image = !(bits[static_cast<size_t>(y) * rowBytes + (x - at) / 8] & (0x80 >> ((x - at) % 8)));
+        ink += image;
+        differ += image != listInk;
+      }
+    EXPECT_GT(ink, l.ink);
+    EXPECT_EQ(differ, 0);
+    EXPECT_EQ(outside, 0);
+  }
   // Its text for the eye and for accessibility is the characters.
+  SendMessage(list, LB_RESETCONTENT, 0, 0);
+  SendMessage(list, LB_INSERTSTRING, 0xFFFF, reinterpret_cast<LPARAM>(lines[0].bytes.c_str()));
+  platform::ProcessPendingMessages();
   EXPECT_EQ(view->model()->index(0, 0).data().toString(),
             QString::fromUtf8("\xCE\xB1\xCE\xB2\xCE\xA9\xE2\x94\x8C\xE2\x94\x80\xE2\x94\x90\x01\x0C\xC3\xA9\xE2\x82\xAC"));
   SendMessage(list, LB_RESETCONTENT, 0, 0);

@@ -14,6 +14,7 @@
 #include "platform/platform.h"
 #include "platform/startup.h"
 #include "platform/test_hooks.h"
+#include "layout/wrap_lines.h"
 #include "render/renderer.h"
 
 namespace {
@@ -468,3 +469,71 @@ TEST_F(RendererTest, LineEndRowsBoundEachDrawnLine) {
 }
 
 }  // namespace
+
+// Wrapped lines: each case's line wrapped at ten characters of the fixed
+// pitch font must give exactly the page of its pieces drawn one per row, so
+// every break place shows on the image's rows.
+TEST_F(RendererTest, WrappedLinesAreBrokenAtTheLastBlankOrAtTheMargin) {
+  struct Case {
+    const char* name;
+    std::string line;
+    std::vector<std::string> pieces;
+  } cases[] = {
+      {"a line just fitting", "0123456789", {"0123456789"}},
+      {"a blank before the margin", "abcde fghij", {"abcde", "fghij"}},
+      {"one blank past the margin", "abcdefghij klm", {"abcdefghij", "klm"}},
+      {"a word longer than the area", "abcdefghijklmnopqrstuvwxy", {"abcdefghij", "klmnopqrst", "uvwxy"}},
+      {"several blanks at the break", "ab   cd      efghij", {"ab   cd", "efghij"}},
+      {"blanks that only indent", "    abcdefghijkl", {"    abcdef", "ghijkl"}},
+      {"two breaks and a long word", "one two three fourfivesixseven", {"one two", "three", "fourfivesi", "xseven"}},
+      {"an empty line", "", {""}},
+  };
+  const int advance = Width("a");
+  ASSERT_EQ(Width("abcdefghij"), 10 * advance) << "the font is not of fixed pitch";
+  const int16_t margin = 7;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetLines({c.line}, {0});
+    drawn_ = c.pieces;
+    const int16_t area = static_cast<int16_t>(10 * advance);
+    LayoutPage(static_cast<int16_t>(area + 2 * margin), margin, margin);
+    LayoutResult& l = app.layoutResult;
+    l.PageHeight = l.TextHeight = static_cast<int16_t>(pitch_ * c.pieces.size());
+    app.wrapWidth = area;
+    app.wrappedLineCount = static_cast<int32_t>(c.pieces.size());  // as the layout counts them
+    HBITMAP bm = RenderSelection(app.sourceText, app.layoutResult);
+    ASSERT_NE(bm, 0);
+    ExpectSame(Read(bm), Expected(l.PageWidth, l.PageHeight, margin, margin + area));
+    DeleteObject(bm);
+    // A page may end after any wrapped line: each ends on its own row.
+    std::vector<int32_t> ends;
+    for (size_t k = 1; k <= c.pieces.size(); ++k) ends.push_back(static_cast<int32_t>(k) * pitch_ - 1);
+    EXPECT_EQ(LineEndRows(app.sourceText, app.layoutResult), ends);
+  }
+  app.wrapWidth = 0;
+  app.wrappedLineCount = 0;
+}
+
+// The break places between characters of UTF-8 text: never inside one.
+TEST_F(RendererTest, WrappingBreaksBetweenCharactersOfUtf8) {
+  const std::string text = "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80z";  // a é € 😀 z
+  EXPECT_EQ(CharacterBoundaries(text.data(), static_cast<int>(text.size())),
+            (std::vector<int>{0, 1, 3, 6, 10, 11}));
+  HDC dc = CreateCompatibleDC(0);
+  HFONT font = CreateFontIndirect(&app.renderFont);
+  HGDIOBJ old = SelectObject(dc, font);
+  const int one = LOWORD(GetTextExtent(dc, "\xC3\xA9", 2));
+  const std::string line = "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9";  // five é
+  std::vector<LinePiece> pieces = WrapLine(dc, line.data(), static_cast<int>(line.size()), 2 * one);
+  ASSERT_EQ(pieces.size(), 3u);
+  EXPECT_EQ(pieces[0].start, 0);
+  EXPECT_EQ(pieces[0].length, 4);
+  EXPECT_EQ(pieces[1].start, 4);
+  EXPECT_EQ(pieces[2].start, 8);
+  EXPECT_EQ(pieces[2].length, 2);
+  // A width narrower than one character still moves on, one per piece.
+  EXPECT_EQ(WrapLine(dc, line.data(), static_cast<int>(line.size()), 1).size(), 5u);
+  SelectObject(dc, old);
+  DeleteObject(font);
+  DeleteDC(dc);
+}

@@ -16,6 +16,8 @@
 #include "platform/test_hooks.h"
 #include "resources/resources.h"
 #include "settings/settings.h"
+#include "state/ids.h"
+#include "state/page_pixels.h"
 #include "tests/support/test_support.h"
 
 using namespace testing_support;
@@ -724,4 +726,104 @@ TEST_F(SettingsTest, WithoutNamesInTheStringTableNothingIsReadOrWritten) {
   Save();
   EXPECT_EQ(ReadIni(), before);
   platform::InstallResources(ProgramResources());
+}
+
+// Page figures given in pixels come back as the same pixel counts after a
+// save and a load, at 203, 300 and 204 dpi with three decimals and above
+// 1000 dpi with as many as they need, a margin of 0 pixels as 0 (not the
+// default a 0 in inches reads as); nothing else is written differently.
+TEST_F(SettingsTest, PixelFiguresComeBackWithEveryPixel) {
+  struct Case {
+    uint16_t dpi, page, left, right;
+    const char *pageText, *leftText;
+  } cases[] = {
+      {203, 576, 0, 8, "Pagewidth=2.838\n", nullptr},
+      {203, 384, 8, 8, "Pagewidth=1.892\n", "Leftmargin=0.040\n"},
+      {300, 1248, 12, 12, "Pagewidth=4.161\n", nullptr},  // 4.160 is 1247.99 pixels
+      {204, 1728, 0, 0, "Pagewidth=8.471\n", nullptr},
+      {2400, 4801, 1, 3, nullptr, "Leftmargin=0.0005\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.page) + "px at " + std::to_string(c.dpi) + " dpi");
+    ResetAppState();
+  std::strcpy(app.settingsFileName, "scrplot.ini");
+    std::strcpy(app.settingsFileName, "scrplot.ini");
+    app.xSaveRes = app.ySaveRes = c.dpi;
+    app.Pagewidth = *InchesOfPixels(c.page, c.dpi);
+    app.Leftmargin = *InchesOfPixels(c.left, c.dpi);
+    app.Rightmargin = *InchesOfPixels(c.right, c.dpi);
+    app.pagePixelFields = kPixelPageWidth | kPixelLeftMargin | kPixelRightMargin;
+    Save();
+    const std::string text = ReadIni();
+    if (c.pageText) {
+      EXPECT_NE(text.find(c.pageText), std::string::npos) << text;
+    }
+    if (c.leftText) {
+      EXPECT_NE(text.find(c.leftText), std::string::npos) << text;
+    }
+    EXPECT_NE(text.find("PixelFields=7\n"), std::string::npos) << text;
+    ResetAppState();
+  std::strcpy(app.settingsFileName, "scrplot.ini");
+    std::strcpy(app.settingsFileName, "scrplot.ini");
+    Load();
+    bool held = false;
+    EXPECT_EQ(app.xSaveRes, c.dpi);
+    EXPECT_EQ(PagePixels(app.xSaveRes, app.Pagewidth, held), c.page);
+    EXPECT_EQ(PagePixels(app.xSaveRes, app.Leftmargin, held), c.left);
+    EXPECT_EQ(PagePixels(app.xSaveRes, app.Rightmargin, held), c.right);
+    EXPECT_EQ(app.pagePixelFields, 7);
+    // A second save writes the same page figures: no pixel is lost at any
+    // restart.
+    Save();
+    auto pageSection = [](const std::string& file) { return file.substr(0, file.find("\n\n")); };
+    EXPECT_EQ(pageSection(ReadIni()), pageSection(text));
+    fs::remove(Path());
+  }
+}
+
+TEST_F(SettingsTest, InchesAreWrittenWithThreeDecimalsAndNoPixelKey) {
+  // The same value, typed in inches, keeps the three decimals it always had,
+  // and a file that had pixel figures loses the key once none is left.
+  app.xSaveRes = app.ySaveRes = 2400;
+  app.Leftmargin = *InchesOfPixels(1, 2400);  // 0.0005
+  app.pagePixelFields = kPixelLeftMargin;
+  Save();
+  EXPECT_NE(ReadIni().find("Leftmargin=0.0005\n"), std::string::npos);
+  app.pagePixelFields = 0;
+  Save();
+  const std::string text = ReadIni();
+  EXPECT_NE(text.find("Leftmargin=0.001\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("PixelFields"), std::string::npos) << text;
+  fs::remove(Path());
+  ResetAppState();
+  std::strcpy(app.settingsFileName, "scrplot.ini");
+  Save();
+  const std::string fresh = kFreshSave;
+  EXPECT_EQ(ReadIni().substr(0, fresh.find("\n\n")), fresh.substr(0, fresh.find("\n\n")));
+}
+
+TEST_F(SettingsTest, WrapLinesIsAThirdWordOfSizeReduce) {
+  const struct {
+    const char* word;
+    int16_t reads;
+  } cases[] = {{"WrapLines", 1034}, {"ScaleDown", 1032}, {"Truncate", 1033},
+               {"wraplines", 1033}, {"Wrap", 1033},      {"", 1033}};
+  for (const auto& c : cases) {
+    ResetAppState();
+  std::strcpy(app.settingsFileName, "scrplot.ini");
+    std::strcpy(app.settingsFileName, "scrplot.ini");
+    WriteIni(std::string("[PageSizeDlg]\nSizeReduce=") + c.word + "\n");
+    Load();
+    EXPECT_EQ(app.SizeReduce, c.reads) << c.word;
+  }
+  ResetAppState();
+  std::strcpy(app.settingsFileName, "scrplot.ini");
+  app.SizeReduce = WrapLines;
+  fs::remove(Path());
+  Save();
+  EXPECT_NE(ReadIni().find("\nSizeReduce=WrapLines\n"), std::string::npos);
+  ResetAppState();
+  std::strcpy(app.settingsFileName, "scrplot.ini");
+  Load();
+  EXPECT_EQ(app.SizeReduce, WrapLines);
 }

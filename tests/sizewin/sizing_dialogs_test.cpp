@@ -8,7 +8,10 @@
 #include <string>
 
 #include "state/ids.h"
+#include "layout/layout_decision.h"
 #include "layout/size_windows.h"
+#include "settings/settings.h"
+#include "state/page_pixels.h"
 #include "platform/platform.h"
 #include "platform/test_hooks.h"
 #include "tests/support/app_fixture.h"
@@ -361,4 +364,118 @@ TEST_F(SizingDialogsTest, TheSaveResolutionFollowsTheDisplayOnlyWhenChosenSo) {
   EXPECT_EQ(Text(app.savedSizeWindow, 1063), "80");
   EXPECT_EQ(Text(app.displaySizeWindow, 1086), "80");
   EXPECT_EQ(Text(app.displaySizeWindow, 1087), "80");
+}
+
+// Pixels typed as "Npx" give exactly that page width and those margins, the
+// dialog shows them again as "Npx", and neither Ok on an untouched dialog
+// nor a save and a load of the settings moves them by a pixel.
+TEST_F(SizingDialogsTest, PixelFiguresAreKeptThroughTheDialogAndARestart) {
+  struct Case {
+    uint16_t dpi;
+    const char *page, *left, *right;
+    int16_t pageWidth, leftMargin, rightMargin;
+  } cases[] = {
+      {203, "576px", "0px", "0px", 576, 0, 0},     {203, "384px", "8px", "8px", 384, 8, 8},
+      {300, "1248px", " 12 px", "12px", 1248, 12, 12}, {204, "1728px", "0px", "0px", 1728, 0, 0},
+      {2400, "4801px", "1px", "3px", 4801, 1, 3},
+  };
+  ASSERT_NE(StartProgram(), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.page) + " at " + std::to_string(c.dpi) + " dpi");
+    app.SizeIgnore = 0;
+    app.xSaveRes = app.ySaveRes = c.dpi;
+    WithDialog(CMD_PAGESETUP, [&](HWND dialog) {
+      Type(dialog, 1026, c.page);
+      Type(dialog, 1027, c.left);
+      Type(dialog, 1028, c.right);
+      Click(dialog, 1123);
+    });
+    auto expectPixels = [&] {
+      LayoutGeometry g = ComputeGeometry(PageSettingsOf(app), app.xSaveRes, 100.0f);
+      EXPECT_EQ(g.pageWidth, c.pageWidth);
+      EXPECT_EQ(g.leftMargin, c.leftMargin);
+      EXPECT_EQ(g.rightMargin, c.rightMargin);
+    };
+    expectPixels();
+    const float page = app.Pagewidth, left = app.Leftmargin, right = app.Rightmargin;
+    auto reopen = [&] {
+      WithDialog(CMD_PAGESETUP, [&](HWND dialog) {
+        EXPECT_EQ(Text(dialog, 1026), std::to_string(c.pageWidth) + "px");
+        EXPECT_EQ(Text(dialog, 1027), std::to_string(c.leftMargin) + "px");
+        EXPECT_EQ(Text(dialog, 1028), std::to_string(c.rightMargin) + "px");
+        Click(dialog, 1123);
+      });
+      EXPECT_EQ(app.Pagewidth, page);
+      EXPECT_EQ(app.Leftmargin, left);
+      EXPECT_EQ(app.Rightmargin, right);
+      expectPixels();
+    };
+    reopen();
+    // A restart: the settings written and read back.
+    ASSERT_EQ(SaveSettings(app.settingsFileName), 0u);
+    app.Pagewidth = app.Leftmargin = app.Rightmargin = 1.0f;
+    app.pagePixelFields = 0;
+    app.xSaveRes = 96;
+    LoadSettings(app.settingsFileName);
+    EXPECT_EQ(app.xSaveRes, c.dpi);
+    reopen();
+  }
+}
+
+TEST_F(SizingDialogsTest, AnUntouchedFieldKeepsItsExactValueAndTypedInchesDropTheMark) {
+  ASSERT_NE(StartProgram(), 0);
+  app.SizeIgnore = 0;
+  app.xSaveRes = app.ySaveRes = 203;
+  app.Pagewidth = 1.892f;  // 384 pixels; shown as 1.89, which would be 383
+  app.pagePixelFields = 0;
+  WithDialog(CMD_PAGESETUP, [](HWND dialog) {
+    EXPECT_EQ(Text(dialog, 1026), "1.89");
+    Click(dialog, 1123);
+  });
+  EXPECT_EQ(app.Pagewidth, 1.892f);
+  // Typed in inches, the value is the number typed and no pixel figure.
+  app.Pagewidth = *InchesOfPixels(384, 203);
+  app.pagePixelFields = kPixelPageWidth;
+  WithDialog(CMD_PAGESETUP, [](HWND dialog) {
+    EXPECT_EQ(Text(dialog, 1026), "384px");
+    Type(dialog, 1026, "1.89");
+    Click(dialog, 1123);
+  });
+  EXPECT_FLOAT_EQ(app.Pagewidth, 1.89f);
+  EXPECT_EQ(app.pagePixelFields, 0);
+  // A change of the save resolution keeps the inches, shown as inches.
+  app.Pagewidth = *InchesOfPixels(384, 203);
+  app.pagePixelFields = kPixelPageWidth;
+  app.xSaveRes = 300;
+  WithDialog(CMD_PAGESETUP, [](HWND dialog) {
+    EXPECT_EQ(Text(dialog, 1026), "1.89");
+    Click(dialog, 1123);
+  });
+  EXPECT_EQ(app.Pagewidth, *InchesOfPixels(384, 203));
+}
+
+TEST_F(SizingDialogsTest, WrapLinesIsTheThirdReduceButton) {
+  ASSERT_NE(StartProgram(), 0);
+  app.SizeIgnore = 0;
+  app.SizeReduce = 1034;
+  WithDialog(CMD_PAGESETUP, [](HWND dialog) {
+    char text[32] = {};
+    GetWindowText(GetDlgItem(dialog, 1034), text, sizeof text);
+    EXPECT_STREQ(text, "Wrap lines");
+    EXPECT_EQ(IsDlgButtonChecked(dialog, 1034), 1u);
+    EXPECT_EQ(IsDlgButtonChecked(dialog, 1033), 0u);
+    Click(dialog, 1032);
+    EXPECT_EQ(app.SizeReduce, 1032);
+    EXPECT_EQ(IsDlgButtonChecked(dialog, 1034), 0u);
+    Click(dialog, 1034);
+    EXPECT_EQ(app.SizeReduce, 1034);
+    EXPECT_EQ(IsDlgButtonChecked(dialog, 1032), 0u);
+    EXPECT_EQ(IsDlgButtonChecked(dialog, 1033), 0u);
+    Click(dialog, 1025);  // no page sizing greys it with the others
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, 1034)));
+    Click(dialog, 1025);
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, 1034)));
+    Click(dialog, 1123);
+  });
+  EXPECT_EQ(app.SizeReduce, 1034);
 }

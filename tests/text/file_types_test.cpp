@@ -24,7 +24,9 @@ std::vector<std::string> Strings(const char* list) {
 TEST(FilterLists, AreThePairsAndDefaultsOfTheTwoDialogs) {
   EXPECT_EQ(Strings(kSaveFilters),
             (std::vector<std::string>{"Bitmap Files (*.bmp)", "*.bmp", "Dib Files (*.dib)", "*.dib",
-                                      "PCX Files (*.pcx)", "*.pcx", "PNG Files (*.png)", "*.png"}));
+                                      "PCX Files (*.pcx)", "*.pcx", "PNG Files (*.png)", "*.png",
+                                      "TIFF Files (*.tif)", "*.tif;*.tiff", "PBM Files (*.pbm)", "*.pbm",
+                                      "PPM Files (*.ppm)", "*.ppm"}));
   EXPECT_EQ(Strings(kOpenFilters),
             (std::vector<std::string>{"Text Files (*.txt)", "*.txt", "Doc Files (*.doc)", "*.doc",
                                       "Readme Files (*.me)", "*.me", "All Files (*.*)", "*.*"}));
@@ -32,7 +34,10 @@ TEST(FilterLists, AreThePairsAndDefaultsOfTheTwoDialogs) {
   EXPECT_EQ(kSaveFileTypes[2], OUTPUT_DIB);
   EXPECT_EQ(kSaveFileTypes[3], OUTPUT_PCX);
   EXPECT_EQ(kSaveFileTypes[4], OUTPUT_PNG);
-  EXPECT_EQ(kSaveFileTypeCount, 4);
+  EXPECT_EQ(kSaveFileTypes[5], OUTPUT_TIFF);
+  EXPECT_EQ(kSaveFileTypes[6], OUTPUT_PBM);
+  EXPECT_EQ(kSaveFileTypes[7], OUTPUT_PPM);
+  EXPECT_EQ(kSaveFileTypeCount, 7);
 }
 
 TEST(SetupFileDialog, FillsTheRecordButKeepsTheFilterIndex) {

@@ -175,6 +175,33 @@ TEST_F(LineList, SplitsTheTextAsTheFileSays) {
   }
 }
 
+// A line that reaches 255 characters ends before the grapheme cluster that
+// would cross the limit, which begins the next line whole; a cluster longer
+// than a line is cut at 255 characters.
+TEST_F(LineList, ASplitAt255NeverCutsAGraphemeCluster) {
+  const std::string acute = "\xCC\x81";  // U+0301 COMBINING ACUTE ACCENT
+  const std::string family =           // man ZWJ woman ZWJ girl
+      "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7";
+  const std::string jamo = "\xE1\x84\x80\xE1\x85\xA1\xE1\x86\xA8";  // one Hangul syllable as L V T
+  const std::string thumb = "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD";  // thumbs up, skin tone
+  const TextCase cases[] = {
+      {"e and its accent across 255", Repeat('a', 254) + "e" + acute + "xyz\n",
+       {Repeat('a', 254), "e" + acute + "xyz"}, 254, 259},
+      {"a mark right after 255", Repeat('a', 255) + acute + "\n", {Repeat('a', 254), "a" + acute}, 254, 256},
+      {"a ZWJ family across 255", Repeat('a', 253) + family + "b\n", {Repeat('a', 253), family + "b"}, 253, 259},
+      {"a modifier after 255", Repeat('a', 254) + thumb + "\n", {Repeat('a', 254), thumb}, 254, 256},
+      {"jamo across 255", Repeat('a', 253) + jamo + "\n", {Repeat('a', 253), jamo}, 253, 256},
+      {"a cluster ending at 255 stays", Repeat('a', 253) + "e" + acute + "z\n",
+       {Repeat('a', 253) + "e" + acute, "z"}, 255, 256},
+      {"one cluster longer than a line", "e" + Utf8Repeat("\xCC\x81", 300) + "\n",
+       {"e" + Utf8Repeat("\xCC\x81", 254), Utf8Repeat("\xCC\x81", 46)}, 255, 301},
+  };
+  for (const TextCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExpectLoads(c, "cluster.txt");
+  }
+}
+
 TEST_F(LineList, LoadsTheLargestFileAndRefusesOneByteMore) {
   std::string text;
   while (text.size() + 82 <= 65499) text += Repeat('m', 80) + "\r\n";

@@ -163,7 +163,8 @@ TEST_F(QtFileDialog, SaveShowsTheFiltersAndAddsTheChosenFiltersExtension) {
   ASSERT_TRUE(ChooseSaveFile(0, save, buffer_.data()));
   EXPECT_TRUE(driver.Finished());
   EXPECT_EQ(shown, (std::vector<std::string>{"Bitmap Files (*.bmp)", "Dib Files (*.dib)", "PCX Files (*.pcx)",
-                                             "PNG Files (*.png)"}));
+                                             "PNG Files (*.png)", "TIFF Files (*.tif)", "PBM Files (*.pbm)",
+                                             "PPM Files (*.ppm)"}));
   EXPECT_EQ(current, "PCX Files (*.pcx)");  // the index the record came with
   std::string path = dir_ + "/picture.dib";   // the filter picked, not the default
   EXPECT_EQ(std::string(buffer_.data()), path);

@@ -1,0 +1,27 @@
+// TIFF images (.tif, .tiff) through libtiff: at depth 1 a bilevel image
+// (black is 1, CCITT G4 unless another compression is asked for), at 4 and
+// 8 bits a palette image whose palette is the BMP's colour table (entry 0
+// the text colour, entry 1 the background, every other entry black), at 24
+// bits an RGB image; Deflate at those depths. The save resolution is
+// recorded (XResolution, YResolution in dots per inch), and a G3 image has
+// its T4 options as fax machines read them.
+#pragma once
+
+#include "output/image_common.h"
+#include "platform/platform.h"
+
+// The libtiff compression for a TIFF_ choice of state/ids.h at a depth;
+// 0 when the choice does not apply at that depth (G3 and G4 are bilevel).
+int TiffCompressionOf(uint16_t choice, uint16_t depth);
+
+// The whole TIFF file in one unlocked block, or 0 when memory ran short, the
+// bitmap cannot be read or the compression does not apply at the depth. The
+// bitmap stays the caller's.
+HGLOBAL PackTiff(const ImageRequest& request, uint16_t compression);
+// Writes the block's bytes as the file: WritePngFile's outcomes, (11, 16)
+// also when the block holds no TIFF file.
+DWORD WriteTiffFile(HGLOBAL tiff, const char* path);
+
+// The entry points of the table of formats, with app.tiffCompression.
+HGLOBAL PackTiffImage(const ImageRequest& request);
+DWORD SaveTiffFile(const ImageRequest& request, const char* path);
