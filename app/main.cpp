@@ -24,6 +24,7 @@
 #include "app/desktop_options.h"
 #include "app/main_window.h"
 #include "app/version.h"
+#include "platform/backends.h"
 #include "platform/file_handover.h"
 #include "platform/resources_registry.h"
 #include "platform/startup.h"
@@ -81,6 +82,10 @@ int main(int argc, char** argv) {
       Answered(ParseDesktopCommandLine(std::vector<std::string>(argv + 1, argv + argc))))
     return 0;
 
+  // Windows, dialogs, the clipboard and printing through Qt; the printers and
+  // the spooler from CUPS.
+  platform::UseQtBackends();
+  platform::UseCupsBackends();
   platform::Start(platform::Mode::Desktop, argc, argv);
   // What Qt left of the command line is ours.
   DesktopCommandLine command = ParseDesktopCommandLine(std::vector<std::string>(argv + 1, argv + argc));

@@ -411,6 +411,8 @@ int main(int argc, char** argv) {
     screen.pixelsX = o.screenPixels->x;
     screen.pixelsY = o.screenPixels->y;
   }
+  // No back ends are chosen (platform/backends.h): windows exist as models
+  // only, and there is neither a system clipboard nor a printer.
   // Qt sees no arguments: the command line is ours.
   int platformArgc = 1;
   char* platformArgv[] = {argv[0], nullptr};

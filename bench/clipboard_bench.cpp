@@ -15,6 +15,7 @@
 
 #include "output/clipboard.h"
 #include "output/image_formats.h"
+#include "platform/backends.h"
 #include "platform/startup.h"
 #include "state/ids.h"
 
@@ -28,6 +29,7 @@ void Start() {
     static int argc = 1;
     static char name[] = "clipboard_bench";
     static char* argv[] = {name, nullptr};
+    platform::UseQtBackends();  // the clipboard through Qt, as the program copies
     platform::Start(platform::Mode::Desktop, argc, argv);
     return true;
   }();

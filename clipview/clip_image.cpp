@@ -4,126 +4,163 @@
 #include <QMimeData>
 #include <QStringList>
 #include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <string>
 #include <vector>
 
 namespace {
 
-uint32_t U16(const QByteArray& b, qsizetype at) {
-  return static_cast<uint8_t>(b[at]) | (static_cast<uint32_t>(static_cast<uint8_t>(b[at + 1])) << 8);
+QString FromStd(const std::string& s) { return QString::fromStdString(s); }
+
+using Decoder = clipview::Decoded (*)(const uint8_t*, size_t, const clipview::Limits&);
+
+// One form of the clipboard, decoded: true when it is shown; a refusal is
+// kept in *clip when it is the first.
+bool Take(ClipImage* clip, const QByteArray& bytes, Decoder decode, const QString& format,
+          const clipview::Limits& limits) {
+  const clipview::Decoded d = decode(reinterpret_cast<const uint8_t*>(bytes.constData()),
+                                     static_cast<size_t>(bytes.size()), limits);
+  if (!d.picture && !clip->refusal.isEmpty()) return false;
+  clip->format = format;
+  clip->bitsPerPixel = d.bits;
+  clip->size = QSize(d.width, d.height);
+  clip->picture = d.picture;
+  clip->refusal = d.picture ? QString()
+                            : QStringLiteral("The clipboard's image cannot be shown: %1, %2: %3.")
+                                  .arg(format, FromStd(clipview::DescribeSize(d)), FromStd(d.refusal));
+  return d.picture != nullptr;
+}
+
+// An image of this process's own (a QImage handed to QMimeData), as the
+// picture it already is: nothing to decode.
+std::shared_ptr<clipview::Picture> FromQImage(const QImage& source) {
+  const bool alpha = source.hasAlphaChannel();
+  const QImage image = source.convertToFormat(alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+  auto picture = std::make_shared<clipview::Picture>();
+  if (image.isNull() || !picture->Start(image.width(), image.height(), alpha ? 32 : 24)) return nullptr;
+  for (int y = 0; y < image.height(); ++y) {
+    uint8_t* row = picture->AddRow();
+    if (!row) return nullptr;
+    std::memcpy(row, image.constScanLine(y), picture->RowBytes());
+  }
+  return picture;
 }
 
 }  // namespace
 
-QImage DecodePcx(const QByteArray& bytes, int* bitsPerPixel) {
-  if (bitsPerPixel) *bitsPerPixel = 0;
-  if (bytes.size() < 128 || static_cast<uint8_t>(bytes[0]) != 10 || bytes[2] != 1) return {};
-  const int bits = static_cast<uint8_t>(bytes[3]);
-  const int planes = static_cast<uint8_t>(bytes[65]);
-  const int width = static_cast<int>(U16(bytes, 8)) - static_cast<int>(U16(bytes, 4)) + 1;
-  const int height = static_cast<int>(U16(bytes, 10)) - static_cast<int>(U16(bytes, 6)) + 1;
-  const int lineBytes = static_cast<int>(U16(bytes, 66));
-  const bool known = (planes == 1 && (bits == 1 || bits == 4 || bits == 8)) || (planes == 3 && bits == 8);
-  if (!known || width <= 0 || height <= 0 || lineBytes * 8 < width * bits) return {};
-
-  // The colours: the header's 16 entries, or at 8 bits in one plane the
-  // 256 entries after the 0x0C byte that ends the file.
-  std::vector<QRgb> palette(256, qRgb(0, 0, 0));
-  for (int i = 0; i < 16; ++i)
-    palette[i] = qRgb(static_cast<uint8_t>(bytes[16 + 3 * i]), static_cast<uint8_t>(bytes[17 + 3 * i]),
-                      static_cast<uint8_t>(bytes[18 + 3 * i]));
-  qsizetype end = bytes.size();
-  if (bits == 8 && planes == 1) {
-    if (bytes.size() < 128 + 769 || static_cast<uint8_t>(bytes[bytes.size() - 769]) != 0x0C) return {};
-    end = bytes.size() - 769;
-    for (int i = 0; i < 256; ++i) {
-      qsizetype at = end + 1 + 3 * i;
-      palette[i] = qRgb(static_cast<uint8_t>(bytes[at]), static_cast<uint8_t>(bytes[at + 1]),
-                        static_cast<uint8_t>(bytes[at + 2]));
-    }
-  }
-
-  QImage image(width, height, QImage::Format_RGB32);
-  if (image.isNull()) return {};
-  std::vector<uint8_t> line(static_cast<size_t>(lineBytes) * planes);
-  qsizetype at = 128;
-  for (int y = 0; y < height; ++y) {
-    size_t filled = 0;
-    while (filled < line.size()) {
-      if (at >= end) return {};
-      uint8_t b = static_cast<uint8_t>(bytes[at++]);
-      size_t count = 1;
-      if (b >= 0xC0) {
-        if (at >= end) return {};
-        count = b - 0xC0;
-        b = static_cast<uint8_t>(bytes[at++]);
-      }
-      for (size_t k = 0; k < count && filled < line.size(); ++k) line[filled++] = b;
-    }
-    auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
-    for (int x = 0; x < width; ++x) {
-      if (planes == 3) {
-        out[x] = qRgb(line[x], line[lineBytes + x], line[2 * lineBytes + x]);
-      } else {
-        const int bit = x * bits;
-        const int index = (line[bit / 8] >> (8 - bits - bit % 8)) & ((1 << bits) - 1);
-        out[x] = palette[index];
-      }
-    }
-  }
-  if (bitsPerPixel) *bitsPerPixel = bits * planes;
-  return image;
-}
-
-ClipImage ReadClipImage(const QMimeData* data) {
+ClipImage ReadClipImage(const QMimeData* data, const clipview::Limits& limits) {
   ClipImage clip;
   if (!data) return clip;
   const QStringList formats = data->formats();
   // A picture (Scribeplot's "bmp", an image editor's copy) comes under
   // image/png and Qt's other image targets, image/bmp among them: only
   // image/bmp without image/png is a DIB's file. (Qt names any readable
-  // image "application/x-qt-image" too, so that name tells nothing.)
-  const bool picture = formats.contains(QStringLiteral("image/png"));
-  if (!picture && formats.contains(QStringLiteral("image/bmp"))) {
-    const QByteArray bmp = data->data(QStringLiteral("image/bmp"));
-    clip.image = QImage::fromData(bmp, "BMP");
-    if (!clip.image.isNull()) {
-      clip.format = QStringLiteral("DIB (image/bmp)");
-      clip.bitsPerPixel = bmp.size() >= 30 ? static_cast<int>(U16(bmp, 28)) : 0;
-      return clip;
-    }
-  }
+  // image "application/x-qt-image" too, so that name tells nothing; its
+  // image would come from Qt's image reader, which the viewer never uses.)
+  const QString png = QStringLiteral("image/png"), bmp = QStringLiteral("image/bmp");
+  const bool picture = formats.contains(png);
+  if (!picture && formats.contains(bmp) &&
+      Take(&clip, data->data(bmp), clipview::DecodeBmp, QStringLiteral("DIB (image/bmp)"), limits))
+    return clip;
   for (const char* pcxType : {"image/x-pcx", "image/vnd.zbrush.pcx"}) {
-    if (!formats.contains(QLatin1String(pcxType))) continue;
-    clip.image = DecodePcx(data->data(QLatin1String(pcxType)), &clip.bitsPerPixel);
-    if (!clip.image.isNull()) {
-      clip.format = QStringLiteral("PCX (%1)").arg(QLatin1String(pcxType));
+    const QString type = QLatin1String(pcxType);
+    if (formats.contains(type) &&
+        Take(&clip, data->data(type), clipview::DecodePcx, QStringLiteral("PCX (%1)").arg(type), limits))
+      return clip;
+  }
+  // A picture's depth is the encoding's, not the depth of the image it was
+  // made from: the title names none.
+  if (picture && Take(&clip, data->data(png), clipview::DecodePng, QStringLiteral("Bitmap (image/png)"), limits)) {
+    clip.bitsPerPixel = 0;
+    return clip;
+  }
+  if (picture && formats.contains(bmp) &&
+      Take(&clip, data->data(bmp), clipview::DecodeBmp, QStringLiteral("Bitmap (image/bmp)"), limits)) {
+    clip.bitsPerPixel = 0;
+    return clip;
+  }
+  if (!clip.refusal.isEmpty()) return clip;
+  // Some other image format only: named, not read.
+  for (const QString& f : formats) {
+    if (!f.startsWith(QLatin1String("image/"))) continue;
+    clip.format = QStringLiteral("Bitmap (%1)").arg(f);
+    clip.refusal = QStringLiteral("The clipboard's image cannot be shown: it is offered only as %1, "
+                                  "which the viewer does not read.").arg(f);
+    return clip;
+  }
+  // This process's own image, handed over as a QImage (no image target).
+  if (data->hasImage()) {
+    const QImage image = qvariant_cast<QImage>(data->imageData());
+    if (auto own = FromQImage(image)) {
+      clip.picture = own;
+      clip.format = QStringLiteral("Bitmap");
+      clip.size = image.size();
       return clip;
     }
   }
-  if (data->hasImage() || formats.contains(QStringLiteral("image/png"))) {
-    if (data->hasImage()) clip.image = qvariant_cast<QImage>(data->imageData());
-    if (clip.image.isNull()) clip.image = QImage::fromData(data->data(QStringLiteral("image/png")), "PNG");
-    if (!clip.image.isNull()) {
-      clip.format = formats.contains(QStringLiteral("image/png")) ? QStringLiteral("Bitmap (image/png)")
-                                                                  : QStringLiteral("Bitmap");
-      clip.bitsPerPixel = 0;
-      return clip;
-    }
-  }
-  clip.image = QImage();
   return clip;
+}
+
+QImage PictureSection(const clipview::Picture& picture, const QRect& wanted) {
+  const QRect rect = wanted.intersected(QRect(0, 0, picture.Width(), picture.Height()));
+  if (rect.isEmpty()) return QImage();
+  const int bits = picture.Bits();
+  if (bits <= 8) {
+    QImage out(rect.size(), QImage::Format_Indexed8);
+    if (out.isNull()) return out;
+    QList<QRgb> colours(1 << bits, qRgb(0, 0, 0));
+    for (qsizetype i = 0; i < colours.size() && i < static_cast<qsizetype>(picture.palette.size()); ++i)
+      colours[i] = picture.palette[static_cast<size_t>(i)];
+    out.setColorTable(colours);
+    for (int y = 0; y < rect.height(); ++y) {
+      uchar* row = out.scanLine(y);
+      if (bits == 8) {
+        std::memcpy(row, picture.Row(rect.y() + y) + rect.x(), static_cast<size_t>(rect.width()));
+      } else {
+        for (int x = 0; x < rect.width(); ++x) row[x] = static_cast<uchar>(picture.Index(rect.x() + x, rect.y() + y));
+      }
+    }
+    return out;
+  }
+  const int bytes = bits / 8;
+  QImage out(rect.size(), bits == 32 ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+  if (out.isNull()) return out;
+  for (int y = 0; y < rect.height(); ++y)
+    std::memcpy(out.scanLine(y), picture.Row(rect.y() + y) + static_cast<size_t>(rect.x()) * bytes,
+                static_cast<size_t>(rect.width()) * bytes);
+  return out;
+}
+
+uint64_t FreeMemoryForPictures() {
+  std::ifstream meminfo("/proc/meminfo");
+  std::string key;
+  uint64_t kilobytes = 0;
+  while (meminfo >> key >> kilobytes) {
+    if (key == "MemAvailable:") {
+      const uint64_t bytes = kilobytes * 1024, margin = uint64_t{64} << 20;
+      return bytes > margin ? bytes - margin : 0;
+    }
+    meminfo.ignore(64, '\n');
+  }
+  return UINT64_MAX;  // not known: as much as it takes
 }
 
 QString ViewerTitle(const ClipImage& clip) {
   QString title = QStringLiteral("Scribeplot Clipboard Viewer");
-  if (clip.image.isNull()) return title + QStringLiteral(" - no image on the clipboard");
-  title += QStringLiteral(" - %1, %2 x %3 pixels")
-               .arg(clip.format)
-               .arg(clip.image.width())
-               .arg(clip.image.height());
+  if (clip.format.isEmpty()) return title + QStringLiteral(" - no image on the clipboard");
+  title += QStringLiteral(" - %1").arg(clip.format);
+  if (clip.size.isValid() && !clip.size.isEmpty())
+    title += QStringLiteral(", %1 x %2 pixels").arg(clip.size.width()).arg(clip.size.height());
   if (clip.bitsPerPixel == 1) title += QStringLiteral(", 1 bit per pixel");
   if (clip.bitsPerPixel > 1) title += QStringLiteral(", %1 bits per pixel").arg(clip.bitsPerPixel);
+  if (!clip.Shown()) title += QStringLiteral(", not shown");
   return title;
+}
+
+QString ViewerMessage(const ClipImage& clip) {
+  if (clip.Shown()) return QString();
+  return clip.refusal.isEmpty() ? QStringLiteral("The clipboard holds no image.") : clip.refusal;
 }
 
 QPoint LeastCoveringCorner(const QRect& available, const QSize& size, const QList<QRect>& others) {
@@ -149,11 +186,12 @@ QPoint LeastCoveringCorner(const QRect& available, const QSize& size, const QLis
 }
 
 QSize ViewerSize(const QSize& image, int frame, int scrollBar) {
-  const QSize largest(640, 400), smallest(320, 120);
+  const QSize largest(640, 400);
   if (image.isEmpty()) return largest;
   QSize want = image + QSize(2 * frame, 2 * frame);
   const bool across = want.width() > largest.width(), down = want.height() > largest.height();
   if (across) want.rheight() += scrollBar;
   if (down || (across && want.height() > largest.height())) want.rwidth() += scrollBar;
-  return want.boundedTo(largest).expandedTo(smallest);
+  // A window fits its image: the smallest size is for the message alone.
+  return want.boundedTo(largest);
 }

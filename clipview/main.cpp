@@ -5,61 +5,77 @@
 // running viewer and ends.
 //
 // Keys: Escape or Ctrl+W closes the viewer; the arrows, Page Up/Down, Home
-// and End scroll.
+// and End scroll; Ctrl+Home and Ctrl+End go to the image's top and bottom.
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QKeySequence>
 #include <QLabel>
-#include <QLocalServer>
 #include <QLocalSocket>
 #include <QPainter>
 #include <QPaintEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QSocketNotifier>
+#include <QTimer>
 #include <QScreen>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
 
 #include "clipview/clip_image.h"
 
 namespace {
 
 // Paints the part of the image that is in view, one image pixel per device
-// pixel (also on a scaled screen); no pixmap of the whole image is made, so
-// large images cost only their own memory.
+// pixel (also on a scaled screen). Only the exposed part is made into a
+// QImage, at paint time: the picture stays at its own depth, and a large
+// image costs its own memory and one screen more.
 class ImageView : public QWidget {
  public:
-  void SetImage(const QImage& image) {
-    image_ = image;
+  void SetPicture(std::shared_ptr<const clipview::Picture> picture) {
+    picture_ = std::move(picture);
     const qreal ratio = devicePixelRatioF();
-    const QSize logical(static_cast<int>(std::ceil(image_.width() / ratio)),
-                        static_cast<int>(std::ceil(image_.height() / ratio)));
-    setFixedSize(image_.isNull() ? QSize(0, 0) : logical);
+    setFixedSize(picture_ ? QSize(static_cast<int>(std::ceil(picture_->Width() / ratio)),
+                                  static_cast<int>(std::ceil(picture_->Height() / ratio)))
+                          : QSize(0, 0));
     update();
   }
 
  protected:
   void paintEvent(QPaintEvent* event) override {
-    if (image_.isNull()) return;
+    if (!picture_) return;
     const qreal ratio = devicePixelRatioF();
-    const QRectF target(event->rect());
-    const QRectF source(target.x() * ratio, target.y() * ratio, target.width() * ratio,
-                        target.height() * ratio);
+    // The exposed rectangle in image pixels, rounded outwards.
+    const QRectF exposed(event->rect());
+    const QRect source(QPoint(static_cast<int>(std::floor(exposed.left() * ratio)),
+                              static_cast<int>(std::floor(exposed.top() * ratio))),
+                       QPoint(static_cast<int>(std::ceil(exposed.right() * ratio + ratio)) - 1,
+                              static_cast<int>(std::ceil(exposed.bottom() * ratio + ratio)) - 1));
+    QImage section = PictureSection(*picture_, source);
+    if (section.isNull()) return;
+    section.setDevicePixelRatio(ratio);
+    const QRect shown = source.intersected(QRect(0, 0, picture_->Width(), picture_->Height()));
     QPainter painter(this);
-    painter.drawImage(target, image_, source);
+    painter.drawImage(QPointF(shown.x() / ratio, shown.y() / ratio), section);
   }
 
  private:
-  QImage image_;
+  std::shared_ptr<const clipview::Picture> picture_;
 };
 
 class Viewer : public QWidget {
@@ -70,25 +86,39 @@ class Viewer : public QWidget {
     scroll_ = new QScrollArea(this);
     scroll_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     scroll_->setBackgroundRole(QPalette::Dark);
+    // As small as the image: the scroll area's own minimum (room for both
+    // bars) would leave a short image in a window taller than it.
+    scroll_->setMinimumSize(1, 1);
     view_ = new ImageView;
     scroll_->setWidget(view_);
     layout->addWidget(scroll_);
     empty_ = new QLabel(QStringLiteral("The clipboard holds no image."), this);
     empty_->setAlignment(Qt::AlignCenter);
+    empty_->setWordWrap(true);
+    empty_->setMargin(8);
     layout->addWidget(empty_);
     for (const QKeySequence& key : {QKeySequence(Qt::Key_Escape), QKeySequence(QKeySequence::Close)})
       connect(new QShortcut(key, this), &QShortcut::activated, this, &QWidget::close);
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Home), this), &QShortcut::activated, this,
+            [this] { scroll_->verticalScrollBar()->setValue(scroll_->verticalScrollBar()->minimum()); });
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_End), this), &QShortcut::activated, this,
+            [this] { scroll_->verticalScrollBar()->setValue(scroll_->verticalScrollBar()->maximum()); });
     connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, [this] { Reload(); });
     Reload();
     resize(ViewerSize(clipImageSize_, scroll_->frameWidth(), style()->pixelMetric(QStyle::PM_ScrollBarExtent)));
   }
 
   void Reload() {
-    const ClipImage clip = ReadClipImage(QGuiApplication::clipboard()->mimeData());
-    view_->SetImage(clip.image);
-    clipImageSize_ = clip.image.isNull() ? QSize() : view_->size();
-    scroll_->setVisible(!clip.image.isNull());
-    empty_->setVisible(clip.image.isNull());
+    // The old picture goes first: the new one may need its memory.
+    view_->SetPicture(nullptr);
+    clipview::Limits limits;
+    limits.largestPicture = FreeMemoryForPictures();
+    const ClipImage clip = ReadClipImage(QGuiApplication::clipboard()->mimeData(), limits);
+    view_->SetPicture(clip.picture);
+    clipImageSize_ = clip.Shown() ? view_->size() : QSize();
+    scroll_->setVisible(clip.Shown());
+    empty_->setText(ViewerMessage(clip));
+    empty_->setVisible(!clip.Shown());
     setWindowTitle(ViewerTitle(clip));
   }
 
@@ -135,6 +165,87 @@ bool RaiseRunningViewer(const QString& name) {
   socket.disconnectFromServer();
   return true;
 }
+
+// The running viewer's socket. Every connection to it is a request to show
+// the clipboard again and come to the front: it is accepted and closed at
+// once (nothing is read, so no client holds a descriptor of the viewer), and
+// the requests that arrive together are answered once. The listening socket
+// is never given up, whatever accept says: when the viewer has no
+// descriptor left to accept with, one kept in reserve is let go for a moment
+// so that the waiting connections still leave the queue, and the next
+// Preview finds this viewer.
+class RequestServer {
+ public:
+  ~RequestServer() {
+    if (listening_ >= 0) {
+      ::close(listening_);
+      ::unlink(path_.constData());
+    }
+    if (reserve_ >= 0) ::close(reserve_);
+  }
+
+  // Listens at `name` (a path; any socket left there by a viewer that died
+  // is replaced). False when it cannot.
+  bool Listen(const QString& name, std::function<void()> onRequest) {
+    path_ = QFile::encodeName(name);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (static_cast<size_t>(path_.size()) >= sizeof address.sun_path) return false;
+    std::memcpy(address.sun_path, path_.constData(), static_cast<size_t>(path_.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    ::unlink(path_.constData());
+    const mode_t mask = ::umask(0077);  // the user's own, in a folder that is too
+    const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::umask(mask);
+    if (!bound || ::listen(fd, SOMAXCONN) != 0) {
+      ::close(fd);
+      return false;
+    }
+    listening_ = fd;
+    reserve_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    onRequest_ = std::move(onRequest);
+    answer_.setSingleShot(true);
+    answer_.setInterval(0);
+    QObject::connect(&answer_, &QTimer::timeout, [this] { onRequest_(); });
+    notifier_ = std::make_unique<QSocketNotifier>(listening_, QSocketNotifier::Read);
+    QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { Accept(); });
+    return true;
+  }
+
+ private:
+  void Accept() {
+    bool asked = false;
+    for (;;) {
+      const int client = ::accept4(listening_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (client >= 0) {
+        ::close(client);
+        asked = true;
+        continue;
+      }
+      if (errno == EINTR || errno == ECONNABORTED) continue;
+      if ((errno == EMFILE || errno == ENFILE) && reserve_ >= 0) {
+        // Out of descriptors: the reserve makes room for one accept.
+        ::close(reserve_);
+        const int one = ::accept4(listening_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (one >= 0) {
+          ::close(one);
+          asked = true;
+        }
+        reserve_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (one >= 0) continue;
+      }
+      break;  // nothing waits (EAGAIN), or nothing can be done now
+    }
+    if (asked) answer_.start();
+  }
+
+  QByteArray path_;
+  int listening_ = -1, reserve_ = -1;
+  std::function<void()> onRequest_;
+  QTimer answer_;
+  std::unique_ptr<QSocketNotifier> notifier_;
+};
 
 // Whether this is an X server without a window manager (none announces
 // itself on the root window), with its connection and root window. The
@@ -211,19 +322,12 @@ int main(int argc, char** argv) {
   if (!name.isEmpty() && RaiseRunningViewer(name)) return 0;
 
   Viewer viewer;
-  QLocalServer server;
-  if (!name.isEmpty()) {
-    QLocalServer::removeServer(name);  // left by a viewer that died
-    server.setSocketOptions(QLocalServer::UserAccessOption);
-    server.listen(name);
-  }
-  QObject::connect(&server, &QLocalServer::newConnection, &viewer, [&] {
-    while (QLocalSocket* client = server.nextPendingConnection()) {
-      QObject::connect(client, &QLocalSocket::disconnected, client, &QObject::deleteLater);
+  RequestServer server;
+  if (!name.isEmpty())
+    server.Listen(name, [&viewer] {
       viewer.Reload();
       viewer.Raise();
-    }
-  });
+    });
   PlaceWhereNobodyPlaces(viewer);
   viewer.show();
   return application.exec();

@@ -10,13 +10,20 @@ foreach(program scribeplot scribeplot-render scribeplot-clipview)
   endif()
 endforeach()
 
-install(FILES ${CMAKE_SOURCE_DIR}/data/scribeplot.desktop
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(DIRECTORY ${CMAKE_SOURCE_DIR}/data/icons/hicolor
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
+# The desktop entry and the icon go with the desktop program (not in a
+# headless build, SCRIBEPLOT_DESKTOP=OFF).
+if(TARGET scribeplot)
+  install(FILES ${CMAKE_SOURCE_DIR}/data/scribeplot.desktop
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  install(DIRECTORY ${CMAKE_SOURCE_DIR}/data/icons/hicolor
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
+endif()
 
 find_program(GZIP_PROGRAM gzip REQUIRED)
-set(SCRIBEPLOT_MAN_PAGES scribeplot.1 scribeplot-render.1)
+set(SCRIBEPLOT_MAN_PAGES scribeplot-render.1)
+if(TARGET scribeplot)
+  list(APPEND SCRIBEPLOT_MAN_PAGES scribeplot.1)
+endif()
 if(TARGET scribeplot-clipview)
   list(APPEND SCRIBEPLOT_MAN_PAGES scribeplot-clipview.1)
 endif()

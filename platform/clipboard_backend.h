@@ -39,7 +39,8 @@ void ClipboardTakenByOthers();
 void ResetClipboard();
 
 // A back end that carries the clipboard to the system (qt_clipboard.cpp)
-// registers how it is made, by a static object; Start makes it in Desktop
+// registers how it is made when the program chooses it (UseQtClipboard,
+// backends.h); Start makes it in Desktop
 // mode once the application exists. Returns true.
 using ClipboardBackendMaker = ClipboardBackend* (*)();
 bool RegisterClipboardBackend(ClipboardBackendMaker make);

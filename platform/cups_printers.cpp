@@ -1,5 +1,5 @@
-// The printer back end on CUPS (libcups). Linked into the desktop program
-// and the tests, it registers itself with the core while the program starts.
+// The printer back end on CUPS (libcups). The desktop program and the
+// tests choose it (UseCupsPrinters, backends.h).
 //
 // Supports: the destinations CUPS lists for this user (local queues, and
 // the printers it finds on the network), the user's default destination
@@ -17,6 +17,7 @@
 
 #include <cmath>
 
+#include "platform/backends.h"
 #include "platform/printers.h"
 
 namespace platform {
@@ -133,8 +134,6 @@ PrinterBackend* CupsPrinterBackend() {
   return &printers;
 }
 
-namespace {
-const bool gRegistered = RegisterPrinterBackend(CupsPrinterBackend());
-}  // namespace
+void UseCupsPrinters() { RegisterPrinterBackend(CupsPrinterBackend()); }
 
 }  // namespace platform

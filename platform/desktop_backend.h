@@ -3,15 +3,15 @@
 // The core (windows and controls as models, the message queue, raster,
 // fonts, files, memory, the INI store) has no Qt in it, and
 // scribeplot-render links nothing else. A desktop back end (the Qt one,
-// qt_startup.cpp) registers itself here while the program starts, when it
-// is linked in: Start(Mode::Desktop) then makes the application and the
+// qt_startup.cpp) is registered here when the program chooses it
+// (UseQtDesktop, backends.h) before it starts: Start(Mode::Desktop) then makes the application and the
 // window back end through it, and the common dialogs show (they answer FALSE
 // while there is no application). Without one, Desktop mode falls back to
 // Headless mode and the dialogs answer FALSE, as a cancelled dialog does.
 //
 // Further back ends (the clipboard, printing) follow the same shape: an
 // interface declared in a core header, implemented in a qt_*.cpp file,
-// registered by a static object there.
+// registered by the program's choice of back ends (backends.h).
 //
 // The program's own code never includes this header.
 #pragma once
@@ -37,7 +37,7 @@ class DesktopBackend {
 };
 
 // Registers the desktop back end (it lives as long as the process); returns
-// true, so that a static object can do it.
+// true.
 bool RegisterDesktopBackend(DesktopBackend* backend);
 // The registered back end, or nullptr when none is linked in.
 DesktopBackend* Desktop();

@@ -54,6 +54,9 @@ class PrinterDevice {
   virtual bool Draw(const PrintBand& band, int32_t x, int32_t y) = 0;
   virtual bool EndDocument() = 0;
   virtual void AbortDocument() = 0;
+  // Why the last of these calls failed, in the print system's words; ""
+  // when it gave none.
+  virtual std::string FailureReason() const { return {}; }
 };
 
 class PrintBackend {
@@ -70,7 +73,7 @@ class PrintBackend {
 };
 
 // Registers the print back end (it lives as long as the process); returns
-// true, so that a static object can do it.
+// true.
 bool RegisterPrintBackend(PrintBackend* backend);
 // The registered back end, or nullptr when none is linked in.
 PrintBackend* Printing();

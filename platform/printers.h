@@ -4,8 +4,9 @@
 // [windows] device and [devices], printer drivers loaded as modules with
 // their DeviceCapabilities and ExtDeviceMode exports, device contexts made
 // for a printer — from a printer back end. The back end that talks to the
-// print system (cups_printers.cpp, on libcups) registers itself by a static
-// object where it is linked in: the desktop program and the tests. Without
+// print system (cups_printers.cpp, on libcups) is chosen by the programs
+// that want printers (UseCupsBackends, backends.h): the desktop program and
+// the tests. Without
 // one (scribeplot-render, which links neither libcups nor Qt) the system has
 // no printers.
 //
@@ -45,8 +46,7 @@ class PrinterBackend {
   virtual bool DefaultResolution(const std::string& name, PrinterResolution* resolution) = 0;
 };
 
-// Registers the back end (it lives as long as the process); returns true,
-// so that a static object can do it.
+// Registers the back end (it lives as long as the process); returns true.
 bool RegisterPrinterBackend(PrinterBackend* backend);
 // The back end in use, nullptr when none is linked in (no printers).
 PrinterBackend* Printers();

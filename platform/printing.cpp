@@ -307,6 +307,14 @@ int16_t SetAbortProc(HDC printer, ABORTPROC proc) {
   return 1;
 }
 
+namespace {
+// A printing call failed: the reason the print system gave for it, if any,
+// is the last error's (a stale one from an earlier call is never kept).
+void NoteRefusal(const PrinterJob* job) {
+  SetLastErrorText(job && job->device ? job->device->FailureReason().c_str() : "");
+}
+}  // namespace
+
 int16_t StartDoc(HDC printer, const DOCINFO* document) {
   PrinterJob* job = JobOf(printer);
   int16_t result = 1;
@@ -322,6 +330,7 @@ int16_t StartDoc(HDC printer, const DOCINFO* document) {
       result = SP_ERROR;
     }
   }
+  if (result <= 0) NoteRefusal(job);
   Record("StartDoc", result);
   return result;
 }
@@ -337,6 +346,7 @@ int16_t StartPage(HDC printer) {
     job->pageOpen = true;
     ++job->pagesStarted;
   }
+  if (result <= 0) NoteRefusal(job);
   Record("StartPage", result);
   if (result > 0 && !platform::RunAbortProc(printer, *job)) return SP_APPABORT;
   return result;
@@ -370,6 +380,7 @@ int16_t EndDoc(HDC printer) {
     job->pageOpen = false;
     if (!job->device->EndDocument()) result = SP_ERROR;
   }
+  if (result <= 0) NoteRefusal(job);
   Record("EndDoc", result);
   return result;
 }

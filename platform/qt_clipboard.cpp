@@ -16,8 +16,7 @@
 // The bytes are copied when they are published, so they stay pasteable
 // while the program runs; without a clipboard manager they go with it.
 // Does not support: the primary selection, reading other programs' data.
-// Linked into the desktop program and the tests, it registers itself with
-// the core while the program starts.
+// The desktop program and the tests choose it (UseQtClipboard, backends.h).
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
@@ -28,6 +27,7 @@
 #include <memory>
 #include <new>
 
+#include "platform/backends.h"
 #include "platform/clipboard_backend.h"
 #include "platform/gdi_internal.h"
 #include "platform/platform.h"
@@ -175,8 +175,8 @@ class QtClipboard : public ClipboardBackend {
 };
 
 ClipboardBackend* MakeQtClipboard() { return new QtClipboard(); }
-const bool gRegistered = RegisterClipboardBackend(&MakeQtClipboard);
-
 }  // namespace
+
+void UseQtClipboard() { RegisterClipboardBackend(&MakeQtClipboard); }
 
 }  // namespace platform

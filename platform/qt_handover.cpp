@@ -14,6 +14,7 @@
 #include <QWidget>
 #include <memory>
 
+#include "platform/backends.h"
 #include "platform/file_handover.h"
 #include "platform/qt_window.h"
 
@@ -46,7 +47,7 @@ class QtHandoverWatcher final : public HandoverWatcher {
 };
 
 QtHandoverWatcher gWatcher;
-const bool gRegistered = RegisterHandoverWatcher(&gWatcher);
-
 }  // namespace
+
+void UseQtHandover() { RegisterHandoverWatcher(&gWatcher); }
 }  // namespace platform

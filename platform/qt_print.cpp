@@ -35,6 +35,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/backends.h"
 #include "platform/print_backend.h"
 #include "platform/print_spool.h"
 #include "platform/printers.h"
@@ -93,6 +94,7 @@ class QtPrinterDevice final : public PrinterDevice {
   ~QtPrinterDevice() override { AbortDocument(); }
 
   const std::string& Name() const override { return name_; }
+  std::string FailureReason() const override { return reason_; }
   int32_t PageWidth() const override { return page_.width(); }
   int32_t PageHeight() const override { return page_.height(); }
   int32_t DpiX() const override { return dpiX_; }
@@ -182,6 +184,7 @@ class QtPrinterDevice final : public PrinterDevice {
     painter_.reset();
     const QString file = printer_->outputFileName();
     printer_->setOutputFileName(QString());
+    reason_.clear();
     const bool sent = painted && Submit(file);
     spool_.reset();
     return sent;
@@ -228,7 +231,7 @@ class QtPrinterDevice final : public PrinterDevice {
     std::vector<std::pair<std::string, std::string>> list;
     for (const auto& [key, value] : options) list.emplace_back(key.toStdString(), value.toStdString());
     return spooler->Submit(QueueName().toStdString(), QFile::encodeName(file).toStdString(),
-                           title_.toLocal8Bit().toStdString(), list);
+                           title_.toLocal8Bit().toStdString(), list, &reason_);
   }
 
   // The queue, without a "/instance" of its destination.
@@ -238,6 +241,7 @@ class QtPrinterDevice final : public PrinterDevice {
   std::unique_ptr<QPainter> painter_;
   std::unique_ptr<QTemporaryDir> spool_;
   std::string name_;
+  std::string reason_;  // the print system's words for the last refusal
   QString title_;
   QRect page_;
   int dpiX_ = 0, dpiY_ = 0;
@@ -279,7 +283,7 @@ class QtPrint final : public PrintBackend {
 };
 
 QtPrint gPrint;
-const bool gRegistered = RegisterPrintBackend(&gPrint);
-
 }  // namespace
+
+void UseQtPrinting() { RegisterPrintBackend(&gPrint); }
 }  // namespace platform

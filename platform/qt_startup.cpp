@@ -5,12 +5,12 @@
 // offscreen platform for tests; the installed icon ("scribeplot" in the
 // icon theme) on every window. The QApplication is made once per process
 // and kept for later starts (Qt does not like a second one).
-// Linked into the desktop program and the tests, it registers itself with
-// the core while the program starts.
+// The desktop program and the tests choose it (UseQtDesktop, backends.h).
 #include <QApplication>
 #include <QIcon>
 #include <clocale>
 
+#include "platform/backends.h"
 #include "platform/desktop_backend.h"
 #include "platform/qt_internal.h"
 #include "platform/window_core.h"
@@ -44,7 +44,7 @@ class QtDesktop final : public DesktopBackend {
 };
 
 QtDesktop gDesktop;
-const bool gRegistered = RegisterDesktopBackend(&gDesktop);
-
 }  // namespace
+
+void UseQtDesktop() { RegisterDesktopBackend(&gDesktop); }
 }  // namespace platform

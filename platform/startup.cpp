@@ -1,9 +1,9 @@
 // Starting and ending the platform layer, and the single-instance lock.
 //
-// Desktop mode starts the desktop back end that is linked in (the Qt one:
+// Desktop mode starts the desktop back end the program chose (the Qt one:
 // the application and the window back end; see desktop_backend.h); Headless
 // mode runs the window system as models only, on the screen it is given, and
-// so does Desktop mode when no desktop back end is linked in.
+// so does Desktop mode when the program chose no desktop back end.
 // The instance lock is flock() on "scribeplot.lock" in the user's runtime
 // folder ($XDG_RUNTIME_DIR, else $TMPDIR/scribeplot-<uid>, /tmp by
 // default), and the hand-over socket lies beside it. Such a folder is used

@@ -14,6 +14,7 @@ int16_t PrintBands(HWND owner, HDC printer, HDC copyContext, int16_t width, int1
   int16_t nextRow = 0;
   int16_t result = 0;
   app.printCancelled = 0;
+  SetLastError(0);  // the reason of a failing printing call, not an older one
 
   app.cancelPrintDialog = CreateDialog(app.instance, DLG_CANCELPRINT, owner, CANCELPRINTDLGPROC);
   EnableWindow(owner, FALSE);
@@ -55,8 +56,12 @@ int16_t PrintBands(HWND owner, HDC printer, HDC copyContext, int16_t width, int1
   app.cancelPrintDialog = 0;
   SetCursor(previous);
 
-  // A cancel by the user is silent.
-  if (result != 0 && !app.printCancelled) ShowCatalogueMessageTitled(owner, MSG_PRINT_FAILED, printerName, MB_ICONEXCLAMATION);
+  // A cancel by the user is silent. A failure says what the print system
+  // answered, under the printer's name.
+  if (result != 0 && !app.printCancelled) {
+    NoteFailure(MSG_PRINT_FAILED, printerName, LastErrorReason());
+    ShowCatalogueMessageTitled(owner, MSG_PRINT_FAILED, printerName, MB_ICONEXCLAMATION);
+  }
   return result;
 }
 

@@ -16,7 +16,7 @@ seconds=${1:-25}
 shift || true
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(text_loader ini_store image_packers cli_options settings_reader)
+  targets=(text_loader ini_store image_packers cli_options settings_reader clipview_decoders)
 fi
 out=${FUZZ_OUT:-$build/fuzz-out}
 mkdir -p "$out"

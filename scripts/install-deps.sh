@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config python3 clang libclang-rt-14-dev
+  build-essential cmake ninja-build ccache pkg-config python3 clang libclang-rt-14-dev
   qt6-base-dev libfreetype-dev libfontconfig-dev libpng-dev fonts-dejavu-core fonts-wqy-microhei
   libgtest-dev googletest libbenchmark-dev
   xvfb xauth xclip x11-utils xdotool imagemagick netpbm openbox libxcb1-dev

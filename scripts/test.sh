@@ -2,7 +2,13 @@
 # Installs what is needed, builds, and runs every test. The tests that need a
 # real X server run under xvfb-run; the rest use Qt's offscreen platform.
 #
-#   scripts/test.sh              the suite, in build/ (or $BUILD_DIR)
+#   scripts/test.sh              the suite, in build/ (or $BUILD_DIR), built
+#                                with every warning an error; then the suite
+#                                again built by CMake's default generator
+#                                (Unix Makefiles, Release) in build-make/;
+#                                then the headless build (no Qt, libcups or
+#                                xcb: -DSCRIBEPLOT_DESKTOP=OFF with the three
+#                                hidden) and its tests in build-headless/
 #   scripts/test.sh --sanitize   then the whole suite again in build-asan/,
 #                                built with AddressSanitizer and
 #                                UndefinedBehaviorSanitizer (clang), halting
@@ -26,8 +32,28 @@ run_suite() {
 }
 
 "$top/scripts/install-deps.sh"
-"$top/scripts/build.sh"
+source "$top/scripts/ccache.sh"
+"$top/scripts/build.sh" -DSCRIBEPLOT_WERROR=ON
 run_suite "$build"
+
+# What a program gets must not depend on the generator or the build type.
+make_build=${MAKE_BUILD_DIR:-$top/build-make}
+echo "== the suite again, built by Unix Makefiles in Release ($make_build)"
+cmake -S "$top" -B "$make_build" -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=Release -DSCRIBEPLOT_WERROR=ON \
+  -DSCRIBEPLOT_BENCH=OFF "${launcher[@]}" >/dev/null
+cmake --build "$make_build" -j "$(nproc)"
+run_suite "$make_build"
+
+# The headless core, scribeplot-render and their tests on a machine without
+# Qt, libcups or xcb (hidden from CMake here), and without a display.
+headless_build=${HEADLESS_BUILD_DIR:-$top/build-headless}
+echo "== the headless build and its tests, without Qt, libcups and xcb ($headless_build)"
+cmake -S "$top" -B "$headless_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSCRIBEPLOT_WERROR=ON \
+  -DSCRIBEPLOT_DESKTOP=OFF -DCMAKE_DISABLE_FIND_PACKAGE_Qt6=ON -DCMAKE_DISABLE_FIND_PACKAGE_Cups=ON \
+  -DCMAKE_DISABLE_FIND_PACKAGE_XCB=ON "${launcher[@]}" >/dev/null
+cmake --build "$headless_build" -j "$(nproc)"
+(cd "$headless_build" && env -u DISPLAY -u WAYLAND_DISPLAY \
+   ctest --output-on-failure -j "$(nproc)" --timeout 600)
 
 if [ "$sanitize" = 1 ]; then
   asan_build=${ASAN_BUILD_DIR:-$top/build-asan}

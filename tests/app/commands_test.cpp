@@ -170,7 +170,7 @@ TEST_F(CommandsTest, SizeWindowsOpenAtTheLastExitReopenInTheirOrder) {
   for (size_t i = 0; i < 6; ++i) {
     ASSERT_NE(order[i], 0) << i;
     EXPECT_TRUE(IsWindow(order[i])) << i;
-    if (i) EXPECT_LT(order[i - 1], order[i]) << i;
+    if (i) { EXPECT_LT(order[i - 1], order[i]) << i; }
   }
   for (WORD id : {1034, 1032, 1035, 1046, 1047, 1033})
     EXPECT_EQ(GetMenuState(app.mainMenu, id, MF_BYCOMMAND) & MF_CHECKED, MF_CHECKED) << id;

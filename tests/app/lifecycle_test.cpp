@@ -131,7 +131,7 @@ TEST_F(LifecycleTest, ColorsMakesTheListBrushAgainFromTheBackgroundColour) {
   Command(CMD_COLORS);
   ASSERT_NE(platform::BrushOf(app.listBrush), nullptr);
   EXPECT_EQ(platform::BrushOf(app.listBrush)->color, 0x00336699u);
-  if (app.listBrush != old) EXPECT_EQ(platform::BrushOf(old), nullptr);
+  if (app.listBrush != old) { EXPECT_EQ(platform::BrushOf(old), nullptr); }
 }
 
 // Save Resolution runs dialog 3 and Print Resolution dialog 5 over the main

@@ -52,7 +52,7 @@ TEST_F(MainWindowTest, IsVisibleWithItsCaptionAndControls) {
     EXPECT_EQ(GetDlgCtrlID(control), id);
     EXPECT_EQ(GetParent(control), window);
     EXPECT_TRUE(IsWindowVisible(control)) << id;
-    if (*text) EXPECT_EQ(ControlText(id), text) << id;
+    if (*text) { EXPECT_EQ(ControlText(id), text) << id; }
   }
 }
 

@@ -95,8 +95,8 @@ TEST_F(ResourcesTest, MainTemplateHasEveryControlInOrder) {
     EXPECT_TRUE(got.style & WS_CHILD);
     EXPECT_TRUE(got.style & WS_VISIBLE);
     EXPECT_EQ((got.style & WS_TABSTOP) != 0, want.tabStop);
-    if (std::string(want.className) == "button") EXPECT_EQ(got.style & BS_TYPEMASK, want.kind);
-    if (std::string(want.className) == "static") EXPECT_EQ(got.style & 0x3u, want.kind);
+    if (std::string(want.className) == "button") { EXPECT_EQ(got.style & BS_TYPEMASK, want.kind); }
+    if (std::string(want.className) == "static") { EXPECT_EQ(got.style & 0x3u, want.kind); }
   }
 }
 

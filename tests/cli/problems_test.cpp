@@ -121,8 +121,9 @@ TEST_F(CliProblems, EachImageThatCannotBeMadeIsListedAndRefused) {
         EXPECT_GE(number, 0.0) << at;
         EXPECT_LT(number, 32767.0 * 32767.0 * 3.0) << at;
         if (at.find(".width") != std::string::npos || at.find(".height") != std::string::npos ||
-            at.find("Page") != std::string::npos)
+            at.find("Page") != std::string::npos) {
           EXPECT_NE(number, 32767.0) << at;
+        }
       });
     }
 

@@ -119,8 +119,9 @@ TEST_F(CopyTest, TheFormatBarOpensAtTheMiddleAThirdDownWithThreeStackedButtons) 
     }
     EXPECT_EQ(GetFocus(), buttons[0]) << "the focus is on bmp";
     // ... and shown, as the dialog manager shows a first focus.
-    if (QWidget* bmp = platform::WidgetOf(buttons[0]))
+    if (QWidget* bmp = platform::WidgetOf(buttons[0])) {
       EXPECT_TRUE(bmp->window()->testAttribute(Qt::WA_KeyboardFocusChange)) << "no focus frame";
+    }
     platform::ClickButton(buttons[2]);
   });
   ASSERT_TRUE(looked);
@@ -214,7 +215,7 @@ TEST_F(CopyTest, DibAndPcxAreTheBytesOfTheFilesSaveWritesAtEveryDepth) {
     const std::string got = OfferedBytes("image/x-pcx");
     ASSERT_GT(got.size(), 128u);
     EXPECT_EQ(got.size(), 128u + U32(got, 70));
-    if (c.depth == 8) EXPECT_EQ(U8(got, got.size() - 769), 0x0C);
+    if (c.depth == 8) { EXPECT_EQ(U8(got, got.size() - 769), 0x0C); }
     ASSERT_TRUE(DecodePcx(got, &img, &why)) << why;
     ExpectSameImage(img, Expected());
   }

@@ -355,7 +355,7 @@ TEST(FontSharing, RequestsThatMatchOneFileOpenItOnce) {
     fonts.push_back(std::make_unique<WithFont>(lf));
     EXPECT_GT(fonts.back()->Width("Wg"), 0);
     // FixedSys takes the system's monospace face, which may be another one.
-    if (std::string(lf.lfFaceName) != "FixedSys") ASSERT_EQ(fonts.back()->Face().Family(), "DejaVu Sans Mono");
+    if (std::string(lf.lfFaceName) != "FixedSys") { ASSERT_EQ(fonts.back()->Face().Family(), "DejaVu Sans Mono"); }
   }
   auto mappings = [] {
     std::ifstream maps("/proc/self/maps");

@@ -40,7 +40,7 @@ TEST(DialogIntTest, ReadsDecimalNumbersWithinSixteenBits) {
     SCOPED_TRACE(row.text);
     UINT value = 12345;
     EXPECT_EQ(platform::ParseDialogInt(row.text, row.isSigned, &value), row.ok);
-    if (row.ok) EXPECT_EQ(value, row.value);
+    if (row.ok) { EXPECT_EQ(value, row.value); }
   }
 }
 

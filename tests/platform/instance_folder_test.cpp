@@ -181,7 +181,9 @@ TEST_F(InstanceFolderTest, AFolderThatIsNotOursOrIsALinkIsRefused) {
     EXPECT_TRUE(LockIsHeld(config_ + "/scribeplot/scribeplot.lock")) << "locked in the configuration folder";
     EXPECT_FALSE(Exists(victim)) << "nothing made through the other user's link";
     EXPECT_FALSE(Exists(mine + "/scribeplot.lock")) << "nothing made through a link";
-    if (r.runtime) EXPECT_FALSE(Exists(*r.runtime + "/scribeplot.lock"));
+    if (r.runtime) {
+      EXPECT_FALSE(Exists(*r.runtime + "/scribeplot.lock"));
+    }
     EXPECT_EQ(platform::HandoverSocketPath(), "");
     EXPECT_FALSE(platform::ListenForHandedFiles()) << "no socket without a private folder";
     EXPECT_FALSE(platform::HandFilesToRunningCopy({dir_ + "/any.txt"}, 500));

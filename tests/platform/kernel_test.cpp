@@ -133,7 +133,7 @@ TEST_F(KernelTest, FreeKilobytesAreNotHeldAtFourGigabytes) {
   // Memory moves on its own between the two readings; a tenth is plenty.
   double shown = GetFreeKilobytes();
   EXPECT_NEAR(shown, static_cast<double>(kb), static_cast<double>(kb) / 10);
-  if (kb > 4ull * 1024 * 1024) EXPECT_GT(shown, 4.0 * 1024 * 1024);
+  if (kb > 4ull * 1024 * 1024) { EXPECT_GT(shown, 4.0 * 1024 * 1024); }
 }
 
 TEST_F(KernelTest, AnsiLowerAndLstrcmp) {

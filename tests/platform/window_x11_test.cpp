@@ -30,6 +30,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/backends.h"
 #include "platform/platform.h"
 #include "platform/qt_window.h"
 #include "platform/resources_registry.h"
@@ -158,6 +159,9 @@ int RunChildIfAsked() {
   static char name[] = "window-child";
   static char* argv[] = {name, nullptr};
   int argc = 1;
+  // Before main: the child chooses the Qt back ends itself, as the desktop
+  // program does at its start.
+  platform::UseQtBackends();
   platform::Start(platform::Mode::Desktop, argc, argv);
   HINSTANCE previous = std::strcmp(mode, "demo") == 0 ? 0 : platform::AcquireInstanceLock();
   HWND w = ShowTestWindow();

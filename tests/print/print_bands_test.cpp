@@ -347,18 +347,49 @@ TEST_F(PrintBandsTest, AFailingPrinterAbortsAndTellsTheUser) {
   }
 }
 
-// The print system refusing the finished document (its queue removed while
-// the job ran) is a failure too, not a silent success.
-TEST_F(PrintBandsTest, AJobThePrintSystemRefusesIsReported) {
-  MakeBitmap(40, 30);
-  platform::SetPrintCallHook([&](const platform::PrintCall& call) {
-    if (call.call == "EndPage") cups_.RemoveQueue("PDF");
-  });
-  EXPECT_EQ(Print(40, 30), -1);
-  EXPECT_EQ(Calls(), "SetAbortProc StartDoc StartPage StretchBlt EndPage EndDoc");
-  ASSERT_EQ(Boxes().size(), 1u);
-  EXPECT_EQ(Boxes()[0].caption, "PDF");
-  EXPECT_EQ(Boxes()[0].text, LoadCatalogueText(app.instance, MSG_PRINT_FAILED));
+// The print system refusing the finished document is a failure too, not a
+// silent success, and the message adds the printer and what the print
+// system said: the queue removed while the job ran, or one that rejects
+// jobs (cupsreject, with the reason given to it). Each case starts on the
+// queue the one before left.
+TEST_F(PrintBandsTest, AJobThePrintSystemRefusesIsReportedWithItsReason) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> command;  // run when the page has ended
+    std::vector<std::string> said;     // each must be in the reason
+  } cases[] = {
+      {"queue rejecting jobs", {"cupsreject", "-r", "Paper tray removed", "PDF"},
+       {"not accepting jobs", "Paper tray removed"}},
+      {"queue removed", {"lpadmin", "-x", "PDF"}, {"not exist"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DeleteDC(printer_);
+    printer_ = OpenPrinter();
+    platform::RecordedPrintCalls().clear();
+    ClearBoxes();
+    MakeBitmap(40, 30);
+    std::string output;
+    platform::SetPrintCallHook([&](const platform::PrintCall& call) {
+      if (call.call == "EndPage") {
+        EXPECT_EQ(cups_.Run(c.command, &output), 0) << output;
+      }
+    });
+    EXPECT_EQ(Print(40, 30), -1);
+    platform::SetPrintCallHook(nullptr);
+    EXPECT_EQ(Calls(), "SetAbortProc StartDoc StartPage StretchBlt EndPage EndDoc");
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0].caption, "PDF");
+    // The catalogue's text as written, then one line: the printer and the
+    // print system's words.
+    const std::string catalogue = LoadCatalogueText(app.instance, MSG_PRINT_FAILED);
+    const std::string& text = Boxes()[0].text;
+    ASSERT_EQ(text.substr(0, catalogue.size()), catalogue);
+    const std::string line = text.substr(catalogue.size());
+    EXPECT_EQ(line.substr(0, 6), "\nPDF: ") << line;
+    EXPECT_EQ(line.find('\n', 1), std::string::npos) << line;
+    for (const std::string& words : c.said) EXPECT_NE(line.find(words), std::string::npos) << line;
+  }
 }
 
 }  // namespace

@@ -33,8 +33,10 @@ Mono Read(HBITMAP bm) {
   EXPECT_EQ(GetObject(bm, sizeof info, &info), static_cast<int16_t>(sizeof info));
   Mono m{info.bmWidth, info.bmHeight, info.bmWidthBytes, {}};
   m.bits.resize(static_cast<size_t>(info.bmWidthBytes) * info.bmHeight);
-  if (!m.bits.empty()) EXPECT_EQ(GetBitmapBits(bm, static_cast<LONG>(m.bits.size()), m.bits.data()),
-                                 static_cast<LONG>(m.bits.size()));
+  if (!m.bits.empty()) {
+    EXPECT_EQ(GetBitmapBits(bm, static_cast<LONG>(m.bits.size()), m.bits.data()),
+              static_cast<LONG>(m.bits.size()));
+  }
   return m;
 }
 
@@ -308,7 +310,7 @@ TEST_F(RasterTest, TextOutCombinesEachGlyphWithTheBitmapAtEveryBitOffset) {
       widest = std::max<int>(widest, face.GlyphOf(static_cast<uint8_t>(ch)).width);
       advances += face.GlyphOf(static_cast<uint8_t>(ch)).advance;
     }
-    if (k.fontHeight > 100) ASSERT_GT(widest, 64) << "the wide case needs a glyph wider than a word";
+    if (k.fontHeight > 100) { ASSERT_GT(widest, 64) << "the wide case needs a glyph wider than a word"; }
     for (bool whiteInk : {false, true}) {
       for (int16_t x = 0; x < 16; ++x) {
         // The bitmap ends where the text does: its last column and row.
@@ -451,7 +453,7 @@ TEST_F(RasterTest, StretchBltEnlargesByRepeatingAndCopiesOneToOne) {
   Mono s = Read(same), g = Read(big);
   for (int y = 0; y < 18; ++y)
     for (int x = 0; x < 63; ++x) {
-      if (x < 21 && y < 9) ASSERT_EQ(s.White(x, y), !black(x, y)) << x << "," << y;
+      if (x < 21 && y < 9) { ASSERT_EQ(s.White(x, y), !black(x, y)) << x << "," << y; }
       ASSERT_EQ(g.White(x, y), !black(x / 3, y / 2)) << x << "," << y;
     }
   // A part of the source, from an offset.

@@ -324,7 +324,7 @@ class Soak : public testing_support::AppFixture {
     const std::vector<int16_t> selected = Selected();
     if (!Boxes().empty()) {
       EXPECT_FALSE(std::filesystem::exists(path)) << "a failed Save leaves no file: " << Boxes()[0].text;
-      if (selected.empty()) EXPECT_NE(Boxes()[0].text.find("Selected Text"), std::string::npos) << Boxes()[0].text;
+      if (selected.empty()) { EXPECT_NE(Boxes()[0].text.find("Selected Text"), std::string::npos) << Boxes()[0].text; }
       ++failedSaves_;
       ++refusals_[Boxes()[0].text.substr(0, 40)];
       ClearBoxes();

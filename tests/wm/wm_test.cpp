@@ -101,7 +101,7 @@ void AskManager(QWidget* top, const char* type, uint32_t d0, uint32_t d1, uint32
   auto atom = [c](const char* name) {
     xcb_intern_atom_reply_t* r =
         xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
-    xcb_atom_t a = r ? r->atom : XCB_ATOM_NONE;
+    xcb_atom_t a = r ? r->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
     std::free(r);
     return a;
   };
@@ -333,11 +333,13 @@ TEST_F(WindowManagerTest, CommonDialogsOpenCentredOverTheirOwner) {
     QRect screen = TopOf(main)->screen()->availableGeometry();
     EXPECT_TRUE(screen.contains(shown));
     // Centred, unless the screen's edge holds it back.
-    if (shown.left() > screen.left() && shown.right() < screen.right())
+    if (shown.left() > screen.left() && shown.right() < screen.right()) {
       EXPECT_LE(std::abs(shown.center().x() - owner.center().x()), 2);
-    if (shown.top() > screen.top() && shown.bottom() < screen.bottom())
+    }
+    if (shown.top() > screen.top() && shown.bottom() < screen.bottom()) {
       EXPECT_LE(std::abs(shown.center().y() - owner.center().y()), 2);
-    if (command == CMD_OPEN) EXPECT_GE(size.width(), 760);
+    }
+    if (command == CMD_OPEN) { EXPECT_GE(size.width(), 760); }
   }
 }
 
