@@ -143,7 +143,12 @@ void OnPrint(HWND window) {
   if (!CheckAndReport(app.sourceText.selectedCount, window, 7, TITLE_NOTICE, MB_ICONINFORMATION))
     return;
   if (!CopyForCommand(window, CMD_PRINT, OUTPUT_DISPLAY)) return;
-  PrintJob(window, app.printDlg, app.docInfo);
+  // The image Copy just made: where its lines end, for the page cuts, and
+  // its left margin, for its place on the paper.
+  PrintImageLayout image;
+  image.lineEnds = LineEndRows(app.sourceText, app.layoutResult);
+  image.leftMargin = app.layoutResult.LeftMargin;
+  PrintJob(window, app.printDlg, app.docInfo, image);
 }
 
 void OnPreview(HWND window) {

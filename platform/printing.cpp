@@ -155,6 +155,10 @@ bool PrinterDeviceCaps(HDC printer, int16_t index, int16_t* value) {
       return true;
     case HORZRES: *value = small(d.PageWidth()); return true;
     case VERTRES: *value = FaultHit(Fault::PrinterPageHeight) ? 0 : small(d.PageHeight()); return true;
+    case PHYSICALWIDTH: *value = small(d.PaperWidth()); return true;
+    case PHYSICALHEIGHT: *value = small(d.PaperHeight()); return true;
+    case PHYSICALOFFSETX: *value = small(d.OffsetX()); return true;
+    case PHYSICALOFFSETY: *value = small(d.OffsetY()); return true;
     case LOGPIXELSX: *value = small(d.DpiX()); return true;
     case LOGPIXELSY: *value = small(d.DpiY()); return true;
     default: return false;

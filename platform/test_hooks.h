@@ -48,6 +48,8 @@ enum class Fault {
   GetProcAddress,     // a printer driver lacks the export asked for
   CreatePrinterDC,    // CreateDC for a printer returns 0
   NoUnnamedFiles,     // replacements find no unnamed files (O_TMPFILE) and use named ones
+  ClipboardConvert,   // a clipboard form asked for by another program finds no memory for its
+                      // bytes (kept forms are still served)
   Count
 };
 void SetFault(Fault fault, int count = -1);
