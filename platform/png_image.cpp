@@ -98,9 +98,10 @@ bool Encode(const PNGINFO& info, PNGROWPROC rows, void* context, Output* out, BY
   // into a 0 byte, and zlib's run-length strategy (matches at distance 1
   // only, its level then changes nothing but the header's) packs those runs
   // without searching. Measured on pages of 500 lines at every depth
-  // (bench/compare/png_levels.cpp): 1.5 to 3 times as fast as deflate's
-  // level 3 without a filter, and smaller files (by 20 % at 1 bit to 50 % at
-  // 24 bits), smaller even than level 9 at 1 bit.
+  // (bench/compare/png_levels.cpp, bench/compare/run.sh): against deflate's
+  // level 3 without a filter, 1.5 to 3 times as fast at 1, 4 and 8 bits and
+  // about as fast at 24, with smaller files (by 20 % at 1 bit to 50 % at 24
+  // bits), smaller even than level 9 at 1 bit.
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
   png_set_compression_strategy(png, Z_RLE);
   png_set_compression_level(png, 1);
