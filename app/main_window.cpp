@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <string>
 
 #include "state/app_state.h"
 #include "state/catalogue.h"
@@ -109,6 +111,18 @@ bool MayLoadText(HWND window) {
   return CheckAndReport(app.sourceText.lineCount == 0, window, 6, TITLE_HASFILE, MB_ICONSTOP);
 }
 
+// The title names the loaded text ("Scribeplot - notes.txt"), the program
+// alone while none is.
+void ShowTextInTitle(HWND window) {
+  std::string title = "Scribeplot";
+  if (app.sourceText.lineCount > 0 && app.fileName[0] != 0) {
+    const char* name = std::strrchr(app.fileName, '/');
+    title += " - ";
+    title += name ? name + 1 : app.fileName;
+  }
+  SetWindowText(window, title.c_str());
+}
+
 // Shared by Open and a drop: the load itself, its report and the
 // measurement, with the list frozen and the wait cursor shown.
 template <typename Load>
@@ -120,6 +134,7 @@ void LoadIntoList(HWND window, Load load) {
   ReportResult(app.lastResult, window);
   MeasureLineList(app.sourceText);
   SendMessage(list, WM_SETREDRAW, TRUE, 0);
+  ShowTextInTitle(window);
   SetCursor(previous);
 }
 
@@ -282,6 +297,7 @@ void OnClear(HWND window, LPARAM) {
   app.fontScale = 1.0f;
   app.fileName[0] = 0;
   ResetLineList(text);
+  ShowTextInTitle(window);
   Recompute(window, REASON_CLEARED);
 }
 
@@ -388,6 +404,8 @@ struct CommandEntry {
 const CommandEntry kCommands[] = {
     {CMD_LINELIST, OnLineList},
     {CMD_HELP, OnHelp},
+    {CMD_SIZELABEL, OnSizeIndicator},
+    {CMD_QUALITYLABEL, OnQualityIndicator},
     {CMD_SAVE, OnSaveCommand},
     {CMD_CLEAR, OnClear},
     {CMD_ABOUT, OnAbout},
@@ -464,11 +482,15 @@ void ReadScreenFigures(HDC dc) {
 }
 
 void CreateStartingListFont() {
-  app.listFont = LOGFONT();
-  app.listFont.lfHeight = 12;
-  app.listFont.lfPitchAndFamily = FIXED_PITCH;
-  lstrcpy(app.listFont.lfFaceName, "FixedSys");
-  app.listFontHandle = CreateFontIndirect(&app.listFont);
+  // The font the settings file gave (LoadSettings), else the first run's.
+  LOGFONT& font = app.listFont;
+  if (font.lfFaceName[0] == 0) {
+    font = LOGFONT();
+    font.lfHeight = kStartingListFontHeight;
+    font.lfPitchAndFamily = FIXED_PITCH;
+    lstrcpy(font.lfFaceName, kStartingListFontFace);
+  }
+  app.listFontHandle = CreateFontIndirect(&font);
 }
 
 HWND StartInstance(HINSTANCE instance, HINSTANCE previousInstance) {

@@ -8,6 +8,10 @@
 // the end.
 #include "app/output_commands.h"
 
+#include <cstring>
+#include <string>
+
+
 #include "state/app_state.h"
 #include "state/catalogue.h"
 #include "state/ids.h"
@@ -26,7 +30,18 @@ void OnSave(HWND window) {
   if (!CheckAndReport(source.selectedCount, window, 7, TITLE_NOTICE, MB_ICONINFORMATION)) return;
   // An image that cannot be made is refused before a name is asked for.
   if (CheckAndReportImage(app, window) != kResultOk) return;
-  if (!CheckAndReport(ChooseSaveFile(window, app.saveDialog, app.saveFileBuffer), window, 9,
+  // Until a first image is saved, the dialog starts in the text's folder;
+  // after that, beside the last image saved.
+  std::string textFolder;
+  if (app.saveFileBuffer[0] == 0) {
+    if (const char* slash = std::strrchr(app.fileName, '/')) {
+      textFolder.assign(app.fileName, slash == app.fileName ? 1 : static_cast<size_t>(slash - app.fileName));
+    }
+  }
+  app.saveDialog.lpstrInitialDir = textFolder.empty() ? nullptr : textFolder.c_str();
+  BOOL chosen = ChooseSaveFile(window, app.saveDialog, app.saveFileBuffer);
+  app.saveDialog.lpstrInitialDir = nullptr;
+  if (!CheckAndReport(chosen, window, 9,
                       TITLE_NOTICE, MB_ICONINFORMATION))
     return;
 

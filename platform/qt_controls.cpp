@@ -12,6 +12,7 @@
 // Does not support: owner-drawn list boxes, editable combo box lists.
 
 #include <QCheckBox>
+#include <QMouseEvent>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -39,6 +40,17 @@ void Clicked(HWND h) {
   InHandler in;
   UserClickedButton(h);
 }
+
+}  // namespace
+
+void StaticLabel::mouseReleaseEvent(QMouseEvent* e) {
+  QLabel::mouseReleaseEvent(e);
+  if (e->button() != Qt::LeftButton || !rect().contains(e->position().toPoint())) return;
+  InHandler in;
+  UserClickedStatic(hwnd);
+}
+
+namespace {
 
 QWidget* MakePushButton(const Window& w, QWidget* host) {
   HWND h = w.hwnd;

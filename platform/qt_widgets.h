@@ -165,6 +165,7 @@ class StaticLabel : public QLabel {
 
  protected:
   void paintEvent(QPaintEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;  // qt_controls.cpp
 };
 
 constexpr int kLineBytesRole = Qt::UserRole + 1;

@@ -175,6 +175,9 @@ int16_t DialogUnitsToPixelsY(int16_t units, int16_t baseHeight);
 // A button was clicked: auto check boxes and radio buttons change state,
 // then the parent gets WM_COMMAND (id, MAKELPARAM(button, BN_CLICKED)).
 void UserClickedButton(HWND button);
+// A static control with SS_NOTIFY was clicked: the parent gets WM_COMMAND
+// (id, MAKELPARAM(static, STN_CLICKED)); a static without it ignores clicks.
+void UserClickedStatic(HWND label);
 // The user changed a list box's selection to this set (caret at `caret`).
 void UserSelectedListItems(HWND list, const std::vector<bool>& selected, int16_t caret);
 // The user chose entry `index` of a drop-down list combo box: it is

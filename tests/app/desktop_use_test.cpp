@@ -1,0 +1,209 @@
+// What a user of the desktop meets besides the commands themselves: the
+// shortcut keys shown in the menus, the window title naming the text, the
+// indicators' labels, the size windows' place beside the main window and the
+// main window's sizing.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QKeySequence>
+#include <QTest>
+#include <QWidget>
+#include <QWindow>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/qt_window.h"
+#include "platform/test_hooks.h"
+#include "platform/window_core.h"
+#include "platform/window_test_hooks.h"
+#include "state/ids.h"
+#include "tests/support/app_fixture.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+class DesktopUseTest : public testing_support::AppFixture {
+ protected:
+  void SetUp() override {
+    AppFixture::SetUp();
+    ASSERT_NE(StartProgram(), 0);
+    top = platform::WidgetOf(MainWindow());
+    ASSERT_NE(top, nullptr);
+    top->show();
+    top->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(top));
+  }
+  std::vector<platform::MessageBoxRecord> BoxesAfter(auto&& act) {
+    ClearBoxes();
+    act();
+    Pump();
+    std::vector<platform::MessageBoxRecord> seen = Boxes();
+    ClearBoxes();
+    return seen;
+  }
+  QWidget* top = nullptr;
+};
+
+// Each key runs its menu command: with a text loaded and no line selected,
+// the key shows the boxes the menu item shows (Exit refused, Open refused,
+// Save, Copy and Print: nothing selected), and the menu names the key.
+TEST_F(DesktopUseTest, ShortcutKeysRunTheirMenuCommands) {
+  struct Row {
+    WORD id;
+    Qt::Key key;
+    const char* shown;
+  };
+  const Row rows[] = {
+      {CMD_OPEN, Qt::Key_O, "Ctrl+O"},  {CMD_EXIT, Qt::Key_Q, "Ctrl+Q"},
+      {CMD_SAVE, Qt::Key_S, "Ctrl+S"},  {CMD_COPY, Qt::Key_C, "Ctrl+C"},
+      {CMD_PRINT, Qt::Key_P, "Ctrl+P"},
+  };
+  LoadLines({"a loaded text", "of two lines"});
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.shown);
+    QAction* action = platform::MenuActionOf(MainWindow(), r.id);
+    ASSERT_NE(action, nullptr);
+    EXPECT_EQ(action->shortcut(), QKeySequence(QString::fromLatin1(r.shown)));
+    EXPECT_EQ(action->text().indexOf(QLatin1Char('\t')), -1) << action->text().toStdString();
+    auto byMenu = BoxesAfter([&] { Command(r.id); });
+    ASSERT_FALSE(byMenu.empty());
+    // The key reaches the window wherever the focus is in it, the line list too.
+    platform::WidgetOf(Control(IDC_LINELIST))->setFocus();
+    auto byKey = BoxesAfter([&] { QTest::keyClick(QApplication::focusWidget(), r.key, Qt::ControlModifier); });
+    ASSERT_EQ(byKey.size(), byMenu.size());
+    for (size_t i = 0; i < byKey.size(); ++i) {
+      EXPECT_EQ(byKey[i].caption, byMenu[i].caption);
+      EXPECT_EQ(byKey[i].text, byMenu[i].text);
+    }
+    EXPECT_TRUE(IsWindow(MainWindow()));
+  }
+}
+
+TEST_F(DesktopUseTest, F1OpensHelp) {
+  ASSERT_FALSE(platform::HelpWindowOpen());
+  QTest::keyClick(top, Qt::Key_F1);
+  Pump();
+  EXPECT_TRUE(platform::HelpWindowOpen());
+  EXPECT_EQ(platform::MenuActionOf(MainWindow(), CMD_HELP)->shortcut(), QKeySequence(Qt::Key_F1));
+}
+
+// A click on "Size" or "Quality" explains as a click on the square beside it.
+TEST_F(DesktopUseTest, AnIndicatorsLabelTakesTheSquaresClick) {
+  const struct {
+    WORD square;
+    int16_t label;
+    const char* text;
+  } rows[] = {{CMD_SIZEINDICATOR, CMD_SIZELABEL, "Size"}, {CMD_QUALITYINDICATOR, CMD_QUALITYLABEL, "Quality"}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.text);
+    EXPECT_EQ(ControlText(r.label), r.text);
+    auto bySquare = BoxesAfter([&] { QTest::mouseClick(platform::WidgetOf(Control(r.square)), Qt::LeftButton); });
+    auto byLabel = BoxesAfter([&] { QTest::mouseClick(platform::WidgetOf(Control(r.label)), Qt::LeftButton); });
+    ASSERT_EQ(bySquare.size(), 1u);
+    ASSERT_EQ(byLabel.size(), 1u);
+    EXPECT_EQ(byLabel[0].caption, bySquare[0].caption);
+    EXPECT_EQ(byLabel[0].text, bySquare[0].text);
+  }
+  // Other labels stay deaf.
+  auto byOther = BoxesAfter([&] { QTest::mouseClick(platform::WidgetOf(Control(IDC_FONTFACE)), Qt::LeftButton); });
+  EXPECT_TRUE(byOther.empty());
+}
+
+std::string TitleOf(HWND window) {
+  char text[256] = {};
+  GetWindowText(window, text, sizeof text);
+  return text;
+}
+
+// The title names the loaded text, by its name without the folder; Clear
+// takes the name off again. Save's dialog starts in the text's folder until
+// an image was saved, then beside that image.
+TEST_F(DesktopUseTest, TheTitleNamesTheTextAndSaveStartsInItsFolder) {
+  const std::string folder = testing_support::TempDir("title");
+  const std::string path = testing_support::WriteFile(folder + "/notes.txt", "one line\r\ntwo\r\n");
+  EXPECT_EQ(TitleOf(MainWindow()), "Scribeplot");
+  platform::DropFiles(MainWindow(), {path});
+  Pump();
+  ASSERT_EQ(app.sourceText.lineCount, 2);
+  EXPECT_EQ(TitleOf(MainWindow()), "Scribeplot - notes.txt");
+  EXPECT_EQ(platform::WidgetOf(MainWindow())->windowTitle().toStdString(), "Scribeplot - notes.txt");
+
+  std::vector<std::string> starts;
+  const std::string saved = testing_support::TempDir("saved") + "/out.bmp";
+  platform::SetFileDialogHook([&](OPENFILENAME& record, bool save) -> BOOL {
+    EXPECT_TRUE(save);
+    starts.push_back(record.lpstrInitialDir ? record.lpstrInitialDir : "");
+    platform::FillFileDialogResult(record, saved);
+    return TRUE;
+  });
+  Command(CMD_SELECTALL);
+  Command(CMD_SAVE);
+  Command(CMD_SAVE);
+  platform::SetFileDialogHook(nullptr);
+  ASSERT_EQ(starts.size(), 2u);
+  EXPECT_EQ(starts[0], folder);
+  EXPECT_EQ(starts[1], "");  // the buffer names the image saved: its folder it is
+  EXPECT_EQ(std::string(app.saveFileBuffer), saved);
+
+  Command(CMD_CLEAR);
+  EXPECT_EQ(TitleOf(MainWindow()), "Scribeplot");
+}
+
+// The six size windows are the main window's tool windows (no taskbar entry
+// of their own, kept above it); the dialogs that take keys stay windows of
+// their own kind.
+TEST_F(DesktopUseTest, SizeWindowsAreToolWindowsOfTheMainWindow) {
+  const struct {
+    WORD command;
+    HWND AppState::*member;
+  } rows[] = {{CMD_DISPLAYSIZE, &AppState::displaySizeWindow}, {CMD_PAGESIZE, &AppState::pageSizeWindow},
+              {CMD_SOURCESIZE, &AppState::sourceSizeWindow},   {CMD_LOGICALSIZE, &AppState::logicalSizeWindow},
+              {CMD_SAVEDSIZE, &AppState::savedSizeWindow},     {CMD_PRINTEDSIZE, &AppState::printedSizeWindow}};
+  for (const auto& r : rows) {
+    Command(r.command);
+    HWND window = app.*(r.member);
+    ASSERT_NE(window, 0);
+    QWidget* widget = platform::WidgetOf(window);
+    ASSERT_NE(widget, nullptr);
+    EXPECT_EQ(widget->windowType(), Qt::Tool) << widget->windowTitle().toStdString();
+    EXPECT_EQ(widget->parentWidget(), top);
+  }
+  EXPECT_EQ(top->windowType() == Qt::Tool, false);
+}
+
+// The family fontconfig's own tool picks for a pattern (its first name).
+std::string FcMatchFamily(const std::string& pattern) {
+  std::string command = "fc-match -f '%{family[0]}' '" + pattern + "'";
+  std::string out;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buffer[256];
+    while (size_t n = fread(buffer, 1, sizeof buffer, p)) out.append(buffer, n);
+    pclose(p);
+  }
+  return out;
+}
+
+// The status line names the face the list is drawn with, as the font dialog
+// does, not the name the settings ask for.
+TEST_F(DesktopUseTest, TheStatusLineNamesTheMatchedFace) {
+  const std::string matched = FcMatchFamily("FixedSys:spacing=mono");
+  ASSERT_FALSE(matched.empty());
+  EXPECT_STREQ(app.listFont.lfFaceName, "FixedSys");
+  EXPECT_EQ(ControlText(IDC_FONTFACE), matched);
+  EXPECT_NE(ControlText(IDC_FONTFACE), "FixedSys");
+
+  platform::SetFontDialogHook([](CHOOSEFONT& choose) {
+    *choose.lpLogFont = LOGFONT();
+    choose.lpLogFont->lfHeight = -16;
+    std::strcpy(choose.lpLogFont->lfFaceName, "DejaVu Serif");
+    return TRUE;
+  });
+  Command(CMD_FONTS);
+  platform::SetFontDialogHook(nullptr);
+  EXPECT_EQ(ControlText(IDC_FONTFACE), FcMatchFamily("DejaVu Serif"));
+}
+
+}  // namespace
