@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "state/app_state.h"
 #include "state/catalogue.h"
@@ -20,6 +22,7 @@
 #include "output/colors.h"
 #include "output/image_formats.h"
 #include "print/resolution_dialogs.h"
+#include "resources/resources.h"
 #include "settings/settings.h"
 #include "text/file_dialogs.h"
 #include "app/selection.h"
@@ -138,6 +141,71 @@ void LoadIntoList(HWND window, Load load) {
   SetCursor(previous);
 }
 
+// ---- growing with the window -----------------------------------------------------
+
+// The controls as the template placed them, in pixels, and the client size
+// the template gives at that scale; taken once per main window, before any
+// control has moved.
+struct TemplateLayout {
+  HWND window = 0;
+  int16_t clientWidth = 0, clientHeight = 0;
+  RECT list = {};
+  std::vector<std::pair<HWND, RECT>> controls;
+};
+TemplateLayout gLayout;
+
+RECT ChildRect(HWND window, HWND child) {
+  RECT r;
+  GetWindowRect(child, &r);
+  POINT a{r.left, r.top}, b{r.right, r.bottom};
+  ScreenToClient(window, &a);
+  ScreenToClient(window, &b);
+  return RECT{a.x, a.y, b.x, b.y};
+}
+
+bool TakeTemplateLayout(HWND window) {
+  if (gLayout.window == window) return true;
+  HWND list = LineList(window);
+  const DlgItemTemplate* listItem = nullptr;
+  for (int16_t i = 0; i < kMainDialog.itemCount; ++i)
+    if (kMainDialog.items[i].id == IDC_LINELIST) listItem = &kMainDialog.items[i];
+  if (!list || !listItem) return false;
+  TemplateLayout layout;
+  layout.window = window;
+  layout.list = ChildRect(window, list);
+  const double sx = (layout.list.right - layout.list.left) / static_cast<double>(listItem->cx);
+  const double sy = (layout.list.bottom - layout.list.top) / static_cast<double>(listItem->cy);
+  if (sx <= 0 || sy <= 0) return false;
+  layout.clientWidth = static_cast<int16_t>(std::lround(kMainDialog.cx * sx));
+  layout.clientHeight = static_cast<int16_t>(std::lround(kMainDialog.cy * sy));
+  for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+    if (child != list) layout.controls.emplace_back(child, ChildRect(window, child));
+  gLayout = std::move(layout);
+  return true;
+}
+
+// A main window larger than its template gives the line list the room it
+// gained, across and down: the name above the list widens with it, the
+// controls under it move down by the height gained, each keeping its place
+// across. (The window is never smaller than its template.)
+void GrowWithWindow(HWND window) {
+  if (IsIconic(window) || !TakeTemplateLayout(window)) return;
+  RECT client;
+  GetClientRect(window, &client);
+  const int gainX = std::max(0, client.right - client.left - gLayout.clientWidth);
+  const int gainY = std::max(0, client.bottom - client.top - gLayout.clientHeight);
+  const RECT& l = gLayout.list;
+  MoveWindow(LineList(window), l.left, l.top, static_cast<int16_t>(l.right - l.left + gainX),
+             static_cast<int16_t>(l.bottom - l.top + gainY), TRUE);
+  for (const auto& [child, r] : gLayout.controls) {
+    if (!IsWindow(child)) continue;
+    const bool above = r.bottom <= l.top;
+    const int16_t width = static_cast<int16_t>(r.right - r.left + (above ? gainX : 0));
+    const int16_t top = static_cast<int16_t>(r.top + (above ? 0 : gainY));
+    MoveWindow(child, r.left, top, width, static_cast<int16_t>(r.bottom - r.top), TRUE);
+  }
+}
+
 // ---- messages --------------------------------------------------------------------
 
 void OnCreate(HWND window) {
@@ -177,6 +245,7 @@ void OnCreate(HWND window) {
 }
 
 void OnDestroy(HWND window) {
+  gLayout = TemplateLayout();
   KillTimer(window, kTimerId);
   if (app.helpActive) WinHelp(window, app.helpFileName, HELP_QUIT, 0);
   DragAcceptFiles(window, FALSE);
@@ -516,6 +585,7 @@ HWND StartInstance(HINSTANCE instance, HINSTANCE previousInstance) {
     return 0;
   }
   app.mainWindow = window;
+  GrowWithWindow(window);  // a stored rectangle larger than the template
 
   if (!SetTimer(window, kTimerId, kTimerMilliseconds, nullptr)) {
     MessageBox(window, "Can't start: too many active timers.", app.programName,
@@ -585,8 +655,8 @@ LRESULT MAINDLGBOXPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
     }
     case WM_TIMER: OnTimer(window, wParam); return 0;
     case WM_SYSCOMMAND: return OnSysCommand(window, wParam, lParam);
+    case WM_SIZE: GrowWithWindow(window); [[fallthrough]];
     case WM_MOVE:
-    case WM_SIZE:
       GetWindowRect(window, &app.mainWindowRect);
       return DefWindowProc(window, message, wParam, lParam);
     case WM_DROPFILES: OnDropFiles(window, static_cast<HDROP>(wParam)); return 0;

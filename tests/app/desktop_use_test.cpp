@@ -206,4 +206,61 @@ TEST_F(DesktopUseTest, TheStatusLineNamesTheMatchedFace) {
   EXPECT_EQ(ControlText(IDC_FONTFACE), FcMatchFamily("DejaVu Serif"));
 }
 
+RECT ClientRectOf(HWND window, HWND child) {
+  RECT r;
+  GetWindowRect(child, &r);
+  POINT origin{0, 0};
+  ClientToScreen(window, &origin);
+  return RECT{static_cast<int16_t>(r.left - origin.x), static_cast<int16_t>(r.top - origin.y),
+              static_cast<int16_t>(r.right - origin.x), static_cast<int16_t>(r.bottom - origin.y)};
+}
+
+// A larger main window gives its room to the line list; the controls under
+// it move down with the bottom edge, each keeping its place across, and the
+// name above it widens; the stored rectangle has the new size. Back at the
+// template's size everything is where it was.
+TEST_F(DesktopUseTest, TheLineListGrowsWithTheWindow) {
+  HWND window = MainWindow();
+  const std::vector<int16_t> ids = {IDC_LINELIST, IDC_FILENAME, CMD_HELP, CMD_EXIT, IDC_FONTFACE,
+                                    IDC_FREEMEMORY, IDC_SIZEINDICATOR, CMD_QUALITYLABEL};
+  std::vector<RECT> before;
+  for (int16_t id : ids) before.push_back(ClientRectOf(window, Control(id)));
+  RECT start;
+  GetWindowRect(window, &start);
+  const int16_t width = static_cast<int16_t>(start.right - start.left);
+  const int16_t height = static_cast<int16_t>(start.bottom - start.top);
+
+  MoveWindow(window, start.left, start.top, static_cast<int16_t>(width + 200), static_cast<int16_t>(height + 120), TRUE);
+  Pump();
+  for (size_t i = 0; i < ids.size(); ++i) {
+    SCOPED_TRACE(ids[i]);
+    RECT now = ClientRectOf(window, Control(ids[i]));
+    const RECT& was = before[i];
+    EXPECT_EQ(now.left, was.left);
+    if (ids[i] == IDC_LINELIST) {
+      EXPECT_EQ(now.top, was.top);
+      EXPECT_EQ(now.right - now.left, was.right - was.left + 200);
+      EXPECT_EQ(now.bottom - now.top, was.bottom - was.top + 120);
+    } else if (ids[i] == IDC_FILENAME) {
+      EXPECT_EQ(now.top, was.top);
+      EXPECT_EQ(now.right - now.left, was.right - was.left + 200);
+    } else {
+      EXPECT_EQ(now.top, was.top + 120);
+      EXPECT_EQ(now.right - now.left, was.right - was.left);
+      EXPECT_EQ(now.bottom - now.top, was.bottom - was.top);
+    }
+  }
+  EXPECT_EQ(app.mainWindowRect.right - app.mainWindowRect.left, width + 200);
+  EXPECT_EQ(app.mainWindowRect.bottom - app.mainWindowRect.top, height + 120);
+
+  MoveWindow(window, start.left, start.top, width, height, TRUE);
+  Pump();
+  for (size_t i = 0; i < ids.size(); ++i) {
+    RECT now = ClientRectOf(window, Control(ids[i]));
+    EXPECT_EQ((std::vector<int>{now.left, now.top, now.right, now.bottom}),
+              (std::vector<int>{before[i].left, before[i].top, before[i].right, before[i].bottom}))
+        << ids[i];
+  }
+}
+
 }  // namespace
