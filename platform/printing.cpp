@@ -20,6 +20,7 @@
 #include "platform/print_backend.h"
 #include "platform/print_spool.h"
 #include "platform/test_hooks.h"
+#include "platform/window_core.h"
 
 namespace platform {
 
@@ -276,6 +277,7 @@ using platform::Record;
 
 BOOL PrintDlg(PRINTDLG* record) {
   if (!record) return FALSE;
+  platform::ModalCursorLift cursor;
   if (const platform::PrintDialogHook& hook = platform::GetPrintDialogHook()) return hook(*record);
   platform::PrintBackend* backend = platform::Printing();
   if (!backend) return FALSE;

@@ -31,7 +31,26 @@ HDROP NewDrop(const std::vector<std::string>& paths) {
 using namespace platform;
 
 // ============================ message boxes ============================================================
+namespace platform {
+namespace {
+int gModalDepth = 0;
+}  // namespace
+
+ModalCursorLift::ModalCursorLift() {
+  State& s = S();
+  lifted_ = gModalDepth++ == 0 && s.backend && s.cursor == IDC_WAIT;
+  if (lifted_) s.backend->CursorChanged(IDC_ARROW);
+}
+
+ModalCursorLift::~ModalCursorLift() {
+  State& s = S();
+  --gModalDepth;
+  if (lifted_ && s.backend && s.cursor == IDC_WAIT) s.backend->CursorChanged(IDC_WAIT);
+}
+}  // namespace platform
+
 int16_t MessageBox(HWND owner, const char* text, const char* caption, UINT style) {
+  ModalCursorLift cursor;
   if (RecordingMessageBoxes()) {
     RecordedMessageBoxes().push_back(MessageBoxRecord{owner, text ? text : "", caption ? caption : "", style});
     ObserveMessageBox(RecordedMessageBoxes().back());

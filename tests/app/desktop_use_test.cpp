@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCursor>
 #include <QKeySequence>
 #include <QTest>
 #include <QWidget>
@@ -261,6 +262,62 @@ TEST_F(DesktopUseTest, TheLineListGrowsWithTheWindow) {
               (std::vector<int>{before[i].left, before[i].top, before[i].right, before[i].bottom}))
         << ids[i];
   }
+}
+
+// The override cursor's shape, or -1 when the ordinary cursors show.
+int CursorShape() {
+  const QCursor* cursor = QApplication::overrideCursor();
+  return cursor ? static_cast<int>(cursor->shape()) : -1;
+}
+
+std::vector<int> gShapesAtBoxes;
+void NoteCursorAtBox(const platform::MessageBoxRecord&) { gShapesAtBoxes.push_back(CursorShape()); }
+
+// Copy shows its format bar and Save its failure while the wait cursor is
+// up: the arrow shows while the bar or the box waits for the user, the wait
+// cursor comes back after it while the command goes on, and the command's
+// end takes it away.
+TEST_F(DesktopUseTest, TheWaitCursorGivesWayToModalDialogsAndBoxes) {
+  LoadLines({"a line to copy", "and another"});
+  Command(CMD_SELECTALL);
+  ASSERT_EQ(CursorShape(), -1);
+
+  std::vector<int> atBar;
+  platform::SetDialogBoxHook([&](HWND dialog) {
+    atBar.push_back(CursorShape());
+    EndDialog(dialog, 2);  // the bar's second format
+  });
+  Command(CMD_COPY);
+  platform::SetDialogBoxHook(nullptr);
+  EXPECT_EQ(atBar, std::vector<int>{-1});
+  EXPECT_EQ(CursorShape(), -1) << "the command's end takes the wait cursor away";
+
+  // Outside any command the wait cursor stays the wait cursor after a box.
+  SetCursor(LoadCursor(0, IDC_WAIT));
+  ASSERT_EQ(CursorShape(), Qt::WaitCursor);
+  gShapesAtBoxes.clear();
+  platform::SetMessageBoxObserver(NoteCursorAtBox);
+  MessageBox(MainWindow(), "text", "caption", MB_ICONINFORMATION);
+  EXPECT_EQ(gShapesAtBoxes, std::vector<int>{-1});
+  EXPECT_EQ(CursorShape(), Qt::WaitCursor);
+  SetCursor(LoadCursor(0, IDC_ARROW));
+  EXPECT_EQ(CursorShape(), -1);
+
+  // Save's failure to create the file: the box comes under the wait cursor.
+  gShapesAtBoxes.clear();
+  ClearBoxes();
+  const std::string path = testing_support::TempDir("cursor") + "/out.bmp";
+  platform::SetFileDialogHook([&](OPENFILENAME& record, bool) {
+    platform::FillFileDialogResult(record, path);
+    return TRUE;
+  });
+  platform::SetFault(platform::Fault::FileCreate);
+  Command(CMD_SAVE);
+  platform::SetFileDialogHook(nullptr);
+  platform::SetMessageBoxObserver(nullptr);
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(gShapesAtBoxes, std::vector<int>{-1});
+  EXPECT_EQ(CursorShape(), -1);
 }
 
 }  // namespace
