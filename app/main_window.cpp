@@ -100,6 +100,14 @@ HCURSOR ShowWaitCursor() { return SetCursor(LoadCursor(kNoInstance, IDC_WAIT)); 
 
 HWND LineList(HWND window) { return GetDlgItem(window, IDC_LINELIST); }
 
+// The list shows the text in the image's colours, except where they are one
+// colour (Monochrome makes white of any colour but black): then it shows it
+// in the window's own colours, so it stays readable; the Quality indicator
+// says why the image would be blank.
+bool ListInImageColours() { return app.txtColor != app.bkgColor; }
+COLORREF ListBackground() { return ListInImageColours() ? app.bkgColor : GetSysColor(COLOR_WINDOW); }
+COLORREF ListText() { return ListInImageColours() ? app.txtColor : GetSysColor(COLOR_WINDOWTEXT); }
+
 // No rectangle stored (all zero), or one edited into no width or height.
 bool HasNoArea(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
 
@@ -220,7 +228,7 @@ void OnCreate(HWND window) {
 
   SetRatingColors();
   app.staticBrush = CreateSolidBrush(app.RatingOff);
-  app.listBrush = CreateSolidBrush(app.bkgColor);
+  app.listBrush = CreateSolidBrush(ListBackground());
   app.mainMenu = GetMenu(window);
 
   HDC dc = GetDC(window);
@@ -286,8 +294,8 @@ void OnClose(HWND window) {
 LRESULT OnCtlColor(HDC dc, WORD kind) {
   switch (kind) {
     case CTLCOLOR_LISTBOX:
-      SetBkColor(dc, app.bkgColor);
-      SetTextColor(dc, app.txtColor);
+      SetBkColor(dc, ListBackground());
+      SetTextColor(dc, ListText());
       return app.listBrush;
     case CTLCOLOR_STATIC:
       SetBkColor(dc, app.RatingOff);
@@ -405,7 +413,7 @@ void OnFonts(HWND window, LPARAM) {
 void OnColors(HWND window, LPARAM) {
   ShowColorDialog(window);
   DeleteObject(app.listBrush);
-  app.listBrush = CreateSolidBrush(app.bkgColor);
+  app.listBrush = CreateSolidBrush(ListBackground());
   InvalidateRect(LineList(window), nullptr, TRUE);
   Recompute(window, REASON_NEWTEXT);
 }

@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
+#include <QImage>
 #include <QKeySequence>
 #include <QTest>
 #include <QWidget>
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gdi_internal.h"
 #include "platform/qt_window.h"
 #include "platform/test_hooks.h"
 #include "platform/window_core.h"
@@ -318,6 +320,50 @@ TEST_F(DesktopUseTest, TheWaitCursorGivesWayToModalDialogsAndBoxes) {
   ASSERT_EQ(Boxes().size(), 1u);
   EXPECT_EQ(gShapesAtBoxes, std::vector<int>{-1});
   EXPECT_EQ(CursorShape(), -1);
+}
+
+// Text and background of one colour (Monochrome makes navy text white on
+// white): the list shows the lines in the window's own colours, readable,
+// while the Quality indicator stays red for the blank image.
+TEST_F(DesktopUseTest, TheListStaysReadableWhenTheColoursAreOne) {
+  // The first line unselected (a selected one shows in the selection's
+  // colours), the second selected, so the image's problems are rated.
+  LoadLines({"MMMMMMMM WWWWWWWW", "########"});
+  platform::UserSelectListItems(Control(IDC_LINELIST), {1});
+  Pump();
+  platform::SetDialogBoxHook([](HWND dialog) { EndDialog(dialog, 1); });
+  struct Row {
+    COLORREF text, background;
+    bool same;
+  } rows[] = {{RGB(0, 0, 128), RGB(255, 255, 255), false},
+              {RGB(255, 255, 255), RGB(255, 255, 255), true},
+              {RGB(0, 0, 0), RGB(0, 0, 0), true}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.same ? "one colour" : "two colours");
+    app.txtColor = r.text;
+    app.bkgColor = r.background;
+    Command(CMD_COLORS);
+    const COLORREF paper = r.same ? GetSysColor(COLOR_WINDOW) : r.background;
+    const COLORREF ink = r.same ? GetSysColor(COLOR_WINDOWTEXT) : r.text;
+    ASSERT_NE(paper, ink);
+    EXPECT_EQ(platform::BrushOf(app.listBrush)->color, paper);
+    EXPECT_EQ(app.qualityColor == app.RatingRed, r.same);
+
+    // What the screen shows: the list's pixels hold both tones.
+    QWidget* list = platform::WidgetOf(Control(IDC_LINELIST));
+    QImage shot = list->grab().toImage();
+    int paperPixels = 0, inkPixels = 0;
+    for (int y = 0; y < shot.height(); ++y)
+      for (int x = 0; x < shot.width(); ++x) {
+        QRgb p = shot.pixel(x, y);
+        COLORREF c = RGB(qRed(p), qGreen(p), qBlue(p));
+        paperPixels += c == paper;
+        inkPixels += c == ink;
+      }
+    EXPECT_GT(paperPixels, shot.width() * shot.height() / 2);
+    EXPECT_GT(inkPixels, 20);
+  }
+  platform::SetDialogBoxHook(nullptr);
 }
 
 }  // namespace
