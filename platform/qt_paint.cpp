@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QPainter>
 #include <algorithm>
+#include <cmath>
 
 #include "platform/qt_widgets.h"
 #include "platform/qt_window.h"
@@ -110,12 +111,26 @@ void StaticLabel::paintEvent(QPaintEvent* e) {
 
 // A line drawn with the face's glyphs as TextOut places them (glyph tops
 // from the cell's top, whole-pixel advances), in one colour.
+const FontFace& ListDelegate::FaceAt(qreal ratio) const {
+  if (ratio <= 1.0 || !face) return *face;
+  if (!scaledFace || scaledRatio != ratio) {
+    LOGFONT scaled = logFont;
+    scaled.lfHeight = static_cast<int16_t>(std::lround(logFont.lfHeight * ratio));
+    scaled.lfWidth = static_cast<int16_t>(std::lround(logFont.lfWidth * ratio));
+    scaledFace = OpenFontFace(scaled);
+    scaledRatio = ratio;
+  }
+  return scaledFace ? *scaledFace : *face;
+}
+
 void ListDelegate::DrawGlyphs(QPainter* p, const QRect& rect, const QByteArray& bytes, const QColor& fore) const {
-  const std::vector<const Glyph*> glyphs = GlyphRun(*face, bytes.constData(), static_cast<int>(bytes.size()));
+  const qreal ratio = p->device() ? std::max<qreal>(1.0, p->device()->devicePixelRatioF()) : 1.0;
+  const FontFace& drawn = FaceAt(ratio);
+  const std::vector<const Glyph*> glyphs = GlyphRun(drawn, bytes.constData(), static_cast<int>(bytes.size()));
   int32_t width = 0;
   for (const Glyph* g : glyphs) width += g->advance;
   width = std::min<int32_t>(width, 32767);
-  const int height = rect.height();
+  const int height = static_cast<int>(std::lround(rect.height() * ratio));
   if (width <= 0 || height <= 0) return;
   QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::transparent);
@@ -137,6 +152,7 @@ void ListDelegate::DrawGlyphs(QPainter* p, const QRect& rect, const QByteArray& 
     pen += g.advance;
     if (pen >= width) break;
   }
+  image.setDevicePixelRatio(ratio);
   p->drawImage(rect.topLeft(), image);
 }
 

@@ -366,4 +366,21 @@ TEST_F(DesktopUseTest, TheListStaysReadableWhenTheColoursAreOne) {
   platform::SetDialogBoxHook(nullptr);
 }
 
+// Buttons the template sets edge to edge (Save and Print, Copy and Preview)
+// keep a gap: each is drawn a pixel inside its rectangle, its outer columns
+// the window's own colour.
+TEST_F(DesktopUseTest, ButtonsEdgeToEdgeKeepAGap) {
+  for (int16_t id : {CMD_SAVE, CMD_PRINT, CMD_COPY, CMD_PREVIEW}) {
+    SCOPED_TRACE(id);
+    QWidget* button = platform::WidgetOf(Control(id));
+    ASSERT_NE(button, nullptr);
+    const QImage shot = button->grab().toImage();
+    const QColor window = top->palette().color(QPalette::Window);
+    const int middle = shot.height() / 2;
+    EXPECT_EQ(shot.pixelColor(0, middle).rgb(), window.rgb());
+    EXPECT_EQ(shot.pixelColor(shot.width() - 1, middle).rgb(), window.rgb());
+    EXPECT_NE(shot.pixelColor(2, middle).rgb(), window.rgb()) << "the bevel";
+  }
+}
+
 }  // namespace
