@@ -19,5 +19,12 @@ std::string JoinMessageLines(const std::string& text) {
 }
 
 std::string FailureLine(const std::string& title, const std::string& text) {
-  return title + ": " + JoinMessageLines(text);
+  // The catalogue's lines joined; a reason line (after a line feed) on a
+  // line of its own.
+  const size_t reason = text.find('\n');
+  if (reason == std::string::npos) return title + ": " + JoinMessageLines(text);
+  std::string line = title + ": " + JoinMessageLines(text.substr(0, reason));
+  const std::string rest = text.substr(reason + 1);
+  if (!rest.empty()) line += "\n" + rest;
+  return line;
 }

@@ -15,6 +15,7 @@
 #include "state/catalogue.h"
 #include "state/ids.h"
 #include "app/output_commands.h"
+#include "app/program_start.h"
 #include "layout/font_choice.h"
 #include "layout/recompute.h"
 #include "layout/set_dlg_item_float.h"
@@ -571,11 +572,7 @@ void CreateStartingListFont() {
 }
 
 HWND StartInstance(HINSTANCE instance, HINSTANCE previousInstance) {
-  LoadString(instance, STR_PROGRAM, app.programName, sizeof app.programName);
-  LoadString(instance, STR_SETTINGSFILE, app.settingsFileName, sizeof app.settingsFileName);
-  LoadString(instance, STR_HELPFILE, app.helpFileName, sizeof app.helpFileName);
-  LoadString(instance, STR_CLIPBOARDVIEWER, app.clipboardViewerName,
-             sizeof app.clipboardViewerName);
+  LoadProgramStrings(instance);
 
   if (previousInstance) {
     MessageBox(kNoOwner, "Only one copy may run at a time.", app.programName, MB_ICONSTOP);
@@ -608,7 +605,7 @@ HWND StartInstance(HINSTANCE instance, HINSTANCE previousInstance) {
   return window;
 }
 
-int16_t WinMain(HINSTANCE instance, HINSTANCE previousInstance, const char*, int16_t) {
+HWND StartProgram(HINSTANCE instance, HINSTANCE previousInstance) {
   app.instance = instance;
   HWND window = StartInstance(instance, previousInstance);
   if (!window) return 0;
@@ -617,6 +614,11 @@ int16_t WinMain(HINSTANCE instance, HINSTANCE previousInstance, const char*, int
   ResetLineList(app.sourceText);
   MeasureLineList(app.sourceText);
   Recompute(window, REASON_NEWTEXT);
+  return window;
+}
+
+int16_t WinMain(HINSTANCE instance, HINSTANCE previousInstance, const char*, int16_t) {
+  if (!StartProgram(instance, previousInstance)) return 0;
 
   // Only the main window gets the dialog keyboard interface.
   MSG message;

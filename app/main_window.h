@@ -5,6 +5,12 @@
 
 int16_t WinMain(HINSTANCE instance, HINSTANCE previousInstance, const char* commandLine,
                 int16_t showCommand);
+// WinMain up to but not including its message loop: app.instance,
+// StartInstance, the line list into SourceText, ResetLineList,
+// MeasureLineList and the first layout (RecomputeLayout, 1044). Returns the
+// main window, or 0 when the program must end. The tests start the program
+// with it too.
+HWND StartProgram(HINSTANCE instance, HINSTANCE previousInstance);
 // Returns the main window, or 0 when the program must end.
 HWND StartInstance(HINSTANCE instance, HINSTANCE previousInstance);
 void RegisterWindowClasses(HINSTANCE instance);

@@ -11,7 +11,6 @@
 #include <cstring>
 #include <string>
 
-
 #include "state/app_state.h"
 #include "state/catalogue.h"
 #include "state/ids.h"
@@ -23,13 +22,48 @@
 #include "render/renderer.h"
 #include "text/file_dialogs.h"
 
-void OnSave(HWND window) {
+bool MaySave(HWND window) {
+  if (!CheckAndReport(app.sourceText.selectedCount, window, 7, TITLE_NOTICE, MB_ICONINFORMATION)) return false;
+  // An image that cannot be made is refused before a name is asked for.
+  return CheckAndReportImage(app, window) == kResultOk;
+}
+
+void SaveSelectionAs(HWND window, OPENFILENAME& dialog, char* name) {
   SourceText& source = app.sourceText;
   LayoutResult& layout = app.layoutResult;
 
-  if (!CheckAndReport(source.selectedCount, window, 7, TITLE_NOTICE, MB_ICONINFORMATION)) return;
-  // An image that cannot be made is refused before a name is asked for.
-  if (CheckAndReportImage(app, window) != kResultOk) return;
+  HBITMAP bitmap = RenderSelection(source, layout);
+  if (!bitmap) {
+    CheckAndReport(0, window, 4, TITLE_MEMORY, MB_ICONEXCLAMATION);
+    return;
+  }
+
+  // The type follows the name's extension; a name outside the save list is
+  // erased by FileTypeOf.
+  int16_t type = FileTypeOf(dialog, name, kSaveFileTypes, kSaveFileTypeCount);
+  if (!(type > 0)) {
+    CheckAndReport(0, window, 10, TITLE_FILESYSTEM, MB_ICONEXCLAMATION);
+    DeleteObject(bitmap);
+    return;
+  }
+
+  // Packed from the rendered bitmap straight into the file, a band of rows
+  // at a time. Memory that runs short (before anything is written) is
+  // message 4, as for the packing; a failed write leaves an existing file
+  // as it was and nothing partial.
+  const DWORD result = SaveImageFile(static_cast<WORD>(type), bitmap, layout.PageHeight, app.txtColor,
+                                     app.bkgColor, app.bitsPerPixel, app.xSaveRes, app.ySaveRes, name);
+  if (result == ResultPair(TITLE_MEMORY, 4)) {
+    CheckAndReport(0, window, 4, TITLE_MEMORY, MB_ICONEXCLAMATION);
+  } else {
+    app.lastResult = result;
+    ReportResult(app.lastResult, window);
+  }
+  DeleteObject(bitmap);
+}
+
+void OnSave(HWND window) {
+  if (!MaySave(window)) return;
   // Until a first image is saved, the dialog starts in the text's folder;
   // after that, beside the last image saved.
   std::string textFolder;
@@ -41,45 +75,9 @@ void OnSave(HWND window) {
   app.saveDialog.lpstrInitialDir = textFolder.empty() ? nullptr : textFolder.c_str();
   BOOL chosen = ChooseSaveFile(window, app.saveDialog, app.saveFileBuffer);
   app.saveDialog.lpstrInitialDir = nullptr;
-  if (!CheckAndReport(chosen, window, 9,
-                      TITLE_NOTICE, MB_ICONINFORMATION))
-    return;
-
+  if (!CheckAndReport(chosen, window, 9, TITLE_NOTICE, MB_ICONINFORMATION)) return;
   HCURSOR previous = SetCursor(LoadCursor(0, IDC_WAIT));
-
-  HBITMAP bitmap = RenderSelection(source, layout);
-  if (!bitmap) {
-    CheckAndReport(0, window, 4, TITLE_MEMORY, MB_ICONEXCLAMATION);
-    SetCursor(previous);
-    return;
-  }
-
-  // The type follows the name's extension; a name outside the save list is
-  // erased by FileTypeOf.
-  int16_t type = FileTypeOf(app.saveDialog, app.saveFileBuffer, kSaveFileTypes, kSaveFileTypeCount);
-  if (!(type > 0)) {
-    CheckAndReport(0, window, 10, TITLE_FILESYSTEM, MB_ICONEXCLAMATION);
-    DeleteObject(bitmap);
-    SetCursor(previous);
-    return;
-  }
-
-  // Packed from the rendered bitmap straight into the file, a band of rows
-  // at a time. Memory that runs short (before anything is written) is
-  // message 4, as for the packing; a failed write leaves an existing file
-  // as it was and nothing partial.
-  const DWORD result = SaveImageFile(static_cast<WORD>(type), bitmap, layout.PageHeight, app.txtColor,
-                                     app.bkgColor, app.bitsPerPixel, app.xSaveRes, app.ySaveRes,
-                                     app.saveFileBuffer);
-  if (result == ResultPair(TITLE_MEMORY, 4)) {
-    CheckAndReport(0, window, 4, TITLE_MEMORY, MB_ICONEXCLAMATION);
-  } else {
-    app.lastResult = result;
-    CheckAndReport(LOWORD(app.lastResult) == RESULT_OK, window, HIWORD(app.lastResult),
-                   LOWORD(app.lastResult), MB_ICONEXCLAMATION);
-  }
-
-  DeleteObject(bitmap);
+  SaveSelectionAs(window, app.saveDialog, app.saveFileBuffer);
   SetCursor(previous);
 }
 
@@ -158,7 +156,12 @@ void OnPrint(HWND window) {
   if (!CheckAndReport(app.sourceText.selectedCount, window, 7, TITLE_NOTICE, MB_ICONINFORMATION))
     return;
   if (!CopyForCommand(window, CMD_PRINT, OUTPUT_DISPLAY)) return;
-  PrintJob(window, app.printDlg, app.docInfo);
+  // The image Copy just made: where its lines end, for the page cuts, and
+  // its left margin, for its place on the paper.
+  PrintImageLayout image;
+  image.lineEnds = LineEndRows(app.sourceText, app.layoutResult);
+  image.leftMargin = app.layoutResult.LeftMargin;
+  PrintJob(window, app.printDlg, app.docInfo, image);
 }
 
 void OnPreview(HWND window) {

@@ -3,7 +3,19 @@
 
 #include "platform/platform.h"
 
+// Save: MaySave, the save dialog, then SaveSelectionAs under the wait cursor.
 void OnSave(HWND window);
+// The checks Save makes before it asks for a name (a selection: message 7;
+// an image that can be made: CheckAndReportImage), each failure reported.
+// True when Save may go on.
+bool MaySave(HWND window);
+// Save once the file is named, for the desktop's Save and scribeplot-render
+// alike: renders the selection, takes the type from the name's extension
+// (FileTypeOf with the save dialog's record as it ended; a name outside the
+// save list is message 10 and erased), packs the image a band at a time
+// into the file `name` and reports the result (app.lastResult) or a
+// shortage of memory (message 4).
+void SaveSelectionAs(HWND window, OPENFILENAME& dialog, char* name);
 void OnCopy(HWND window, LPARAM lParam);
 // Print's and Preview's copy step: runs Copy (SendMessage, command 1038)
 // with the command's own button as sender and a fixed output type (0 for

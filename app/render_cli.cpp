@@ -7,10 +7,10 @@
 // Every step is the program's own: the settings are read by LoadSettings, the
 // text by LoadTextFile into a line list, the selection is counted as the list's
 // notification counts it, RecomputeLayout computes every figure, and the image
-// is made by RenderSelection and SaveImageFile, in the order and
-// with the checks of the Save command. Failures are the message boxes the
-// desktop program would show; they are recorded, not shown, and printed on
-// standard error as "title: text". No display is needed: the platform runs
+// is made by the Save command's own road (MaySave, SaveSelectionAs) with the
+// name given in place of the save dialog's. Failures are the message boxes
+// the desktop program would show; a message sink keeps them instead of
+// showing them, and they are printed on standard error as "title: text". No display is needed: the platform runs
 // headless on a screen given by the options.
 //
 // Exit status: 0 success; 1 a failure message; 2 a usage error.
@@ -28,6 +28,8 @@
 #include "app/cli_report.h"
 #include "state/ids.h"
 #include "app/main_window.h"
+#include "app/output_commands.h"
+#include "app/program_start.h"
 #include "layout/image_checks.h"
 #include "layout/recompute.h"
 #include "layout/size_windows.h"
@@ -35,9 +37,9 @@
 #include "output/image_formats.h"
 #include "platform/platform.h"
 #include "platform/startup.h"
-#include "platform/test_hooks.h"
+#include "platform/file_dialog_rules.h"
+#include "platform/message_sink.h"
 #include "render/renderer.h"
-#include "resources/resources.h"
 #include "settings/settings.h"
 #include "text/file_dialogs.h"
 #include "app/selection.h"
@@ -48,31 +50,37 @@ namespace {
 
 constexpr const char* kProgram = "scribeplot-render";
 constexpr const char* kVersion = kScribeplotVersion;
-constexpr HINSTANCE kInstance = 1;
 constexpr HWND kNoWindow = 0;  // the road runs without a main window
 
 constexpr int kExitOk = 0;
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 
-// Message and title ids of the Save command's checks.
-constexpr WORD kMsgNoSelection = 7;
-constexpr WORD kMsgNoMemory = 4;
-constexpr WORD kMsgBadFileType = 10;
-
 int UsageError(const std::string& what) {
   std::fprintf(stderr, "%s: %s\n%s", kProgram, what.c_str(), CliUsageText(kProgram).c_str());
   return kExitUsage;
 }
 
+// The message boxes the program asked for since they were last printed: the
+// message sink of this tool keeps them (answered with OK) for PrintFailures.
+struct KeptBox {
+  std::string caption;
+  std::string text;
+};
+std::vector<KeptBox> keptBoxes;
+
+int16_t KeepBox(HWND, const char* text, const char* caption, UINT) {
+  keptBoxes.push_back(KeptBox{caption, text});
+  return IDOK;
+}
+
 // Prints every message box the program asked for, as one line each; true
 // when there was one (the run has failed).
 bool PrintFailures() {
-  std::vector<platform::MessageBoxRecord>& boxes = platform::RecordedMessageBoxes();
-  for (const platform::MessageBoxRecord& box : boxes)
+  for (const KeptBox& box : keptBoxes)
     std::fprintf(stderr, "%s\n", FailureLine(box.caption, box.text).c_str());
-  bool failed = !boxes.empty();
-  boxes.clear();
+  bool failed = !keptBoxes.empty();
+  keptBoxes.clear();
   return failed;
 }
 
@@ -273,13 +281,9 @@ bool SelectLines(const CliOptions& o, int& status) {
   return true;
 }
 
-// The Save command from its third step on, with the name given in place of
-// the save dialog's.
+// The Save command with the name given in place of the save dialog's.
 void SaveImage(const std::string& imagePath) {
-  if (!CheckAndReport(app.sourceText.selectedCount, kNoWindow, kMsgNoSelection, TITLE_NOTICE,
-                      MB_ICONINFORMATION))
-    return;
-  if (CheckAndReportImage(app, kNoWindow) != kResultOk) return;
+  if (!MaySave(kNoWindow)) return;
 
   // The name as the save dialog hands it over (its offsets set), but without
   // the default extension: the type must follow the name as given.
@@ -297,36 +301,15 @@ void SaveImage(const std::string& imagePath) {
   platform::FillFileDialogResult(app.saveDialog, imagePath);
   app.saveDialog.lpstrDefExt = defaultExtension;
 
-  HBITMAP bitmap = RenderSelection(app.sourceText, app.layoutResult);
-  if (!bitmap) {
-    CheckAndReport(0, kNoWindow, kMsgNoMemory, TITLE_MEMORY, MB_ICONEXCLAMATION);
-    return;
-  }
-  int16_t type = FileTypeOf(app.saveDialog, name.data(), kSaveFileTypes, kSaveFileTypeCount);
-  if (type <= 0) {
-    CheckAndReport(0, kNoWindow, kMsgBadFileType, TITLE_FILESYSTEM, MB_ICONEXCLAMATION);
-    DeleteObject(bitmap);
-    return;
-  }
   // The file is written under the name as given, as the desktop's Save does,
-  // and by the same streaming writer.
-  const DWORD result = SaveImageFile(static_cast<WORD>(type), bitmap, app.layoutResult.PageHeight,
-                                     app.txtColor, app.bkgColor, app.bitsPerPixel, app.xSaveRes,
-                                     app.ySaveRes, imagePath.c_str());
-  if (result == ResultPair(TITLE_MEMORY, 4)) {
-    CheckAndReport(0, kNoWindow, kMsgNoMemory, TITLE_MEMORY, MB_ICONEXCLAMATION);
-  } else {
-    app.lastResult = result;
-    ReportResult(app.lastResult, kNoWindow);
-  }
-  DeleteObject(bitmap);
+  // and by the same road.
+  SaveSelectionAs(kNoWindow, app.saveDialog, name.data());
 }
 
 int Run(const CliOptions& o) {
-  app.instance = kInstance;
-  LoadString(kInstance, STR_PROGRAM, app.programName, sizeof app.programName);
-  LoadString(kInstance, STR_SETTINGSFILE, app.settingsFileName, sizeof app.settingsFileName);
-  platform::RecordMessageBoxes(true, IDOK);
+  app.instance = kProgramInstance;
+  LoadProgramStrings(kProgramInstance);
+  platform::SetMessageSink(KeepBox);
 
   int status = kExitOk;
   std::string settings = SettingsPath(o, status);
@@ -342,7 +325,7 @@ int Run(const CliOptions& o) {
   app.sourceText.listBox =
       CreateWindow("listbox", "", WS_VSCROLL | WS_HSCROLL | LBS_NOTIFY | LBS_EXTENDEDSEL |
                                       LBS_HASSTRINGS | LBS_NOINTEGRALHEIGHT,
-                   0, 0, 400, 300, 0, 0, kInstance, nullptr);
+                   0, 0, 400, 300, 0, 0, kProgramInstance, nullptr);
   if (!app.sourceText.listBox) {
     std::fprintf(stderr, "%s: the line list could not be made\n", kProgram);
     return kExitFailure;
@@ -416,8 +399,7 @@ int main(int argc, char** argv) {
   // Qt sees no arguments: the command line is ours.
   int platformArgc = 1;
   char* platformArgv[] = {argv[0], nullptr};
-  platform::Start(platform::Mode::Headless, platformArgc, platformArgv, screen);
-  platform::InstallResources(ProgramResources());
+  StartProgramPlatform(platform::Mode::Headless, platformArgc, platformArgv, screen);
   int status = Run(o);
   platform::Stop();
   return status;

@@ -2,12 +2,39 @@
 // files.
 #include "output/image_file_out.h"
 
+#include "state/catalogue.h"
 #include "state/ids.h"
 
+namespace {
+
+constexpr WORD kNotCreated = 16;
+constexpr WORD kNotWhole = 17;
+
+// What a file not written whole left under its name, after the reason.
+std::string WhatWasLeft(int16_t kind) {
+  if (kind == REPLACE_EXISTING) return "; the earlier file is unchanged";
+  if (kind == REPLACE_NEW) return "; no file was left behind";
+  return "";  // a device or FIFO took what it took
+}
+
+// A file not written whole: its reason line, when the system gave a reason.
+void NoteNotWhole(const std::string& path, const std::string& reason, int16_t kind) {
+  if (reason.empty())
+    ForgetFailure();
+  else
+    NoteFailure(kNotWhole, path, reason + WhatWasLeft(kind));
+}
+
+}  // namespace
+
 DWORD OpenImageFile(ImageFileOut* out, const char* path) {
+  ForgetFailure();
+  out->path = path ? path : "";
+  out->reason.clear();
   out->file = CreateReplacement(path);
   out->stored = out->file != HFILE_ERROR;
-  return out->stored ? kResultOk : ResultPair(TITLE_FILESYSTEM, 16);
+  if (!out->stored) NoteFailure(kNotCreated, out->path, LastErrorReason());
+  return out->stored ? kResultOk : ResultPair(TITLE_FILESYSTEM, kNotCreated);
 }
 
 BOOL PutImageBytes(ImageFileOut* out, const void* bytes, DWORD count) {
@@ -19,6 +46,7 @@ BOOL PutImageBytes(ImageFileOut* out, const void* bytes, DWORD count) {
     const DWORD n = count < kPiece ? count : kPiece;
     if (_hwrite(out->file, from, static_cast<LONG>(n)) != static_cast<LONG>(n)) {
       out->stored = FALSE;
+      out->reason = LastErrorReason();
       return FALSE;
     }
     from += n;
@@ -28,15 +56,19 @@ BOOL PutImageBytes(ImageFileOut* out, const void* bytes, DWORD count) {
 }
 
 DWORD FinishImageFile(ImageFileOut* out) {
-  if (out->file == HFILE_ERROR) return ResultPair(TITLE_FILESYSTEM, 16);
+  if (out->file == HFILE_ERROR) return ResultPair(TITLE_FILESYSTEM, kNotCreated);
   const HFILE file = out->file;
   out->file = HFILE_ERROR;
+  const int16_t kind = ReplacementKind(file);
   if (!out->stored) {
     DiscardReplacement(file);
-    return ResultPair(TITLE_FILESYSTEM, 17);
+    NoteNotWhole(out->path, out->reason, kind);
+    return ResultPair(TITLE_FILESYSTEM, kNotWhole);
   }
   // A flush or close that fails may mean the bytes never reached the disk.
-  return CommitReplacement(file) ? kResultOk : ResultPair(TITLE_FILESYSTEM, 17);
+  if (CommitReplacement(file)) return kResultOk;
+  NoteNotWhole(out->path, LastErrorReason(), kind);
+  return ResultPair(TITLE_FILESYSTEM, kNotWhole);
 }
 
 void AbandonImageFile(ImageFileOut* out) {

@@ -15,13 +15,21 @@
 // file behind. A writer that gives up for reasons of its own (memory ran
 // short halfway) calls AbandonImageFile instead. A path that is no regular
 // file (a device, a FIFO) is written directly. Either call ends the record.
+// A file not created or not written whole notes the path and the system's
+// reason for its message (NoteFailure): "PATH: No such file or directory";
+// for a file not written whole also what became of the name ("...; the
+// earlier file is unchanged", "...; no file was left behind").
 #pragma once
+
+#include <string>
 
 #include "platform/platform.h"
 
 struct ImageFileOut {
   HFILE file = HFILE_ERROR;
   BOOL stored = TRUE;  // FALSE once a piece came up short
+  std::string path;    // as given, for the reason line of a failure
+  std::string reason;  // the system's reason for the short piece
 };
 
 // RESULT_OK, or (title 11, message 16) when the file cannot be created.

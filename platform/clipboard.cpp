@@ -23,7 +23,7 @@
 #include "platform/clipboard_backend.h"
 #include "platform/gdi_internal.h"
 #include "platform/platform.h"
-#include "platform/test_hooks.h"
+#include "platform/hook_points.h"
 
 namespace platform {
 namespace {

@@ -4,7 +4,7 @@
 // dialog does.
 #include "platform/desktop_backend.h"
 #include "platform/platform.h"
-#include "platform/test_hooks.h"
+#include "platform/hook_points.h"
 #include "platform/window_core.h"
 
 namespace {
@@ -12,7 +12,7 @@ namespace {
 BOOL RunFileDialog(OPENFILENAME* record, bool save) {
   if (!record) return FALSE;
   platform::ModalCursorLift cursor;
-  if (const platform::FileDialogHook& hook = platform::GetFileDialogHook()) return hook(*record, save);
+  if (const platform::FileDialogHook& hook = platform::DialogHooks().file) return hook(*record, save);
   platform::DesktopBackend* desktop = platform::Desktop();
   return desktop ? desktop->FileDialog(*record, save) : FALSE;
 }
@@ -25,7 +25,7 @@ BOOL GetSaveFileName(OPENFILENAME* record) { return RunFileDialog(record, true);
 BOOL ChooseFont(CHOOSEFONT* record) {
   if (!record || !record->lpLogFont) return FALSE;
   platform::ModalCursorLift cursor;
-  if (const platform::FontDialogHook& hook = platform::GetFontDialogHook()) return hook(*record);
+  if (const platform::FontDialogHook& hook = platform::DialogHooks().font) return hook(*record);
   platform::DesktopBackend* desktop = platform::Desktop();
   return desktop ? desktop->FontDialog(*record) : FALSE;
 }
@@ -33,7 +33,7 @@ BOOL ChooseFont(CHOOSEFONT* record) {
 BOOL ChooseColor(CHOOSECOLOR* record) {
   if (!record) return FALSE;
   platform::ModalCursorLift cursor;
-  if (const platform::ColorDialogHook& hook = platform::GetColorDialogHook()) return hook(*record);
+  if (const platform::ColorDialogHook& hook = platform::DialogHooks().color) return hook(*record);
   platform::DesktopBackend* desktop = platform::Desktop();
   return desktop ? desktop->ColorDialog(*record) : FALSE;
 }

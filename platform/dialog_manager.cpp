@@ -12,7 +12,7 @@
 
 #include "platform/platform.h"
 #include "platform/resources_registry.h"
-#include "platform/test_hooks.h"
+#include "platform/hook_points.h"
 #include "platform/window_internal.h"
 
 namespace platform {

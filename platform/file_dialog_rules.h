@@ -15,4 +15,11 @@ namespace platform {
 // has no default extension, as the old dialogs did.
 std::string SaveNameExtension(const OPENFILENAME& record);
 
+// Stores a chosen path into the record as the dialog does when it ends with
+// OK: the name into lpstrFile, the offsets set, and a name without an
+// extension given the chosen filter's, or the default one
+// (SaveNameExtension). For the answers of a test's dialog and for
+// scribeplot-render, which takes the name from its command line.
+void FillFileDialogResult(OPENFILENAME& record, const std::string& path);
+
 }  // namespace platform

@@ -21,7 +21,7 @@
 #include "platform/gdi_internal.h"
 #include "platform/platform.h"
 #include "platform/printers.h"
-#include "platform/test_hooks.h"
+#include "platform/hook_points.h"
 
 namespace platform {
 namespace {

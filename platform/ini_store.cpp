@@ -37,7 +37,7 @@
 #include "platform/file_paths.h"
 #include "platform/platform.h"
 #include "platform/printers.h"
-#include "platform/test_hooks.h"
+#include "platform/hook_points.h"
 
 namespace platform::ini {
 

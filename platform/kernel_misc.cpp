@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "platform/test_hooks.h"
+#include "platform/hook_points.h"
 
 extern char** environ;
 

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "platform/platform.h"
-#include "platform/test_hooks.h"
+#include "platform/hook_points.h"
 #include "platform/text_codec.h"
 #include "platform/window_internal.h"
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "platform/test_hooks.h"
+#include "platform/hook_points.h"
 
 namespace {
 

@@ -50,6 +50,15 @@ HFILE _lclose(HFILE file);                                    // 0, or HFILE_ERR
 HFILE CreateReplacement(const char* path);
 BOOL CommitReplacement(HFILE file);
 void DiscardReplacement(HFILE file);
+// What an open replacement does to the name, so that a failure can say what
+// it left: REPLACE_DIRECT (a device or FIFO written directly), REPLACE_NEW
+// (the name was free: a failure leaves no file there) or REPLACE_EXISTING (a
+// file of that name stays as it was until the commit). REPLACE_NEW for a
+// handle that is no open replacement.
+constexpr int16_t REPLACE_DIRECT = 0;
+constexpr int16_t REPLACE_NEW = 1;
+constexpr int16_t REPLACE_EXISTING = 2;
+int16_t ReplacementKind(HFILE file);
 
 // Strings and resources.
 int16_t LoadString(HINSTANCE instance, UINT id, char* buffer, int16_t bufferSize);
@@ -76,11 +85,18 @@ int16_t GetProfileString(const char* section, const char* key, const char* defau
 // The full path the profile calls use for a file name; its length.
 int16_t GetPrivateProfilePath(const char* fileName, char* buffer, int16_t bufferSize);
 
-// Why the last failing replacement, file write or profile write failed: a
-// system error number (0 when none is known). FormatErrorText gives the system's wording of one.
+// Why the last failing file call (open, read, seek, replacement, write),
+// profile write or printing call failed: a system error number (0 when none
+// is known). FormatErrorText gives the system's wording of one.
+// A reason the system gives in words instead of a number (the print
+// system's, or a file refused for not being a regular file) is
+// GetLastErrorText's, "" otherwise; SetLastError clears it, and
+// SetLastErrorText sets the number to 0.
 DWORD GetLastError();
 void SetLastError(DWORD error);
 int16_t FormatErrorText(DWORD error, char* buffer, int16_t bufferSize);
+const char* GetLastErrorText();
+void SetLastErrorText(const char* text);
 
 // Printer drivers. The system's printers are the print system's queues:
 // GetProfileString answers [windows] device (the default queue as

@@ -28,8 +28,9 @@
 // Not supported: keeping hard links together (the name gets a new file) and
 // extended attributes or ACLs of the old file.
 // GetLastError / SetLastError keep the system error number of the last
-// failing replacement, write or profile write (per thread); FormatErrorText
-// is strerror's wording.
+// failing open, read, seek, replacement, write or profile write (per thread),
+// GetLastErrorText a reason in words (a file that is no regular file, the
+// print system's); FormatErrorText is strerror's wording.
 // Fault switches: FileOpen, FileSeek, FileRead, FileCreate (also for
 // CreateReplacement), FileWriteShort (the write stores half of what was
 // asked, as a full disk would), FileCommit (CommitReplacement fails before
@@ -58,11 +59,12 @@
 #include "platform/file_paths.h"
 #include "platform/platform.h"
 #include "platform/startup.h"
-#include "platform/test_hooks.h"
+#include "platform/hook_points.h"
 
 namespace {
 
 thread_local DWORD lastError = 0;
+thread_local std::string lastErrorText;
 
 // The files the program has open through these calls (the tests' count).
 struct OpenFiles {
@@ -114,13 +116,13 @@ long WriteAll(int fd, const void* buffer, long bytes) {
       // A FIFO the desktop program writes without waiting: its reader gets
       // a while to take more, not for ever.
       if (errno == EAGAIN && WaitUntilWritable(fd)) continue;
-      lastError = static_cast<DWORD>(errno);
+      SetLastError(static_cast<DWORD>(errno));
       break;
     }
     if (n == 0) break;
     done += n;
   }
-  if (cut) lastError = ENOSPC;
+  if (cut) SetLastError(ENOSPC);
   return done;
 }
 
@@ -133,6 +135,7 @@ long ReadAll(int fd, void* buffer, long bytes, bool* error) {
     if (n < 0) {
       if (errno == EINTR) continue;
       *error = true;
+      SetLastError(static_cast<DWORD>(errno));
       break;
     }
     if (n == 0) break;
@@ -148,7 +151,10 @@ void StartWriteBack(HFILE file, long written);
 }  // namespace
 
 HFILE _lopen(const char* path, int16_t mode) {
-  if (platform::FaultHit(platform::Fault::FileOpen)) return HFILE_ERROR;
+  if (platform::FaultHit(platform::Fault::FileOpen)) {
+    SetLastError(EIO);
+    return HFILE_ERROR;
+  }
   int flags = O_RDONLY;
   if ((mode & 3) == OF_WRITE) flags = O_WRONLY;
   if ((mode & 3) == OF_READWRITE) flags = O_RDWR;
@@ -156,10 +162,20 @@ HFILE _lopen(const char* path, int16_t mode) {
   // waiting (a FIFO with no writer would block for good); what is not a
   // regular file (a FIFO, a device, a folder, a socket) is then refused.
   int fd = ::open(path, flags | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return HFILE_ERROR;
-  struct stat st;
+  if (fd < 0) {
+    SetLastError(static_cast<DWORD>(errno));
+    return HFILE_ERROR;
+  }
+  struct stat st{};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const bool folder = S_ISDIR(st.st_mode);
     ::close(fd);
+    if (folder)
+      SetLastError(EISDIR);
+    else
+      SetLastErrorText(S_ISFIFO(st.st_mode) ? "Not a regular file (a FIFO)"
+                       : S_ISSOCK(st.st_mode) ? "Not a regular file (a socket)"
+                                              : "Not a regular file (a device)");
     return HFILE_ERROR;
   }
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
@@ -172,7 +188,10 @@ HFILE _lcreat(const char* path, int16_t) {
 }
 
 UINT _lread(HFILE file, void* buffer, UINT bytes) {
-  if (platform::FaultHit(platform::Fault::FileRead)) return FILE_IO_ERROR;
+  if (platform::FaultHit(platform::Fault::FileRead)) {
+    SetLastError(EIO);
+    return FILE_IO_ERROR;
+  }
   bool error = false;
   long n = ReadAll(file, buffer, bytes, &error);
   if (error) return FILE_IO_ERROR;
@@ -180,7 +199,10 @@ UINT _lread(HFILE file, void* buffer, UINT bytes) {
 }
 
 LONG _hread(HFILE file, void* buffer, LONG bytes) {
-  if (platform::FaultHit(platform::Fault::FileRead)) return -1;
+  if (platform::FaultHit(platform::Fault::FileRead)) {
+    SetLastError(EIO);
+    return -1;
+  }
   bool error = false;
   long n = ReadAll(file, buffer, bytes, &error);
   return error ? -1 : static_cast<LONG>(n);
@@ -200,10 +222,16 @@ LONG _hwrite(HFILE file, const void* buffer, LONG bytes) {
 }
 
 LONG _llseek(HFILE file, LONG offset, int16_t origin) {
-  if (platform::FaultHit(platform::Fault::FileSeek)) return -1;
+  if (platform::FaultHit(platform::Fault::FileSeek)) {
+    SetLastError(EIO);
+    return -1;
+  }
   int whence = origin == SEEK_FROM_END ? SEEK_END : origin == SEEK_FROM_CURRENT ? SEEK_CUR : SEEK_SET;
   off_t r = ::lseek(file, offset, whence);
-  if (r < 0) return -1;
+  if (r < 0) {
+    SetLastError(static_cast<DWORD>(errno));
+    return -1;
+  }
   // A position past what 32 bits can tell (a file of more than 2 GB) is
   // reported as the largest one: "at least this far", so a size check
   // refuses the file as too large instead of failing to measure it.
@@ -459,6 +487,7 @@ enum class Writing {
 
 struct Replacement {
   Writing writing = Writing::Direct;
+  bool replacesFile = false;  // a regular file of the name stays until the commit
   int folder = -1;
   std::string target;     // the name in folder
   std::string temporary;  // the temporary's name in folder, once it has one
@@ -566,6 +595,7 @@ HFILE CreateReplacement(const char* path) {
   if (found.handle >= 0) ::close(found.handle);
   r.folder = found.folder;
   r.target = found.name;
+  r.replacesFile = found.handle >= 0 && S_ISREG(found.st.st_mode);
   found.folder = -1;
   HFILE file = AsHandle(fd);
   if (file == HFILE_ERROR) {
@@ -643,6 +673,14 @@ BOOL CommitReplacement(HFILE file) {
   return TRUE;
 }
 
+int16_t ReplacementKind(HFILE file) {
+  std::lock_guard<std::mutex> guard(OpenReplacements().lock);
+  auto it = OpenReplacements().open.find(file);
+  if (it == OpenReplacements().open.end()) return REPLACE_NEW;
+  if (it->second.writing == Writing::Direct) return REPLACE_DIRECT;
+  return it->second.replacesFile ? REPLACE_EXISTING : REPLACE_NEW;
+}
+
 void DiscardReplacement(HFILE file) {
   Replacement r;
   if (!TakeReplacement(file, &r)) return;
@@ -653,7 +691,15 @@ void DiscardReplacement(HFILE file) {
 }
 
 DWORD GetLastError() { return lastError; }
-void SetLastError(DWORD error) { lastError = error; }
+void SetLastError(DWORD error) {
+  lastError = error;
+  lastErrorText.clear();
+}
+const char* GetLastErrorText() { return lastErrorText.c_str(); }
+void SetLastErrorText(const char* text) {
+  lastError = 0;
+  lastErrorText = text ? text : "";
+}
 
 int16_t FormatErrorText(DWORD error, char* buffer, int16_t bufferSize) {
   if (!buffer || bufferSize <= 0) return 0;

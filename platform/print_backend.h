@@ -43,6 +43,13 @@ class PrinterDevice {
   // measured in.
   virtual int32_t PageWidth() const = 0;
   virtual int32_t PageHeight() const = 0;
+  // The paper, and the printable area's corner on it (the unprintable
+  // border at the left and the top), in the same pixels. Draw's origin is
+  // the printable area's corner.
+  virtual int32_t PaperWidth() const { return PageWidth(); }
+  virtual int32_t PaperHeight() const { return PageHeight(); }
+  virtual int32_t OffsetX() const { return 0; }
+  virtual int32_t OffsetY() const { return 0; }
   virtual int32_t DpiX() const = 0;
   virtual int32_t DpiY() const = 0;
   virtual bool TakesBitmaps() const = 0;
@@ -54,6 +61,9 @@ class PrinterDevice {
   virtual bool Draw(const PrintBand& band, int32_t x, int32_t y) = 0;
   virtual bool EndDocument() = 0;
   virtual void AbortDocument() = 0;
+  // Why the last of these calls failed, in the print system's words; ""
+  // when it gave none.
+  virtual std::string FailureReason() const { return {}; }
 };
 
 class PrintBackend {

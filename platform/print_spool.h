@@ -18,9 +18,11 @@ class PrintSpooler {
  public:
   virtual ~PrintSpooler() = default;
   // Sends the file to the queue as one job under the title, with the
-  // options (name, value); false when the print system refuses it.
+  // options (name, value); false when the print system refuses it, and then
+  // *reason holds the print system's words for why.
   virtual bool Submit(const std::string& queue, const std::string& file, const std::string& title,
-                      const std::vector<std::pair<std::string, std::string>>& options) = 0;
+                      const std::vector<std::pair<std::string, std::string>>& options,
+                      std::string* reason) = 0;
 };
 
 // Registers the spooler (it lives as long as the process); returns true, so

@@ -24,7 +24,7 @@
 #include "platform/ini_store.h"
 #include "platform/platform.h"
 #include "platform/printers.h"
-#include "platform/test_hooks.h"
+#include "platform/hook_points.h"
 
 namespace platform {
 namespace {

@@ -7,7 +7,7 @@
 // most two colours goes to the back end as a two-tone mask and fill), the
 // abort procedure run from inside StartPage, StretchBlt (also between the
 // pieces of a long band) and EndPage, as the old printing system did, a
-// record of every printing call for tests, and fault switches for each call
+// point where a test hears every printing call, and fault switches for each call
 // that can fail.
 // Does not support: scaling onto a printer (StretchBlt with different sizes
 // fails), drawing other than bitmaps, Escape, banding by the driver.
@@ -19,12 +19,10 @@
 #include "platform/platform.h"
 #include "platform/print_backend.h"
 #include "platform/print_spool.h"
-#include "platform/test_hooks.h"
+#include "platform/hook_points.h"
 #include "platform/window_core.h"
 
 namespace platform {
-
-void RecordPrintCall(const PrintCall& call);  // test_hooks.cpp
 
 namespace {
 
@@ -63,7 +61,7 @@ BOOL RunAbortProc(HDC printer, PrinterJob& job) {
 }
 
 void Record(const char* call, int32_t result, int32_t fromY = 0, int32_t height = 0) {
-  RecordPrintCall(PrintCall{call, result, fromY, height});
+  if (printCallPoint) printCallPoint(PrintCall{call, result, fromY, height});
 }
 
 void PutString(char* block, size_t& at, const std::string& text) {
@@ -139,8 +137,8 @@ BOOL CompletePrintDialog(PRINTDLG& record, std::unique_ptr<PrinterDevice> device
     }
     P().jobs[handle].device = std::move(device);
     record.hDC = handle;
-    // The record holds the calls of the job on the newest printer's context.
-    RecordedPrintCalls().clear();
+    // A new context: a test's record starts again with its job.
+    if (printCallPoint) printCallPoint(PrintCall{});
   }
   return TRUE;
 }
@@ -156,6 +154,10 @@ bool PrinterDeviceCaps(HDC printer, int16_t index, int16_t* value) {
       return true;
     case HORZRES: *value = small(d.PageWidth()); return true;
     case VERTRES: *value = FaultHit(Fault::PrinterPageHeight) ? 0 : small(d.PageHeight()); return true;
+    case PHYSICALWIDTH: *value = small(d.PaperWidth()); return true;
+    case PHYSICALHEIGHT: *value = small(d.PaperHeight()); return true;
+    case PHYSICALOFFSETX: *value = small(d.OffsetX()); return true;
+    case PHYSICALOFFSETY: *value = small(d.OffsetY()); return true;
     case LOGPIXELSX: *value = small(d.DpiX()); return true;
     case LOGPIXELSY: *value = small(d.DpiY()); return true;
     default: return false;
@@ -278,7 +280,7 @@ using platform::Record;
 BOOL PrintDlg(PRINTDLG* record) {
   if (!record) return FALSE;
   platform::ModalCursorLift cursor;
-  if (const platform::PrintDialogHook& hook = platform::GetPrintDialogHook()) return hook(*record);
+  if (const platform::PrintDialogHook& hook = platform::DialogHooks().print) return hook(*record);
   platform::PrintBackend* backend = platform::Printing();
   if (!backend) return FALSE;
   // As the old dialog did, it says so itself when there is nothing to
@@ -309,6 +311,14 @@ int16_t SetAbortProc(HDC printer, ABORTPROC proc) {
   return 1;
 }
 
+namespace {
+// A printing call failed: the reason the print system gave for it, if any,
+// is the last error's (a stale one from an earlier call is never kept).
+void NoteRefusal(const PrinterJob* job) {
+  SetLastErrorText(job && job->device ? job->device->FailureReason().c_str() : "");
+}
+}  // namespace
+
 int16_t StartDoc(HDC printer, const DOCINFO* document) {
   PrinterJob* job = JobOf(printer);
   int16_t result = 1;
@@ -324,6 +334,7 @@ int16_t StartDoc(HDC printer, const DOCINFO* document) {
       result = SP_ERROR;
     }
   }
+  if (result <= 0) NoteRefusal(job);
   Record("StartDoc", result);
   return result;
 }
@@ -339,6 +350,7 @@ int16_t StartPage(HDC printer) {
     job->pageOpen = true;
     ++job->pagesStarted;
   }
+  if (result <= 0) NoteRefusal(job);
   Record("StartPage", result);
   if (result > 0 && !platform::RunAbortProc(printer, *job)) return SP_APPABORT;
   return result;
@@ -372,6 +384,7 @@ int16_t EndDoc(HDC printer) {
     job->pageOpen = false;
     if (!job->device->EndDocument()) result = SP_ERROR;
   }
+  if (result <= 0) NoteRefusal(job);
   Record("EndDoc", result);
   return result;
 }

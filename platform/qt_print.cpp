@@ -5,7 +5,7 @@
 // high-resolution mode at the driver's own resolution (the resolution chosen
 // in the dialog's printer properties, else the queue's default as the
 // printer back end reports it), so that one bitmap pixel is one printer
-// pixel; the printable area as the page.
+// pixel; the printable area as the page, the painter on the whole paper.
 // Images are never JPEG: Qt's PDF engine keeps as it is only a 1-bit image
 // whose colours are black then white, so a black and white band goes as
 // exactly that; a band of two other colours goes as a 1-bit mask in the ink
@@ -86,16 +86,27 @@ class QtPrinterDevice final : public PrinterDevice {
     printer_->setResolution(y);
     dpiX_ = printer_->resolution();
     dpiY_ = printer_->resolution();
-    // The printable area in printer pixels. Qt's engine puts the origin at
-    // its corner, on a whole printer pixel from the paper's corner, so each
-    // bitmap pixel falls on one printer pixel.
+    // The printable area and the paper in printer pixels. The painter works
+    // on the whole paper (full-page mode), its origin at the paper's corner,
+    // so that the program can put the image's left edge on the paper's edge
+    // where the printer prints there; Draw moves the program's coordinates,
+    // which start at the printable area's corner, by the border. Both
+    // corners lie on whole printer pixels, so each bitmap pixel falls on
+    // one printer pixel.
     page_ = printer_->pageLayout().paintRectPixels(printer_->resolution());
+    paper_ = printer_->pageLayout().fullRectPixels(printer_->resolution());
+    printer_->setFullPage(true);
   }
   ~QtPrinterDevice() override { AbortDocument(); }
 
   const std::string& Name() const override { return name_; }
+  std::string FailureReason() const override { return reason_; }
   int32_t PageWidth() const override { return page_.width(); }
   int32_t PageHeight() const override { return page_.height(); }
+  int32_t PaperWidth() const override { return paper_.width(); }
+  int32_t PaperHeight() const override { return paper_.height(); }
+  int32_t OffsetX() const override { return page_.left() - paper_.left(); }
+  int32_t OffsetY() const override { return page_.top() - paper_.top(); }
   int32_t DpiX() const override { return dpiX_; }
   int32_t DpiY() const override { return dpiY_; }
   bool TakesBitmaps() const override { return true; }
@@ -122,7 +133,7 @@ class QtPrinterDevice final : public PrinterDevice {
 
   bool Draw(const PrintBand& band, int32_t x, int32_t y) override {
     if (!painter_) return false;
-    const QPoint at(x, y);
+    const QPoint at(x + OffsetX(), y + OffsetY());
     const int rowBytes = band.MaskRowBytes();
     auto inked = [&](int r, int c) {
       return (band.mask[static_cast<size_t>(r) * rowBytes + c / 8] >> (7 - c % 8)) & 1;
@@ -183,6 +194,7 @@ class QtPrinterDevice final : public PrinterDevice {
     painter_.reset();
     const QString file = printer_->outputFileName();
     printer_->setOutputFileName(QString());
+    reason_.clear();
     const bool sent = painted && Submit(file);
     spool_.reset();
     return sent;
@@ -229,7 +241,7 @@ class QtPrinterDevice final : public PrinterDevice {
     std::vector<std::pair<std::string, std::string>> list;
     for (const auto& [key, value] : options) list.emplace_back(key.toStdString(), value.toStdString());
     return spooler->Submit(QueueName().toStdString(), QFile::encodeName(file).toStdString(),
-                           title_.toLocal8Bit().toStdString(), list);
+                           title_.toLocal8Bit().toStdString(), list, &reason_);
   }
 
   // The queue, without a "/instance" of its destination.
@@ -239,8 +251,9 @@ class QtPrinterDevice final : public PrinterDevice {
   std::unique_ptr<QPainter> painter_;
   std::unique_ptr<QTemporaryDir> spool_;
   std::string name_;
+  std::string reason_;  // the print system's words for the last refusal
   QString title_;
-  QRect page_;
+  QRect page_, paper_;
   int dpiX_ = 0, dpiY_ = 0;
 };
 

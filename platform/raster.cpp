@@ -33,7 +33,7 @@
 #include "platform/gdi_internal.h"
 #include "platform/platform.h"
 #include "platform/raster_internal.h"
-#include "platform/test_hooks.h"
+#include "platform/hook_points.h"
 #include "platform/text_codec.h"
 
 namespace {

@@ -22,7 +22,7 @@
 #include "platform/platform.h"
 #include "platform/raster_internal.h"
 #include "platform/raster_stretch.h"
-#include "platform/test_hooks.h"
+#include "platform/hook_points.h"
 
 namespace {
 
@@ -95,11 +95,6 @@ bool CombineSourceRows(const BitmapObject& source, int32_t r0, int32_t r1, bool 
 // 1 + c / 64) and two behind, so that 64 bits may be read from any column
 // from -64 to the row's end: bits [s, s + 64) of words k, k + 1.
 using BitRow = std::vector<uint64_t>;
-
-// Whether the two-tone word path may use the bit gather instructions of
-// raster_bmi2.cpp (a test switch; they are used only where the processor
-// has them fast).
-std::atomic<bool> bitGatherAllowed{true};
 
 // Runs longer than this (enlarging more than eight times) are left to the
 // windows of the plain path, which need few there.
@@ -353,7 +348,7 @@ bool PlanSpans(const StretchCall& call, WordPlan& plan) {
 
 // The way to put this call's destination rows together, and its plan.
 MakeWordRow ChooseWordRow(const StretchCall& call, WordPlan& plan) {
-  const bool instructions = bitGatherAllowed.load(std::memory_order_relaxed) && ProcessorGathersBitsFast();
+  const bool instructions = platform::bitGatherAllowed.load(std::memory_order_relaxed) && ProcessorGathersBitsFast();
   if (instructions && PlanCompact(call.clip, call.x, call.colFirst, plan.compact)) return CompactWordRow;
   PlanWindows(call, plan);
   // Near the natural size a word takes one or two windows, and those are
@@ -524,9 +519,6 @@ void StretchColour(const StretchCall& call, const DeviceContext& dst, const Devi
 
 }  // namespace
 
-void platform::UseBitGatherInstructions(bool on) { bitGatherAllowed.store(on); }
-
-bool platform::GathersBitsWithInstructions() { return bitGatherAllowed.load() && ProcessorGathersBitsFast(); }
 
 BOOL StretchBlt(HDC to, int16_t x, int16_t y, int16_t width, int16_t height, HDC from,
                 int16_t fromX, int16_t fromY, int16_t fromWidth, int16_t fromHeight, DWORD rop) {

@@ -35,7 +35,7 @@
 #include "platform/gdi_internal.h"
 #include "platform/ini_store.h"
 #include "platform/printers.h"
-#include "platform/test_hooks.h"
+#include "platform/hook_points.h"
 #include "platform/window_core.h"
 
 namespace platform {

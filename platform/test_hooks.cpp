@@ -1,10 +1,15 @@
-// Fault switches, the message-box recorder and the dialog answer hooks.
+// The tests' side of the hook points (test_hooks.h): fault counters, the
+// message-box recorder, the dialog answers and the record of printing calls.
+// Built into scribeplot_test_hooks, which only the test programs link.
 #include "platform/test_hooks.h"
-#include "platform/file_dialog_rules.h"
-#include "platform/window_core.h"
 
 #include <array>
 #include <cstring>
+
+#include "platform/message_sink.h"
+#include "platform/raster_stretch.h"
+#include "platform/window_core.h"
+#include "platform/window_internal.h"
 
 namespace platform {
 namespace {
@@ -16,11 +21,6 @@ struct Hooks {
   bool recordBoxes = false;
   int16_t boxAnswer = IDOK;
   std::vector<MessageBoxRecord> boxes;
-  void (*boxObserver)(const MessageBoxRecord&) = nullptr;
-  FileDialogHook fileHook;
-  FontDialogHook fontHook;
-  ColorDialogHook colorHook;
-  PrintDialogHook printHook;
   std::vector<PrintCall> printCalls;
   PrintCallHook printCallHook;
 };
@@ -30,25 +30,11 @@ Hooks& H() {
   return hooks;
 }
 
-}  // namespace
-
-void SetFault(Fault fault, int count) {
-  H().faults[static_cast<size_t>(fault)] = count;
-  H().passes[static_cast<size_t>(fault)] = 0;
-}
-
-void SetFaultAfter(Fault fault, int pass, int count) {
-  H().faults[static_cast<size_t>(fault)] = count;
-  H().passes[static_cast<size_t>(fault)] = pass;
-}
-
-void ClearFaults() {
-  H().faults.fill(0);
-  H().passes.fill(0);
-  H().faultClass.clear();
-}
-
-bool FaultHit(Fault fault) {
+// True when this call must fail (and counts it down). RegisterClass fails
+// only for the class named by SetFaultClassName, when one is named.
+bool HitFault(Fault fault, const char* name) {
+  if (fault == Fault::RegisterClass && !H().faultClass.empty() && !SameName(H().faultClass, name))
+    return false;
   int& n = H().faults[static_cast<size_t>(fault)];
   if (n == 0) return false;
   int& pass = H().passes[static_cast<size_t>(fault)];
@@ -60,34 +46,85 @@ bool FaultHit(Fault fault) {
   return true;
 }
 
-void SetFaultClassName(const std::string& className) { H().faultClass = className; }
+int16_t RecordBox(HWND owner, const char* text, const char* caption, UINT style) {
+  H().boxes.push_back(MessageBoxRecord{owner, text, caption, style});
+  return H().boxAnswer;
+}
+
+// A call with no name is a new printer context: the record starts again.
+void RecordPrintCall(const PrintCall& call) {
+  if (call.call.empty()) {
+    H().printCalls.clear();
+    return;
+  }
+  H().printCalls.push_back(call);
+  if (H().printCallHook) H().printCallHook(call);
+}
+
+// The points are filled once any hook is used; empty counters and hooks
+// then behave as the empty points do.
+void FillPoints() {
+  faultPoint = HitFault;
+  printCallPoint = RecordPrintCall;
+}
+
+}  // namespace
+
+void SetFault(Fault fault, int count) {
+  FillPoints();
+  H().faults[static_cast<size_t>(fault)] = count;
+  H().passes[static_cast<size_t>(fault)] = 0;
+}
+
+void SetFaultAfter(Fault fault, int pass, int count) {
+  FillPoints();
+  H().faults[static_cast<size_t>(fault)] = count;
+  H().passes[static_cast<size_t>(fault)] = pass;
+}
+
+void ClearFaults() {
+  H().faults.fill(0);
+  H().passes.fill(0);
+  H().faultClass.clear();
+}
+
+void SetFaultClassName(const std::string& className) {
+  FillPoints();
+  H().faultClass = className;
+}
 const std::string& FaultClassName() { return H().faultClass; }
+
+void UseBitGatherInstructions(bool on) { bitGatherAllowed.store(on); }
+bool GathersBitsWithInstructions() { return bitGatherAllowed.load() && raster::ProcessorGathersBitsFast(); }
 
 void RecordMessageBoxes(bool on, int16_t answer) {
   H().recordBoxes = on;
   H().boxAnswer = answer;
   H().boxes.clear();
+  SetMessageSink(on ? RecordBox : nullptr);
 }
 std::vector<MessageBoxRecord>& RecordedMessageBoxes() { return H().boxes; }
 bool RecordingMessageBoxes() { return H().recordBoxes; }
 int16_t RecordedMessageBoxAnswer() { return H().boxAnswer; }
-void SetMessageBoxObserver(void (*observer)(const MessageBoxRecord& box)) { H().boxObserver = observer; }
-void ObserveMessageBox(const MessageBoxRecord& box) {
-  if (H().boxObserver) H().boxObserver(box);
+
+void SetFileDialogHook(FileDialogHook hook) { DialogHooks().file = std::move(hook); }
+void SetFontDialogHook(FontDialogHook hook) { DialogHooks().font = std::move(hook); }
+void SetColorDialogHook(ColorDialogHook hook) { DialogHooks().color = std::move(hook); }
+const FileDialogHook& GetFileDialogHook() { return DialogHooks().file; }
+const FontDialogHook& GetFontDialogHook() { return DialogHooks().font; }
+const ColorDialogHook& GetColorDialogHook() { return DialogHooks().color; }
+
+void SetPrintDialogHook(PrintDialogHook hook) { DialogHooks().print = std::move(hook); }
+const PrintDialogHook& GetPrintDialogHook() { return DialogHooks().print; }
+
+std::vector<PrintCall>& RecordedPrintCalls() {
+  FillPoints();
+  return H().printCalls;
 }
-
-void SetFileDialogHook(FileDialogHook hook) { H().fileHook = std::move(hook); }
-void SetFontDialogHook(FontDialogHook hook) { H().fontHook = std::move(hook); }
-void SetColorDialogHook(ColorDialogHook hook) { H().colorHook = std::move(hook); }
-const FileDialogHook& GetFileDialogHook() { return H().fileHook; }
-const FontDialogHook& GetFontDialogHook() { return H().fontHook; }
-const ColorDialogHook& GetColorDialogHook() { return H().colorHook; }
-
-void SetPrintDialogHook(PrintDialogHook hook) { H().printHook = std::move(hook); }
-const PrintDialogHook& GetPrintDialogHook() { return H().printHook; }
-
-std::vector<PrintCall>& RecordedPrintCalls() { return H().printCalls; }
-void SetPrintCallHook(PrintCallHook hook) { H().printCallHook = std::move(hook); }
+void SetPrintCallHook(PrintCallHook hook) {
+  FillPoints();
+  H().printCallHook = std::move(hook);
+}
 std::string PrintCallNames() {
   std::string names;
   for (const PrintCall& c : H().printCalls) {
@@ -95,33 +132,6 @@ std::string PrintCallNames() {
     names += c.call;
   }
   return names;
-}
-// Used by the printing calls.
-void RecordPrintCall(const PrintCall& call) {
-  H().printCalls.push_back(call);
-  if (H().printCallHook) H().printCallHook(call);
-}
-
-void FillFileDialogResult(OPENFILENAME& record, const std::string& chosen) {
-  std::string path = chosen;
-  size_t slash = path.find_last_of('/');
-  size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-  size_t dot = path.find_last_of('.');
-  bool hasExtension = dot != std::string::npos && dot > nameStart;
-  const std::string extension = SaveNameExtension(record);
-  if (!hasExtension && !extension.empty()) {
-    path += ".";
-    path += extension;
-    dot = path.find_last_of('.');
-    hasExtension = true;
-  }
-  if (record.lpstrFile && record.nMaxFile > 0) {
-    size_t n = path.size() < record.nMaxFile - 1 ? path.size() : record.nMaxFile - 1;
-    std::memcpy(record.lpstrFile, path.data(), n);
-    record.lpstrFile[n] = 0;
-  }
-  record.nFileOffset = static_cast<UINT>(nameStart);
-  record.nFileExtension = static_cast<UINT>(hasExtension ? dot + 1 : path.size());
 }
 
 // The tables' own counts (memory.cpp, gdi_objects.cpp, posix_file.cpp).

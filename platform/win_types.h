@@ -611,6 +611,12 @@ constexpr int16_t RASTERCAPS = 38;
 constexpr int16_t RC_BITBLT = 0x0001;
 constexpr int16_t LOGPIXELSX = 88;
 constexpr int16_t LOGPIXELSY = 90;
+// A printer's paper and where its printable area (the origin of its
+// context) sits on it, in printer pixels.
+constexpr int16_t PHYSICALWIDTH = 110;
+constexpr int16_t PHYSICALHEIGHT = 111;
+constexpr int16_t PHYSICALOFFSETX = 112;
+constexpr int16_t PHYSICALOFFSETY = 113;
 // DeviceCapabilities and ExtDeviceMode
 constexpr WORD DC_ENUMRESOLUTIONS = 13;
 constexpr WORD DM_OUT_BUFFER = 2;

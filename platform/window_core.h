@@ -212,6 +212,8 @@ HDROP NewDrop(const std::vector<std::string>& paths);
 // The desktop session asks to end: WM_QUERYENDSESSION to every top-level
 // window; false when one refuses (the logout is then cancelled).
 bool QueryEndSession();
+// Forgets a PostQuitMessage the loop has not taken (a new start).
+void ClearQuit();
 
 // Runs posted messages and paint requests until none are left.
 void RunPendingMessages();

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "platform/window_core.h"
-#include "platform/window_test_hooks.h"
+#include "platform/hook_points.h"
 
 namespace platform {
 namespace windowing {

@@ -1,5 +1,5 @@
-// The window system's small services: message boxes (the back end's, the
-// test recorder's, or a line on stderr with no display), cursors and icons,
+// The window system's small services: message boxes (the installed sink's,
+// the back end's, or a line on stderr with no display), cursors and icons,
 // system colours, dropped files (DragAcceptFiles, DragQueryFile,
 // DragFinish) and the help window (WinHelp).
 #include <algorithm>
@@ -8,7 +8,7 @@
 
 #include "platform/platform.h"
 #include "platform/resources_registry.h"
-#include "platform/test_hooks.h"
+#include "platform/message_sink.h"
 #include "platform/window_internal.h"
 
 namespace platform {
@@ -31,36 +31,39 @@ HDROP NewDrop(const std::vector<std::string>& paths) {
 using namespace platform;
 
 // ============================ message boxes ============================================================
-namespace platform {
 namespace {
+platform::MessageSink messageSink = nullptr;
 int gModalDepth = 0;
 }  // namespace
 
-ModalCursorLift::ModalCursorLift() {
+platform::ModalCursorLift::ModalCursorLift() {
   State& s = S();
   lifted_ = gModalDepth++ == 0 && s.backend && s.cursor == IDC_WAIT;
   if (lifted_) s.backend->CursorChanged(IDC_ARROW);
 }
 
-ModalCursorLift::~ModalCursorLift() {
+platform::ModalCursorLift::~ModalCursorLift() {
   State& s = S();
   --gModalDepth;
   if (lifted_ && s.backend && s.cursor == IDC_WAIT) s.backend->CursorChanged(IDC_WAIT);
 }
-}  // namespace platform
+
+void platform::SetMessageSink(MessageSink sink) { messageSink = sink; }
+
+int16_t platform::ShowMessageBox(HWND owner, const char* text, const char* caption, UINT style) {
+  if (S().backend) return S().backend->ShowMessageBox(owner, text, caption, style);
+  std::string shown = text;
+  std::replace(shown.begin(), shown.end(), '\r', '\n');
+  std::fprintf(stderr, "%s: %s\n", caption, shown.c_str());
+  return IDOK;
+}
 
 int16_t MessageBox(HWND owner, const char* text, const char* caption, UINT style) {
   ModalCursorLift cursor;
-  if (RecordingMessageBoxes()) {
-    RecordedMessageBoxes().push_back(MessageBoxRecord{owner, text ? text : "", caption ? caption : "", style});
-    ObserveMessageBox(RecordedMessageBoxes().back());
-    return RecordedMessageBoxAnswer();
-  }
-  if (S().backend) return S().backend->ShowMessageBox(owner, text ? text : "", caption ? caption : "", style);
-  std::string shown = text ? text : "";
-  std::replace(shown.begin(), shown.end(), '\r', '\n');
-  std::fprintf(stderr, "%s: %s\n", caption ? caption : "", shown.c_str());
-  return IDOK;
+  if (!text) text = "";
+  if (!caption) caption = "";
+  if (messageSink) return messageSink(owner, text, caption, style);
+  return platform::ShowMessageBox(owner, text, caption, style);
 }
 
 // ============================ cursors, icons, colours ================================================

@@ -15,7 +15,7 @@
 #include <cstring>
 
 #include "platform/platform.h"
-#include "platform/test_hooks.h"
+#include "platform/hook_points.h"
 #include "platform/window_internal.h"
 
 namespace platform {
@@ -238,9 +238,7 @@ using namespace platform;
 // ============================ classes and windows ============================================
 BOOL RegisterClass(const WNDCLASS* d) {
   if (!d || !d->lpszClassName || !d->lpfnWndProc) return FALSE;
-  // The fault counts only the calls for its class.
-  const std::string& only = FaultClassName();
-  if ((only.empty() || SameName(only, d->lpszClassName)) && FaultHit(Fault::RegisterClass)) return FALSE;
+  if (FaultHit(Fault::RegisterClass, d->lpszClassName)) return FALSE;
   if (FindClass(d->lpszClassName)) return FALSE;
   auto c = std::make_unique<WindowClass>();
   c->name = d->lpszClassName;

@@ -3,13 +3,15 @@
 // program asked for (timers, quit, help, cursor). They work in Headless and
 // Desktop mode alike; in Desktop mode they go through the real widgets.
 //
-// The program's own code never includes this header.
+// Linked into the test programs only (window_test_hooks.cpp, in
+// scribeplot_test_hooks); the program's own code never includes this header.
 #pragma once
 
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "platform/hook_points.h"
 #include "platform/win_types.h"
 
 namespace platform {
@@ -17,7 +19,6 @@ namespace platform {
 // Called with each modal dialog (DialogBox) once it is up and initialised,
 // before its loop runs: the test drives it (clicks, texts, EndDialog). A
 // modal dialog that nothing can end returns -1 in Headless mode.
-using DialogBoxHook = std::function<void(HWND dialog)>;
 void SetDialogBoxHook(DialogBoxHook hook);
 
 // A click on a button: automatic check boxes and radio buttons change

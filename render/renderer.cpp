@@ -7,6 +7,7 @@
 // or shrunk onto the page (exact scaling; black wins when shrinking).
 #include "render/renderer.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,37 @@ int16_t LineText(HWND list, int16_t index, std::vector<char>& buffer) {
   if (SendMessage(list, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(buffer.data())) < 0)
     return 0;
   return lstrlen(buffer.data());
+}
+
+// The distance from one drawn line's top to the next: the font's cell
+// height and its external leading, read from the context the font is in.
+int32_t LinePitch(HDC context) {
+  TEXTMETRIC tm;
+  GetTextMetrics(context, &tm);
+  return tm.tmHeight + tm.tmExternalLeading;
+}
+
+// The row line i of the list starts at in a text bitmap. Counted in 32
+// bits: a line below the bitmap is simply not seen, never drawn over the
+// top rows.
+int32_t LineTop(size_t i, int32_t pitch) { return static_cast<int32_t>(i) * pitch; }
+
+// The line pitch `font` gives in a memory context like the one the lines
+// are drawn in; 0 when none can be made.
+int32_t FontPitch(HWND list, const LOGFONT& font) {
+  HDC listDc = GetDC(list);
+  HDC memory = CreateCompatibleDC(listDc);
+  ReleaseDC(list, listDc);
+  if (!memory) return 0;
+  HFONT created = CreateFontIndirect(&font);
+  HGDIOBJ oldFont = created ? SelectObject(memory, created) : 0;
+  const int32_t pitch = LinePitch(memory);
+  if (created) {
+    SelectObject(memory, oldFont);
+    DeleteObject(created);
+  }
+  DeleteDC(memory);
+  return pitch;
 }
 
 }  // namespace
@@ -61,9 +93,7 @@ HBITMAP DrawTextBitmap(int16_t fillX, int16_t fillY, int16_t width, int16_t heig
   HGDIOBJ oldFont = created ? SelectObject(memory, created) : 0;
   HGDIOBJ oldBitmap = SelectObject(memory, bitmap);
 
-  TEXTMETRIC tm;
-  GetTextMetrics(memory, &tm);
-  const int32_t pitch = tm.tmHeight + tm.tmExternalLeading;
+  const int32_t pitch = LinePitch(memory);
 
   PatBlt(memory, fillX, fillY, width, height, PATCOPY);  // the default brush: white
   HRGN clip = CreateRectRgn(clipLeft, clipTop, clipRight, clipBottom);
@@ -71,9 +101,7 @@ HBITMAP DrawTextBitmap(int16_t fillX, int16_t fillY, int16_t width, int16_t heig
 
   std::vector<char> buffer(kLineBuffer);
   for (size_t i = 0; i < lines.size(); ++i) {
-    // Rows are counted in 32 bits: a line below the bitmap is simply not
-    // seen, never drawn over the top rows.
-    const int32_t y = static_cast<int32_t>(i) * pitch;
+    const int32_t y = LineTop(i, pitch);
     if (y >= height) break;
     int16_t length = LineText(source.listBox, lines[i], buffer);
     if (length > 0) TextOut(memory, clipLeft, static_cast<int16_t>(y), buffer.data(), length);
@@ -134,4 +162,42 @@ HBITMAP RenderSelection(SourceText& source, LayoutResult& layout) {
   DeleteDC(from);
   DeleteDC(to);
   return page;
+}
+
+std::vector<int32_t> LineEndRows(SourceText& source, LayoutResult& layout) {
+  std::vector<int32_t> ends;
+  if (app.layoutTooLarge || source.selectedCount <= 0 || layout.PageHeight <= 0) return ends;
+  const size_t lines = SelectedLines(source.listBox, source.selectedCount).size();
+  const int32_t pitch = FontPitch(source.listBox, app.renderFont);
+  if (lines == 0 || pitch <= 0) return ends;
+  const int32_t pageRows = layout.PageHeight;
+
+  if (!app.stretchText) {
+    // Line i fills rows [LineTop(i), LineTop(i + 1)) of the page itself.
+    for (size_t i = 0; i < lines && LineTop(i, pitch) < pageRows; ++i)
+      ends.push_back(std::min(LineTop(i + 1, pitch), pageRows) - 1);
+  } else if (app.measuredHeight > 0 && app.drawHeight > 0) {
+    // The text bitmap (measuredHeight rows, lines as above) is stretched
+    // onto rows [0, drawHeight) of the page: page row d shows text rows
+    // from d * measuredHeight / drawHeight on, as StretchBlt maps them. A
+    // line ends on the last page row that starts inside it.
+    const int64_t from = app.measuredHeight, to = app.drawHeight;
+    const int32_t rows = std::min<int32_t>(app.drawHeight, pageRows);
+    auto lineOf = [&](int64_t d) { return (d * from / to) / pitch; };
+    for (int32_t d = 0; d < rows; ++d) {
+      const int64_t line = lineOf(d);
+      if (line >= static_cast<int64_t>(lines)) break;
+      if (d + 1 == rows || lineOf(d + 1) != line) ends.push_back(d);
+    }
+  }
+  if (ends.empty() || ends.back() < pageRows - 1) ends.push_back(pageRows - 1);
+  return ends;
+}
+
+int32_t NextPageCut(const std::vector<int32_t>& lineEnds, int32_t start, int32_t maxHeight) {
+  const int64_t limit = int64_t{start} + maxHeight;  // the first row that does not fit
+  // The last line end before limit; it must lie inside the page.
+  auto after = std::lower_bound(lineEnds.begin(), lineEnds.end(), limit);
+  if (after != lineEnds.begin() && *(after - 1) >= start) return *(after - 1) + 1;
+  return static_cast<int32_t>(limit);
 }

@@ -1,6 +1,9 @@
 // Drawing the selected lines into a monochrome bitmap.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "state/app_state.h"
 
 // A PageWidth x PageHeight two-tone bitmap of the selected lines (text black,
@@ -17,3 +20,18 @@ HBITMAP RenderSelection(SourceText& source, LayoutResult& layout);
 HBITMAP DrawTextBitmap(int16_t fillX, int16_t fillY, int16_t width, int16_t height,
                        int16_t clipLeft, int16_t clipTop, int16_t clipRight, int16_t clipBottom,
                        SourceText& source, const LOGFONT& font);
+
+// Where the drawn lines end in the image RenderSelection makes for the
+// current layout: for each selected line that reaches the image, its last
+// row (0-based, ascending), as drawn (stretched lines where the stretch puts
+// them), and the image's last row as the last entry when rows below the
+// last line remain. Empty when nothing would be drawn.
+std::vector<int32_t> LineEndRows(SourceText& source, LayoutResult& layout);
+
+// Where a page that starts at image row `start` ends: the row after the last
+// line end (lineEnds as LineEndRows gives them) that still fits in
+// maxHeight rows from start, so that no line is cut in two; a line taller
+// than maxHeight is cut at start + maxHeight, where it must be. Past the
+// last line end it is start + maxHeight too. maxHeight must be positive;
+// the caller clips the result to the image's height.
+int32_t NextPageCut(const std::vector<int32_t>& lineEnds, int32_t start, int32_t maxHeight);

@@ -10,7 +10,7 @@ constexpr uint32_t kChild = WS_CHILD | WS_VISIBLE;
 
 const DlgItemTemplate kCancelPrintItems[] = {
     {IDC_CANCELPRINT, "button", kChild | WS_TABSTOP | BS_DEFPUSHBUTTON, "&Cancel ", 37, 26, 57, 16},
-    {IDC_CANCELTEXT, "static", kChild | SS_CENTER, "Press to cancel", 9, 10, 112, 8},
+    {IDC_CANCELTEXT, "static", kChild | SS_CENTER, "Press to cancel", 9, 6, 112, 17},
 };
 
 }  // namespace

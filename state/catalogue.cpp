@@ -35,6 +35,17 @@ std::string PlaceholderValue(const std::string& name) {
   return "{" + name + "}";
 }
 
+// The reason noted for the message about to be shown.
+struct FailureNote {
+  WORD messageId = 0;  // 0: none
+  std::string where;
+  std::string reason;
+};
+FailureNote& Noted() {
+  static FailureNote note;
+  return note;
+}
+
 // Stands in for any message that cannot be loaded or shown. System-modal, so
 // that it shows even when memory is short.
 void ShowFallbackBox(HWND owner) {
@@ -58,6 +69,37 @@ std::string ExpandCatalogueText(const char* text) {
   return out;
 }
 
+void NoteFailure(WORD messageId, const std::string& where, const std::string& reason) {
+  if (reason.empty()) {
+    ForgetFailure();
+    return;
+  }
+  Noted() = FailureNote{messageId, where, reason};
+}
+
+void ForgetFailure() { Noted() = FailureNote{}; }
+
+std::string LastErrorReason() {
+  if (const char* said = GetLastErrorText(); said && *said) return said;
+  const DWORD error = GetLastError();
+  if (error == 0) return "";
+  char reason[256];
+  FormatErrorText(error, reason, sizeof reason);
+  return reason;
+}
+
+std::string ComposeMessageText(WORD messageId, const char* text) {
+  std::string shown = ExpandCatalogueText(text);
+  const FailureNote note = Noted();
+  ForgetFailure();
+  if (note.messageId == messageId && messageId != 0) {
+    shown += '\n';
+    if (!note.where.empty()) shown += note.where + ": ";
+    shown += note.reason;
+  }
+  return shown;
+}
+
 int16_t ShowCatalogueMessage(HWND owner, WORD messageId, WORD titleId, UINT style) {
   char title[64];
   LoadString(app.instance, titleId, title, 63);
@@ -67,7 +109,8 @@ int16_t ShowCatalogueMessage(HWND owner, WORD messageId, WORD titleId, UINT styl
 int16_t ShowCatalogueMessageTitled(HWND owner, WORD messageId, const char* title, UINT style) {
   const char* text = LoadCatalogueText(app.instance, messageId);
   int16_t pressed = 0;
-  if (text) pressed = MessageBox(owner, ExpandCatalogueText(text).c_str(), title, style);
+  if (text) pressed = MessageBox(owner, ComposeMessageText(messageId, text).c_str(), title, style);
+  else ForgetFailure();
   // No text for the id, or no memory to show the box (MessageBox gives 0).
   if (!text || pressed == 0) ShowFallbackBox(owner);
   return pressed;

@@ -7,10 +7,12 @@
 #include "text/source_text.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
 #include "platform/text_codec.h"
+#include "state/catalogue.h"
 #include "text/file_dialogs.h"
 #include "text/text_encoding.h"
 
@@ -107,6 +109,10 @@ bool SplitIntoList(const BYTE* text, DWORD size, SourceText& source) {
   return good;
 }
 
+// Why a text is refused as too large: its size ("70000 bytes"; a size past
+// 2 GB reads as 2 GB - 1).
+std::string TooLargeReason(DWORD size) { return std::to_string(size) + " bytes"; }
+
 }  // namespace
 
 DWORD FileSizeOf(HFILE file) {
@@ -119,17 +125,24 @@ DWORD FileSizeOf(HFILE file) {
 }
 
 DWORD LoadTextFile(const char* path, SourceText& source) {
+  ForgetFailure();
+  // A text that cannot be read is named, with the system's reason.
+  auto refused = [path](WORD title, WORD message, const std::string& reason) {
+    NoteFailure(message, path, reason);
+    return ResultPair(title, message);
+  };
   HFILE file = _lopen(path, kOpenForReading);
-  if (file == HFILE_ERROR) return ResultPair(TITLE_FILESYSTEM, 19);
+  if (file == HFILE_ERROR) return refused(TITLE_FILESYSTEM, 19, LastErrorReason());
 
   DWORD size = FileSizeOf(file);
   if (size == kFileSizeUnknown) {
+    const std::string reason = LastErrorReason();
     _lclose(file);
-    return ResultPair(TITLE_FILESYSTEM, 19);
+    return refused(TITLE_FILESYSTEM, 19, reason);
   }
   if (HIWORD(size) > 0 || LOWORD(size) >= kMaxTextFileBytes) {
     _lclose(file);
-    return ResultPair(TITLE_PROBLEM, 20);
+    return refused(TITLE_PROBLEM, 20, TooLargeReason(size));
   }
 
   HGLOBAL block = GlobalAlloc(GHND, size + 1);
@@ -139,12 +152,13 @@ DWORD LoadTextFile(const char* path, SourceText& source) {
   }
   BYTE* text = GlobalLock(block);
   UINT read = _lread(file, text, static_cast<UINT>(size));
+  const std::string readError = read == FILE_IO_ERROR ? LastErrorReason() : std::string();
   _lclose(file);
   text[size] = 0;  // a short read ends the text where it stopped (the block is zero-filled)
   if (read == FILE_IO_ERROR) {
     GlobalUnlock(block);
     GlobalFree(block);
-    return ResultPair(TITLE_FILESYSTEM, 18);
+    return refused(TITLE_FILESYSTEM, 18, readError);
   }
 
   source.lineCount = 0;
@@ -169,8 +183,13 @@ DWORD OpenTextFile(HWND owner, SourceText& source) {
 DWORD LoadDroppedFile(HDROP drop, SourceText& source) {
   if (DragQueryFile(drop, 0xFFFF, nullptr, 0) == 0) return kResultOk;
   // A path the buffer cannot hold whole is not opened under a cut name.
-  if (DragQueryFile(drop, 0, nullptr, 0) >= PATH_BUFFER) {
+  if (const UINT length = DragQueryFile(drop, 0, nullptr, 0); length >= PATH_BUFFER) {
     app.fileName[0] = 0;
+    std::vector<char> whole(length + 1, 0);
+    DragQueryFile(drop, 0, whole.data(), length + 1);
+    char reason[128];
+    FormatErrorText(ENAMETOOLONG, reason, sizeof reason);
+    NoteFailure(19, whole.data(), reason);
     return ResultPair(TITLE_FILESYSTEM, 19);
   }
   if (DragQueryFile(drop, 0, app.fileName, PATH_BUFFER) == 0) {

@@ -38,7 +38,9 @@ class Program {
     std::vector<char*> envp;
     for (std::string& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
-    std::string path = std::string(SCRIBEPLOT_BINARY_DIR) + "/scribeplot";
+    // The installed program's own run, with its boxes written to the log
+    // (tests/support/programs/scribeplot_logged.cpp).
+    std::string path = std::string(SCRIBEPLOT_BINARY_DIR) + "/scribeplot-logged";
     std::vector<std::string> argv = {path};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> argp;

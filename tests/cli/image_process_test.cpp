@@ -29,7 +29,8 @@ TEST_F(CliProcess, SaveFailuresExitWithOneAndTheMessageOnOneLine) {
       {{text_, "-o", dir_ + "/no/such/folder/5.bmp"},
        "File System: The File System did not allow creation of the file. The disk is most "
        "likely full, or, in the case of a floppy, not inserted properly. Finally, there could "
-       "be a hardware problem.",
+       "be a hardware problem.\n" +
+           dir_ + "/no/such/folder/5.bmp: No such file or directory",
        dir_ + "/no/such/folder/5.bmp"},
   };
   for (const Row& row : rows) {
@@ -48,9 +49,10 @@ TEST_F(CliProcess, AFullDiskGivesMessageSeventeen) {
   std::filesystem::create_symlink("/dev/full", link);
   Outcome o = Run({text_, "-o", link, "--no-settings"});
   EXPECT_EQ(o.status, 1);
+  // Written to the device itself: nothing kept, nothing to say of it.
   EXPECT_EQ(o.err,
             "File System: The Disk is Full.  The file was not completely saved, and should be "
-            "deleted.\n");
+            "deleted.\n" + link + ": No space left on device\n");
 }
 
 TEST_F(CliProcess, TheImageIsABitmapOfTheComputedSize) {

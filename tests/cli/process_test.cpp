@@ -63,13 +63,15 @@ TEST_F(CliProcess, TextFailuresExitWithOneAndTheMessageOnOneLine) {
   } rows[] = {
       {{dir_ + "/missing.txt", "-o", dir_ + "/1.bmp"},
        "File System: Either couldn't FIND, or couldn't OPEN the file in question. The file must "
-       "consist of ASCII text lines separated by <NEWLINE> characters.",
+       "consist of ASCII text lines separated by <NEWLINE> characters.\n" +
+           dir_ + "/missing.txt: No such file or directory",
        dir_ + "/1.bmp"},
       {{dir_ + "/missing.txt", "--info"},
        "File System: Either couldn't FIND, or couldn't OPEN the file in question. The file must "
-       "consist of ASCII text lines separated by <NEWLINE> characters.",
+       "consist of ASCII text lines separated by <NEWLINE> characters.\n" +
+           dir_ + "/missing.txt: No such file or directory",
        ""},
-      {{big, "-o", dir_ + "/2.bmp"}, "Problem: Size of Source text must not exceed 64k.",
+      {{big, "-o", dir_ + "/2.bmp"}, "Problem: Size of Source text must not exceed 64k.\n" + big + ": 65500 bytes",
        dir_ + "/2.bmp"},
       {{empty, "-o", dir_ + "/3.bmp"},
        "Notice: This choice has no effect unless Scribeplot contains Selected Text.",

@@ -23,7 +23,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const char kNotCreated[] =
+const std::string kNotCreated =
     "File System: The File System did not allow creation of the file. The disk is most "
     "likely full, or, in the case of a floppy, not inserted properly. Finally, there could "
     "be a hardware problem.\n";
@@ -54,7 +54,7 @@ TEST_F(CliProcess, AnotherUsersLinkOrFifoInAStickyFolderIsRefused) {
 
   Outcome o = Run({text_, "-o", link, "--no-settings"});
   EXPECT_EQ(o.status, 1);
-  EXPECT_EQ(o.err, kNotCreated);
+  EXPECT_EQ(o.err, kNotCreated + link + ": Permission denied\n");
   EXPECT_EQ(ReadFile(victim), "export PS1='$ '\n");
   struct stat st{};
   ASSERT_EQ(::lstat(link.c_str(), &st), 0);
@@ -64,7 +64,7 @@ TEST_F(CliProcess, AnotherUsersLinkOrFifoInAStickyFolderIsRefused) {
   o = RunReleasing([&] { return Run({text_, "-o", fifo, "--no-settings"}); }, fifo, &waited);
   EXPECT_FALSE(waited) << "the tool waited for a reader of another user's FIFO";
   EXPECT_EQ(o.status, 1);
-  EXPECT_EQ(o.err, kNotCreated);
+  EXPECT_EQ(o.err, kNotCreated + fifo + ": Permission denied\n");
 }
 
 TEST_F(CliProcess, AFifoOfOurOwnIsWrittenForItsReader) {

@@ -122,7 +122,9 @@ TEST_F(CliProcess, AFifoIsRefusedAtOnce) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.err.rfind("File System: ", 0), 0u) << o.err;
+  const std::string message = o.err.substr(0, o.err.find('\n') + 1);
+  EXPECT_EQ(o.err, message + fifo + ": Not a regular file (a FIFO)\n");
   Outcome device = Run({"/dev/zero", "--info"});
   EXPECT_EQ(device.status, 1);
-  EXPECT_EQ(device.err, o.err);
+  EXPECT_EQ(device.err, message + "/dev/zero: Not a regular file (a device)\n");
 }

@@ -425,5 +425,62 @@ TEST_F(CopyTest, TheWaitCursorIsShownFromTheRendering) {
   DestroyWindow(stand);
 }
 
+// Copy converts nothing: a form is made when asked for. One that cannot be
+// made for want of memory is a refused transfer (no data), never a message
+// to the user; once memory is there again the same copy serves it.
+TEST_F(CopyTest, AFormThatCannotBeMadeIsARefusedTransfer) {
+  Select({1, 2});
+  struct Case {
+    int16_t id;
+    const char* type;  // nullptr: the image
+  } cases[] = {{1, nullptr}, {1, "image/png"}, {2, "image/bmp"}, {3, "image/x-pcx"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.id) + (c.type ? c.type : " image"));
+    platform::SetFault(platform::Fault::ClipboardConvert, -1);
+    EXPECT_TRUE(CopyAs(c.id).empty()) << "Copy itself makes no form";
+    EXPECT_EQ(app.lastResult, kResultOk);
+    const QMimeData* m = Offered();
+    ASSERT_NE(m, nullptr);
+    if (c.type) {
+      EXPECT_TRUE(m->data(QLatin1String(c.type)).isEmpty());
+    } else {
+      ASSERT_TRUE(m->hasImage());
+      EXPECT_TRUE(qvariant_cast<QImage>(m->imageData()).isNull());
+    }
+    EXPECT_TRUE(Boxes().empty());
+    platform::ClearFaults();
+    if (c.type) {
+      EXPECT_FALSE(m->data(QLatin1String(c.type)).isEmpty());
+    } else {
+      ExpectSameImage(FromQImage(qvariant_cast<QImage>(m->imageData())), Expected());
+    }
+  }
+}
+
+// A form made on request is kept: asked for again it is served without
+// being made anew (here: while no memory is left for making anything),
+// while a form not asked for before is refused. Another Copy's forms start
+// afresh.
+TEST_F(CopyTest, AFormMadeOnRequestIsKeptForTheNextRequest) {
+  Select({0, 3});
+  EXPECT_TRUE(CopyAs(1).empty());
+  const QMimeData* m = Offered();
+  ASSERT_NE(m, nullptr);
+  const QByteArray png = m->data(QStringLiteral("image/png"));
+  ASSERT_GT(png.size(), 8);
+  EXPECT_EQ(png.mid(1, 3), QByteArray("PNG"));
+  platform::SetFault(platform::Fault::ClipboardConvert, -1);
+  EXPECT_EQ(m->data(QStringLiteral("image/png")), png) << "kept";
+  ExpectSameImage(FromQImage(qvariant_cast<QImage>(m->imageData())), Expected());
+  EXPECT_TRUE(m->data(QStringLiteral("image/bmp")).isEmpty()) << "never made, so not kept";
+  platform::ClearFaults();
+  EXPECT_FALSE(m->data(QStringLiteral("image/bmp")).isEmpty());
+
+  EXPECT_TRUE(CopyAs(1).empty());
+  platform::SetFault(platform::Fault::ClipboardConvert, -1);
+  EXPECT_TRUE(Offered()->data(QStringLiteral("image/png")).isEmpty()) << "a new copy keeps nothing of the last";
+  platform::ClearFaults();
+}
+
 }  // namespace
 }  // namespace clipboard_tests

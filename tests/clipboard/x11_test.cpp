@@ -126,6 +126,26 @@ TEST_F(ClipboardX11, BmpIsOfferedAsPngThatDecodesToTheImagesPixels) {
   }
 }
 
+// Another program asking for a form that cannot be made for want of memory
+// gets a refused transfer, and the user sees no message; asked again once
+// memory is there, the same copy serves it.
+TEST_F(ClipboardX11, AFormWithoutMemoryIsRefusedToTheAskingProgram) {
+  Select({2, 3});
+  for (int16_t id : {1, 2}) {
+    SCOPED_TRACE(id);
+    EXPECT_TRUE(CopyAs(id).empty());
+    const std::string target = id == 1 ? "image/png" : "image/bmp";
+    platform::SetFault(platform::Fault::ClipboardConvert, -1);
+    Output refused = Xclip(target);
+    platform::ClearFaults();
+    EXPECT_TRUE(refused.out.empty());
+    EXPECT_TRUE(Boxes().empty());
+    Output served = Xclip(target);
+    EXPECT_EQ(served.status, 0);
+    EXPECT_GT(served.out.size(), 8u);
+  }
+}
+
 TEST_F(ClipboardX11, ARefusedCopyLeavesAnotherProgramsTextOnTheClipboard) {
   Select({0, 1});
   const std::string text = "text of another program";

@@ -150,10 +150,13 @@ class ViewerX11 : public ::testing::Test {
   // Another X client holds `file` on the clipboard under `target`.
   void OnTheClipboard(const std::string& file, const std::string& target) {
     started_.push_back(Start({"xclip", "-selection", "clipboard", "-quiet", "-t", target, "-i", file}));
-    for (int i = 0; i < 300; ++i) {
+    // xclip reads the whole file before it takes the clipboard: a large one
+    // on a loaded machine takes a while.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
       if (Shell("timeout 5 xclip -selection clipboard -t TARGETS -o 2>/dev/null").find(target) != std::string::npos)
         return;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     FAIL() << "xclip does not offer " << target;
   }

@@ -89,13 +89,15 @@ class SaveTest : public testing_support::AppFixture {
     return Boxes();
   }
 
-  // One box: the catalogue message `id` (all its lines), the title, the icon.
+  // One box: the catalogue message `id` (all its lines), the title, the icon;
+  // and the reason line "PATH: REASON" after it when one is given.
   static void ExpectBox(const std::vector<platform::MessageBoxRecord>& boxes, UINT id,
-                        const char* title, UINT icon) {
+                        const char* title, UINT icon, const std::string& reasonLine = "") {
     ASSERT_EQ(boxes.size(), 1u) << "expected message " << id;
     const char* text = LoadCatalogueText(app.instance, id);
     ASSERT_NE(text, nullptr);
     std::string want = ExpandCatalogueText(text);
+    if (!reasonLine.empty()) want += "\n" + reasonLine;
     std::string got = boxes[0].text;
     for (char& c : want) if (c == '\r') c = '\n';
     for (char& c : got) if (c == '\r') c = '\n';
@@ -387,7 +389,7 @@ TEST_F(SaveTest, AFileThatCannotBeCreatedShowsMessage16) {
     const std::string path = dir_ + "/" + name;
     Answer(path);
     platform::SetFault(platform::Fault::FileCreate, 1);
-    ExpectBox(Save(), 16, "File System", MB_ICONEXCLAMATION);
+    ExpectBox(Save(), 16, "File System", MB_ICONEXCLAMATION, path + ": Input/output error");
     EXPECT_EQ(app.lastResult, ResultPair(TITLE_FILESYSTEM, 16));
     EXPECT_FALSE(std::filesystem::exists(path));
   }
@@ -404,7 +406,8 @@ TEST_F(SaveTest, ADiskThatFillsShowsMessage17AndKeepsTheOldFile) {
     // goes out in one write, which comes up short.
     const std::string n = name;
     platform::SetFaultAfter(platform::Fault::FileWriteShort, n.ends_with(".bmp") ? 2 : n.ends_with(".pcx") ? 1 : 0, 1);
-    ExpectBox(Save(), 17, "File System", MB_ICONEXCLAMATION);
+    ExpectBox(Save(), 17, "File System", MB_ICONEXCLAMATION,
+              path + ": No space left on device; the earlier file is unchanged");
     EXPECT_EQ(app.lastResult, ResultPair(TITLE_FILESYSTEM, 17));
     EXPECT_EQ(testing_support::ReadFile(path), "an image saved earlier");
   }

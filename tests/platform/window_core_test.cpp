@@ -11,6 +11,7 @@
 #include "platform/platform.h"
 #include "platform/resources_registry.h"
 #include "platform/startup.h"
+#include "platform/message_sink.h"
 #include "platform/test_hooks.h"
 #include "platform/window_core.h"
 
@@ -712,6 +713,45 @@ TEST_F(WindowCoreTest, MessageBoxRecorderTakesTheBox) {
   testing::internal::CaptureStderr();
   EXPECT_EQ(MessageBox(0, "a\rb", "T", MB_ICONSTOP), IDOK);  // headless: told on stderr
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "T: a\nb\n");
+}
+
+// A program's own sink (scribeplot-render keeps its boxes for stderr) gets
+// every box as it stands, missing texts as empty ones, and answers for it;
+// with no sink the platform's own box is back.
+struct SinkBox {
+  HWND owner;
+  std::string text, caption;
+  UINT style;
+};
+std::vector<SinkBox> gSinkBoxes;
+int16_t gSinkAnswer = IDOK;
+int16_t KeepInSink(HWND owner, const char* text, const char* caption, UINT style) {
+  gSinkBoxes.push_back(SinkBox{owner, text, caption, style});
+  return gSinkAnswer;
+}
+
+TEST_F(WindowCoreTest, MessageBoxGoesToTheInstalledSink) {
+  gSinkBoxes.clear();
+  gSinkAnswer = IDCANCEL;
+  platform::SetMessageSink(KeepInSink);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(MessageBox(7, "line one\rline two", "Title", MB_SYSTEMMODAL | MB_ICONQUESTION), IDCANCEL);
+  gSinkAnswer = IDOK;
+  EXPECT_EQ(MessageBox(0, nullptr, nullptr, MB_ICONSTOP), IDOK);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "a box in the sink is not shown";
+  platform::SetMessageSink(nullptr);
+  ASSERT_EQ(gSinkBoxes.size(), 2u);
+  EXPECT_EQ(gSinkBoxes[0].owner, 7);
+  EXPECT_EQ(gSinkBoxes[0].text, "line one\rline two") << "the text as the program gave it";
+  EXPECT_EQ(gSinkBoxes[0].caption, "Title");
+  EXPECT_EQ(gSinkBoxes[0].style, MB_SYSTEMMODAL | MB_ICONQUESTION);
+  EXPECT_EQ(gSinkBoxes[1].text, "");
+  EXPECT_EQ(gSinkBoxes[1].caption, "");
+
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(MessageBox(0, "back", "T", MB_ICONSTOP), IDOK);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "T: back\n");
+  EXPECT_EQ(gSinkBoxes.size(), 2u) << "the sink is gone";
 }
 
 TEST_F(WindowCoreTest, SystemColours) {

@@ -307,6 +307,48 @@ TEST_F(PrintBandsTest, CancelDuringTheSecondBandAbortsAfterIt) {
   }
 }
 
+// The cancel dialog counts the pages as the bands go out, under its own
+// first line; with the image's line ends the bands are cut after whole
+// lines (the last line end that fits the page), each at the top of its
+// page.
+TEST_F(PrintBandsTest, BandsEndAfterWholeLinesAndTheDialogCountsThePages) {
+  const int pitch = pageHeight_ / 3 + 7;  // three lines do not fit a page, two do
+  const int lines = 5;
+  const int16_t height = static_cast<int16_t>(pitch * lines);
+  MakeBitmap(40, height);
+  PrintImageLayout image;
+  for (int i = 1; i <= lines; ++i) image.lineEnds.push_back(i * pitch - 1);
+  std::vector<std::string> texts;
+  platform::SetPrintCallHook([&](const platform::PrintCall& call) {
+    if (call.call != "StartPage") return;
+    char text[96];
+    GetDlgItemText(app.cancelPrintDialog, IDC_CANCELTEXT, text, sizeof text);
+    texts.push_back(text);
+  });
+  DOCINFO document;
+  document.cbSize = 10;
+  document.lpszDocName = "Clipboard";
+  EXPECT_EQ(PrintBands(MainWindow(), printer_, copy_, 40, height, document, "PDF", image), 0);
+  platform::SetPrintCallHook(nullptr);
+  EXPECT_EQ(texts, (std::vector<std::string>{"Press to cancel\nPrinting page 1 of 3", "Press to cancel\nPrinting page 2 of 3",
+                                             "Press to cancel\nPrinting page 3 of 3"}));
+  std::vector<std::pair<int, int>> bands;
+  for (const platform::PrintCall& call : platform::RecordedPrintCalls())
+    if (call.call == "StretchBlt") bands.emplace_back(call.fromY, call.height);
+  EXPECT_EQ(bands, (std::vector<std::pair<int, int>>{{0, 2 * pitch}, {2 * pitch, 2 * pitch}, {4 * pitch, pitch}}));
+  std::vector<PdfImagePixels> images = testing_support::PdfImages(OnlyJobFile(), testing_support::TempDir("lines"));
+  ASSERT_EQ(images.size(), 3u);
+  int row = 0, wrong = 0;
+  for (const PdfImagePixels& band : images) {
+    for (int y = 0; y < band.height; ++y)
+      for (int x = 0; x < band.width; ++x)
+        if ((band.At(x, y) == 0) != Inked(x, row + y)) ++wrong;
+    row += band.height;
+  }
+  EXPECT_EQ(row, height);
+  EXPECT_EQ(wrong, 0);
+}
+
 // A printer that fails (each call in turn): the document is aborted, nothing
 // reaches the queue, and the user reads that the image was not printed,
 // under the printer's name.
@@ -347,18 +389,49 @@ TEST_F(PrintBandsTest, AFailingPrinterAbortsAndTellsTheUser) {
   }
 }
 
-// The print system refusing the finished document (its queue removed while
-// the job ran) is a failure too, not a silent success.
-TEST_F(PrintBandsTest, AJobThePrintSystemRefusesIsReported) {
-  MakeBitmap(40, 30);
-  platform::SetPrintCallHook([&](const platform::PrintCall& call) {
-    if (call.call == "EndPage") cups_.RemoveQueue("PDF");
-  });
-  EXPECT_EQ(Print(40, 30), -1);
-  EXPECT_EQ(Calls(), "SetAbortProc StartDoc StartPage StretchBlt EndPage EndDoc");
-  ASSERT_EQ(Boxes().size(), 1u);
-  EXPECT_EQ(Boxes()[0].caption, "PDF");
-  EXPECT_EQ(Boxes()[0].text, LoadCatalogueText(app.instance, MSG_PRINT_FAILED));
+// The print system refusing the finished document is a failure too, not a
+// silent success, and the message adds the printer and what the print
+// system said: the queue removed while the job ran, or one that rejects
+// jobs (cupsreject, with the reason given to it). Each case starts on the
+// queue the one before left.
+TEST_F(PrintBandsTest, AJobThePrintSystemRefusesIsReportedWithItsReason) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> command;  // run when the page has ended
+    std::vector<std::string> said;     // each must be in the reason
+  } cases[] = {
+      {"queue rejecting jobs", {"cupsreject", "-r", "Paper tray removed", "PDF"},
+       {"not accepting jobs", "Paper tray removed"}},
+      {"queue removed", {"lpadmin", "-x", "PDF"}, {"not exist"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DeleteDC(printer_);
+    printer_ = OpenPrinter();
+    platform::RecordedPrintCalls().clear();
+    ClearBoxes();
+    MakeBitmap(40, 30);
+    std::string output;
+    platform::SetPrintCallHook([&](const platform::PrintCall& call) {
+      if (call.call == "EndPage") {
+        EXPECT_EQ(cups_.Run(c.command, &output), 0) << output;
+      }
+    });
+    EXPECT_EQ(Print(40, 30), -1);
+    platform::SetPrintCallHook(nullptr);
+    EXPECT_EQ(Calls(), "SetAbortProc StartDoc StartPage StretchBlt EndPage EndDoc");
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0].caption, "PDF");
+    // The catalogue's text as written, then one line: the printer and the
+    // print system's words.
+    const std::string catalogue = LoadCatalogueText(app.instance, MSG_PRINT_FAILED);
+    const std::string& text = Boxes()[0].text;
+    ASSERT_EQ(text.substr(0, catalogue.size()), catalogue);
+    const std::string line = text.substr(catalogue.size());
+    EXPECT_EQ(line.substr(0, 6), "\nPDF: ") << line;
+    EXPECT_EQ(line.find('\n', 1), std::string::npos) << line;
+    for (const std::string& words : c.said) EXPECT_NE(line.find(words), std::string::npos) << line;
+  }
 }
 
 }  // namespace

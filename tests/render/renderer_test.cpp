@@ -391,4 +391,80 @@ TEST_F(RendererTest, LinesFarDownNeverWrapOntoTheTop) {
   DeleteObject(bm);
 }
 
+// The page cut: the last line end that fits, a line taller than the page
+// cut where it must be, and past the last line a page-high step.
+TEST(NextPageCut, TakesTheLastWholeLineThatFits) {
+  const std::vector<int32_t> ends = {9, 19, 29, 39};
+  struct Case {
+    const char* name;
+    std::vector<int32_t> ends;
+    int32_t start, maxHeight, cut;
+  } cases[] = {
+      {"two lines and a half fit: two", ends, 0, 25, 20},
+      {"exactly two lines", ends, 0, 20, 20},
+      {"one row short of two lines", ends, 0, 19, 10},
+      {"from a later line", ends, 20, 25, 40},
+      {"everything fits", ends, 0, 100, 40},
+      {"a line taller than the page", {99}, 0, 30, 30},
+      {"the rest of that line", {99}, 30, 30, 60},
+      {"its end reached", {99, 109}, 90, 30, 110},
+      {"past every line end", ends, 40, 25, 65},
+      {"no line ends", {}, 5, 25, 30},
+  };
+  for (const Case& c : cases) EXPECT_EQ(NextPageCut(c.ends, c.start, c.maxHeight), c.cut) << c.name;
+}
+
+// Where the lines end, as drawn: blanking line k changes only rows after
+// line k - 1's end and up to line k's own, for the natural size and for a
+// stretch that enlarges or shrinks the lines; the image's last row ends the
+// list.
+TEST_F(RendererTest, LineEndRowsBoundEachDrawnLine) {
+  const std::vector<std::string> lines = {"|||| one", "#### two", "MMMM three", "gjpq four", "WWWW five"};
+  const std::vector<int> all = {0, 1, 2, 3, 4};
+  struct Case {
+    const char* name;
+    int num, den;  // drawHeight = measuredHeight * num / den; 0: natural
+  } cases[] = {{"natural", 0, 1}, {"enlarged", 7, 4}, {"shrunk", 5, 8}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetLines(lines, all);
+    LayoutNatural();
+    if (c.num) {
+      app.stretchText = 1;
+      app.drawHeight = static_cast<int16_t>(app.measuredHeight * c.num / c.den);
+      app.layoutResult.PageHeight = static_cast<int16_t>(app.drawHeight + 3);  // rows below the text
+    }
+    const std::vector<int32_t> ends = LineEndRows(app.sourceText, app.layoutResult);
+    ASSERT_EQ(ends.size(), lines.size() + (c.num ? 1 : 0));
+    EXPECT_EQ(ends.back(), app.layoutResult.PageHeight - 1);
+    if (!c.num) {
+      for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(ends[i], pitch_ * static_cast<int>(i + 1) - 1);
+    }
+    HBITMAP whole = RenderSelection(app.sourceText, app.layoutResult);
+    ASSERT_NE(whole, 0);
+    const Page full = Read(whole);
+    DeleteObject(whole);
+    for (size_t k = 0; k < lines.size(); ++k) {
+      std::vector<std::string> blanked = lines;
+      blanked[k] = "";
+      SendMessage(list_, LB_RESETCONTENT, 0, 0);
+      for (const std::string& l : blanked) SendMessage(list_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(l.c_str()));
+      for (int i : all) SendMessage(list_, LB_SETSEL, TRUE, i);
+      HBITMAP without = RenderSelection(app.sourceText, app.layoutResult);
+      ASSERT_NE(without, 0);
+      const Page less = Read(without);
+      DeleteObject(without);
+      const int first = k == 0 ? 0 : ends[k - 1] + 1;
+      int changed = 0, outside = 0;
+      for (int y = 0; y < static_cast<int>(full.size()); ++y)
+        if (full[y] != less[y]) {
+          ++changed;
+          if (y < first || y > ends[k]) ++outside;
+        }
+      EXPECT_GT(changed, 0) << "line " << k;
+      EXPECT_EQ(outside, 0) << "line " << k << " drawn outside rows " << first << ".." << ends[k];
+    }
+  }
+}
+
 }  // namespace

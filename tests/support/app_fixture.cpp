@@ -7,17 +7,12 @@
 
 #include "state/ids.h"
 #include "app/main_window.h"
-#include "layout/recompute.h"
-#include "platform/resources_registry.h"
+#include "app/program_start.h"
 #include "platform/startup.h"
-#include "resources/resources.h"
-#include "text/source_text.h"
 
 namespace testing_support {
 
 namespace {
-
-constexpr HINSTANCE kInstance = 1;
 
 // One private settings folder per test process; emptied for every test.
 const std::string& ConfigHome() {
@@ -58,8 +53,7 @@ void AppFixture::SetUp() {
   static char* argv[] = {name, nullptr};
   ResetAppState();
   ResetHooks();
-  platform::Start(platform::Mode::Desktop, argc, argv);
-  platform::InstallResources(ProgramResources());
+  StartProgramPlatform(platform::Mode::Desktop, argc, argv);
   platform::RecordMessageBoxes(true, IDOK);
 }
 
@@ -73,14 +67,7 @@ void AppFixture::TearDown() {
 }
 
 HWND AppFixture::StartProgram(HINSTANCE previousInstance) {
-  app.instance = kInstance;
-  HWND window = StartInstance(kInstance, previousInstance);
-  if (!window) return 0;
-  app.sourceText.listBox = GetDlgItem(window, IDC_LINELIST);
-  ResetLineList(app.sourceText);
-  MeasureLineList(app.sourceText);
-  RecomputeLayout(window, REASON_NEWTEXT, app.sourceText, app.layoutResult);
-  return window;
+  return ::StartProgram(kProgramInstance, previousInstance);
 }
 
 HWND AppFixture::Control(int16_t id) const { return GetDlgItem(app.mainWindow, id); }

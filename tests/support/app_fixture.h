@@ -2,7 +2,8 @@
 //
 // Each test gets a fresh program: SetUp starts the platform layer on Qt's
 // offscreen platform (Desktop mode; QT_QPA_PLATFORM=offscreen unless the
-// environment names another), installs the program's resources, records
+// environment names another) with the program's resources, as the program
+// starts it (StartProgramPlatform), records
 // message boxes instead of showing them and points the settings folder
 // ($XDG_CONFIG_HOME) at an empty folder of this test process. TearDown
 // destroys the main window (and with it its child windows), puts AppState
@@ -34,9 +35,10 @@ class AppFixture : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
-  // Start-up as WinMain runs it, up to but not including the message loop:
-  // StartInstance, the line list into SourceText, ResetLineList,
-  // MeasureLineList and RecomputeLayout(1044). Returns the main window, or 0
+  // The program's own start-up (StartProgram, main_window.h), as WinMain
+  // runs it up to but not including the message loop: StartInstance, the
+  // line list into SourceText, ResetLineList, MeasureLineList and
+  // RecomputeLayout(1044). Returns the main window, or 0
   // when start-up ended (its message boxes are then in Boxes()). Set fault
   // switches before calling it to reach the start-up failures.
   HWND StartProgram(HINSTANCE previousInstance = 0);

@@ -140,6 +140,9 @@ bool PrintSystem::Start() {
     fs::create_directories(folder_ + "/" + sub);
     ::chmod((folder_ + "/" + sub).c_str(), 0755);
   }
+  // cups-pdf's filters run as another user and write their temporary files
+  // here: everyone may write, no one removes another's files.
+  ::chmod((folder_ + "/tmp").c_str(), 01777);
   const std::string& d = folder_;
   std::string conf =
       "Listen " + Socket() + "\n"
