@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/gdi_internal.h"
+#include "platform/message_sink.h"
 #include "platform/qt_window.h"
 #include "platform/test_hooks.h"
 #include "platform/window_core.h"
@@ -272,8 +273,14 @@ int CursorShape() {
   return cursor ? static_cast<int>(cursor->shape()) : -1;
 }
 
+// A message sink that notes the cursor each box is shown under, and records
+// the box as the fixture's sink does.
 std::vector<int> gShapesAtBoxes;
-void NoteCursorAtBox(const platform::MessageBoxRecord&) { gShapesAtBoxes.push_back(CursorShape()); }
+int16_t NoteCursorAtBox(HWND owner, const char* text, const char* caption, UINT style) {
+  gShapesAtBoxes.push_back(CursorShape());
+  platform::RecordedMessageBoxes().push_back(platform::MessageBoxRecord{owner, text, caption, style});
+  return IDOK;
+}
 
 // Copy shows its format bar and Save its failure while the wait cursor is
 // up: the arrow shows while the bar or the box waits for the user, the wait
@@ -298,7 +305,7 @@ TEST_F(DesktopUseTest, TheWaitCursorGivesWayToModalDialogsAndBoxes) {
   SetCursor(LoadCursor(0, IDC_WAIT));
   ASSERT_EQ(CursorShape(), Qt::WaitCursor);
   gShapesAtBoxes.clear();
-  platform::SetMessageBoxObserver(NoteCursorAtBox);
+  platform::SetMessageSink(NoteCursorAtBox);
   MessageBox(MainWindow(), "text", "caption", MB_ICONINFORMATION);
   EXPECT_EQ(gShapesAtBoxes, std::vector<int>{-1});
   EXPECT_EQ(CursorShape(), Qt::WaitCursor);
@@ -316,10 +323,10 @@ TEST_F(DesktopUseTest, TheWaitCursorGivesWayToModalDialogsAndBoxes) {
   platform::SetFault(platform::Fault::FileCreate);
   Command(CMD_SAVE);
   platform::SetFileDialogHook(nullptr);
-  platform::SetMessageBoxObserver(nullptr);
   ASSERT_EQ(Boxes().size(), 1u);
   EXPECT_EQ(gShapesAtBoxes, std::vector<int>{-1});
   EXPECT_EQ(CursorShape(), -1);
+  platform::RecordMessageBoxes(true, IDOK);  // the fixture's sink again
 }
 
 // Text and background of one colour (Monochrome makes navy text white on
