@@ -11,6 +11,7 @@
 // widget), other cursors than the arrow and the wait cursor.
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 #include <algorithm>
@@ -89,24 +90,30 @@ void OwnerDrawButton::paintEvent(QPaintEvent*) {
   DeleteObject(bitmap);
 }
 
-void StaticLabel::paintEvent(QPaintEvent* e) {
+void StaticLabel::paintEvent(QPaintEvent*) {
   CtlColors colors;
   {
     InHandler in;
     colors = AskCtlColor(hwnd, CTLCOLOR_STATIC);
   }
-  if (!colors.set) {
-    QLabel::paintEvent(e);
-    return;
-  }
+  // A text wider than the label is cut with an ellipsis (in the middle for
+  // a centred one, a path), never in the middle of a letter, and the whole
+  // text is the label's tooltip.
+  const QString whole = text();
+  const QFontMetrics metrics(font());
+  const bool cut = metrics.horizontalAdvance(whole) > width();
+  const QString shown =
+      cut ? metrics.elidedText(whole, (alignment() & Qt::AlignHCenter) ? Qt::ElideMiddle : Qt::ElideRight, width())
+          : whole;
+  if (toolTip() != (cut ? whole : QString())) setToolTip(cut ? whole : QString());
   QPainter p(this);
-  p.fillRect(rect(), colors.background);
+  if (colors.set) p.fillRect(rect(), colors.background);
   // Plain text as the label shows it uncoloured: an ampersand in a path
   // is a character, not a mnemonic prefix (no label here has one).
-  QRect bounds = p.boundingRect(rect(), static_cast<int>(alignment()), text());
-  p.fillRect(bounds.intersected(rect()), colors.textBack);
-  p.setPen(colors.text);
-  p.drawText(rect(), static_cast<int>(alignment()), text());
+  QRect bounds = p.boundingRect(rect(), static_cast<int>(alignment()), shown);
+  if (colors.set) p.fillRect(bounds.intersected(rect()), colors.textBack);
+  p.setPen(colors.set ? colors.text : palette().color(foregroundRole()));
+  p.drawText(rect(), static_cast<int>(alignment()), shown);
 }
 
 // A line drawn with the face's glyphs as TextOut places them (glyph tops

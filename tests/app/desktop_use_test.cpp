@@ -390,4 +390,22 @@ TEST_F(DesktopUseTest, ButtonsEdgeToEdgeKeepAGap) {
   }
 }
 
+// A face name wider than its place on the status line is cut with an
+// ellipsis and the whole name is its tooltip; one that fits has none.
+TEST_F(DesktopUseTest, ALongFaceNameIsCutWithItsWholeNameAsTooltip) {
+  QWidget* label = platform::WidgetOf(Control(IDC_FONTFACE));
+  ASSERT_NE(label, nullptr);
+  const struct {
+    const char* text;
+    bool cut;
+  } rows[] = {{"DejaVu Math TeX Gyre Pagella Extra Long Name", true}, {"Mono", false}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.text);
+    SetDlgItemText(MainWindow(), IDC_FONTFACE, r.text);
+    Pump();
+    label->grab();  // painted as on the screen
+    EXPECT_EQ(label->toolTip().toStdString(), r.cut ? r.text : "");
+  }
+}
+
 }  // namespace
