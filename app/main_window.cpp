@@ -6,6 +6,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "state/app_state.h"
 #include "state/catalogue.h"
@@ -19,6 +23,7 @@
 #include "output/colors.h"
 #include "output/image_formats.h"
 #include "print/resolution_dialogs.h"
+#include "resources/resources.h"
 #include "settings/settings.h"
 #include "text/file_dialogs.h"
 #include "app/selection.h"
@@ -96,6 +101,14 @@ HCURSOR ShowWaitCursor() { return SetCursor(LoadCursor(kNoInstance, IDC_WAIT)); 
 
 HWND LineList(HWND window) { return GetDlgItem(window, IDC_LINELIST); }
 
+// The list shows the text in the image's colours, except where they are one
+// colour (Monochrome makes white of any colour but black): then it shows it
+// in the window's own colours, so it stays readable; the Quality indicator
+// says why the image would be blank.
+bool ListInImageColours() { return app.txtColor != app.bkgColor; }
+COLORREF ListBackground() { return ListInImageColours() ? app.bkgColor : GetSysColor(COLOR_WINDOW); }
+COLORREF ListText() { return ListInImageColours() ? app.txtColor : GetSysColor(COLOR_WINDOWTEXT); }
+
 // No rectangle stored (all zero), or one edited into no width or height.
 bool HasNoArea(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
 
@@ -110,6 +123,18 @@ bool MayLoadText(HWND window) {
   return CheckAndReport(app.sourceText.lineCount == 0, window, 6, TITLE_HASFILE, MB_ICONSTOP);
 }
 
+// The title names the loaded text ("Scribeplot - notes.txt"), the program
+// alone while none is.
+void ShowTextInTitle(HWND window) {
+  std::string title = "Scribeplot";
+  if (app.sourceText.lineCount > 0 && app.fileName[0] != 0) {
+    const char* name = std::strrchr(app.fileName, '/');
+    title += " - ";
+    title += name ? name + 1 : app.fileName;
+  }
+  SetWindowText(window, title.c_str());
+}
+
 // Shared by Open and a drop: the load itself, its report and the
 // measurement, with the list frozen and the wait cursor shown.
 template <typename Load>
@@ -121,7 +146,73 @@ void LoadIntoList(HWND window, Load load) {
   ReportResult(app.lastResult, window);
   MeasureLineList(app.sourceText);
   SendMessage(list, WM_SETREDRAW, TRUE, 0);
+  ShowTextInTitle(window);
   SetCursor(previous);
+}
+
+// ---- growing with the window -----------------------------------------------------
+
+// The controls as the template placed them, in pixels, and the client size
+// the template gives at that scale; taken once per main window, before any
+// control has moved.
+struct TemplateLayout {
+  HWND window = 0;
+  int16_t clientWidth = 0, clientHeight = 0;
+  RECT list = {};
+  std::vector<std::pair<HWND, RECT>> controls;
+};
+TemplateLayout gLayout;
+
+RECT ChildRect(HWND window, HWND child) {
+  RECT r;
+  GetWindowRect(child, &r);
+  POINT a{r.left, r.top}, b{r.right, r.bottom};
+  ScreenToClient(window, &a);
+  ScreenToClient(window, &b);
+  return RECT{a.x, a.y, b.x, b.y};
+}
+
+bool TakeTemplateLayout(HWND window) {
+  if (gLayout.window == window) return true;
+  HWND list = LineList(window);
+  const DlgItemTemplate* listItem = nullptr;
+  for (int16_t i = 0; i < kMainDialog.itemCount; ++i)
+    if (kMainDialog.items[i].id == IDC_LINELIST) listItem = &kMainDialog.items[i];
+  if (!list || !listItem) return false;
+  TemplateLayout layout;
+  layout.window = window;
+  layout.list = ChildRect(window, list);
+  const double sx = (layout.list.right - layout.list.left) / static_cast<double>(listItem->cx);
+  const double sy = (layout.list.bottom - layout.list.top) / static_cast<double>(listItem->cy);
+  if (sx <= 0 || sy <= 0) return false;
+  layout.clientWidth = static_cast<int16_t>(std::lround(kMainDialog.cx * sx));
+  layout.clientHeight = static_cast<int16_t>(std::lround(kMainDialog.cy * sy));
+  for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+    if (child != list) layout.controls.emplace_back(child, ChildRect(window, child));
+  gLayout = std::move(layout);
+  return true;
+}
+
+// A main window larger than its template gives the line list the room it
+// gained, across and down: the name above the list widens with it, the
+// controls under it move down by the height gained, each keeping its place
+// across. (The window is never smaller than its template.)
+void GrowWithWindow(HWND window) {
+  if (IsIconic(window) || !TakeTemplateLayout(window)) return;
+  RECT client;
+  GetClientRect(window, &client);
+  const int gainX = std::max(0, client.right - client.left - gLayout.clientWidth);
+  const int gainY = std::max(0, client.bottom - client.top - gLayout.clientHeight);
+  const RECT& l = gLayout.list;
+  MoveWindow(LineList(window), l.left, l.top, static_cast<int16_t>(l.right - l.left + gainX),
+             static_cast<int16_t>(l.bottom - l.top + gainY), TRUE);
+  for (const auto& [child, r] : gLayout.controls) {
+    if (!IsWindow(child)) continue;
+    const bool above = r.bottom <= l.top;
+    const int16_t width = static_cast<int16_t>(r.right - r.left + (above ? gainX : 0));
+    const int16_t top = static_cast<int16_t>(r.top + (above ? 0 : gainY));
+    MoveWindow(child, r.left, top, width, static_cast<int16_t>(r.bottom - r.top), TRUE);
+  }
 }
 
 // ---- messages --------------------------------------------------------------------
@@ -138,7 +229,7 @@ void OnCreate(HWND window) {
 
   SetRatingColors();
   app.staticBrush = CreateSolidBrush(app.RatingOff);
-  app.listBrush = CreateSolidBrush(app.bkgColor);
+  app.listBrush = CreateSolidBrush(ListBackground());
   app.mainMenu = GetMenu(window);
 
   HDC dc = GetDC(window);
@@ -163,6 +254,7 @@ void OnCreate(HWND window) {
 }
 
 void OnDestroy(HWND window) {
+  gLayout = TemplateLayout();
   KillTimer(window, kTimerId);
   if (app.helpActive) WinHelp(window, app.helpFileName, HELP_QUIT, 0);
   DragAcceptFiles(window, FALSE);
@@ -203,8 +295,8 @@ void OnClose(HWND window) {
 LRESULT OnCtlColor(HDC dc, WORD kind) {
   switch (kind) {
     case CTLCOLOR_LISTBOX:
-      SetBkColor(dc, app.bkgColor);
-      SetTextColor(dc, app.txtColor);
+      SetBkColor(dc, ListBackground());
+      SetTextColor(dc, ListText());
       return app.listBrush;
     case CTLCOLOR_STATIC:
       SetBkColor(dc, app.RatingOff);
@@ -283,6 +375,7 @@ void OnClear(HWND window, LPARAM) {
   app.fontScale = 1.0f;
   app.fileName[0] = 0;
   ResetLineList(text);
+  ShowTextInTitle(window);
   Recompute(window, REASON_CLEARED);
 }
 
@@ -321,7 +414,7 @@ void OnFonts(HWND window, LPARAM) {
 void OnColors(HWND window, LPARAM) {
   ShowColorDialog(window);
   DeleteObject(app.listBrush);
-  app.listBrush = CreateSolidBrush(app.bkgColor);
+  app.listBrush = CreateSolidBrush(ListBackground());
   InvalidateRect(LineList(window), nullptr, TRUE);
   Recompute(window, REASON_NEWTEXT);
 }
@@ -389,6 +482,8 @@ struct CommandEntry {
 const CommandEntry kCommands[] = {
     {CMD_LINELIST, OnLineList},
     {CMD_HELP, OnHelp},
+    {CMD_SIZELABEL, OnSizeIndicator},
+    {CMD_QUALITYLABEL, OnQualityIndicator},
     {CMD_SAVE, OnSaveCommand},
     {CMD_CLEAR, OnClear},
     {CMD_ABOUT, OnAbout},
@@ -465,11 +560,15 @@ void ReadScreenFigures(HDC dc) {
 }
 
 void CreateStartingListFont() {
-  app.listFont = LOGFONT();
-  app.listFont.lfHeight = 12;
-  app.listFont.lfPitchAndFamily = FIXED_PITCH;
-  lstrcpy(app.listFont.lfFaceName, "FixedSys");
-  app.listFontHandle = CreateFontIndirect(&app.listFont);
+  // The font the settings file gave (LoadSettings), else the first run's.
+  LOGFONT& font = app.listFont;
+  if (font.lfFaceName[0] == 0) {
+    font = LOGFONT();
+    font.lfHeight = kStartingListFontHeight;
+    font.lfPitchAndFamily = FIXED_PITCH;
+    lstrcpy(font.lfFaceName, kStartingListFontFace);
+  }
+  app.listFontHandle = CreateFontIndirect(&font);
 }
 
 HWND StartInstance(HINSTANCE instance, HINSTANCE previousInstance) {
@@ -491,6 +590,7 @@ HWND StartInstance(HINSTANCE instance, HINSTANCE previousInstance) {
     return 0;
   }
   app.mainWindow = window;
+  GrowWithWindow(window);  // a stored rectangle larger than the template
 
   if (!SetTimer(window, kTimerId, kTimerMilliseconds, nullptr)) {
     MessageBox(window, "Can't start: too many active timers.", app.programName,
@@ -565,8 +665,8 @@ LRESULT MAINDLGBOXPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
     }
     case WM_TIMER: OnTimer(window, wParam); return 0;
     case WM_SYSCOMMAND: return OnSysCommand(window, wParam, lParam);
+    case WM_SIZE: GrowWithWindow(window); [[fallthrough]];
     case WM_MOVE:
-    case WM_SIZE:
       GetWindowRect(window, &app.mainWindowRect);
       return DefWindowProc(window, message, wParam, lParam);
     case WM_DROPFILES: OnDropFiles(window, static_cast<HDROP>(wParam)); return 0;

@@ -21,9 +21,10 @@ LRESULT MAINDLGBOXPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // command-line renderer too).
 void ReadScreenFigures(HDC dc);
 
-// The list font the program starts with (FixedSys, lfHeight 12) into
-// app.listFont and app.listFontHandle, as the main window sets it when it is
-// created (the command-line renderer too).
+// The list font the program starts with into app.listFont and
+// app.listFontHandle, as the main window sets it when it is created (the
+// command-line renderer too): the one the settings file's [ListFont] gave
+// (already in app.listFont), else FixedSys, lfHeight 12, fixed pitch.
 void CreateStartingListFont();
 
 // The rating colours and the two indicators' starting colour, as the main

@@ -8,6 +8,9 @@
 // the end.
 #include "app/output_commands.h"
 
+#include <cstring>
+#include <string>
+
 #include "state/app_state.h"
 #include "state/catalogue.h"
 #include "state/ids.h"
@@ -67,9 +70,18 @@ void SaveSelectionAs(HWND window, OPENFILENAME& dialog, char* name, int16_t give
 
 void OnSave(HWND window) {
   if (!MaySave(window)) return;
-  if (!CheckAndReport(ChooseSaveFile(window, app.saveDialog, app.saveFileBuffer), window, 9,
-                      TITLE_NOTICE, MB_ICONINFORMATION))
-    return;
+  // Until a first image is saved, the dialog starts in the text's folder;
+  // after that, beside the last image saved.
+  std::string textFolder;
+  if (app.saveFileBuffer[0] == 0) {
+    if (const char* slash = std::strrchr(app.fileName, '/')) {
+      textFolder.assign(app.fileName, slash == app.fileName ? 1 : static_cast<size_t>(slash - app.fileName));
+    }
+  }
+  app.saveDialog.lpstrInitialDir = textFolder.empty() ? nullptr : textFolder.c_str();
+  BOOL chosen = ChooseSaveFile(window, app.saveDialog, app.saveFileBuffer);
+  app.saveDialog.lpstrInitialDir = nullptr;
+  if (!CheckAndReport(chosen, window, 9, TITLE_NOTICE, MB_ICONINFORMATION)) return;
   HCURSOR previous = SetCursor(LoadCursor(0, IDC_WAIT));
   SaveSelectionAs(window, app.saveDialog, app.saveFileBuffer);
   SetCursor(previous);

@@ -315,6 +315,12 @@ void PlaceWhereNobodyPlaces(QWidget& viewer) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // As the desktop program: on a Wayland session through XWayland (where the
+  // clipboard follows without focus), unless the user asked for a platform.
+  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM") &&
+      (qEnvironmentVariable("XDG_SESSION_TYPE") == QStringLiteral("wayland") ||
+       !qEnvironmentVariable("WAYLAND_DISPLAY").isEmpty()))
+    qputenv("QT_QPA_PLATFORM", "xcb;wayland");
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("scribeplot-clipview"));
 

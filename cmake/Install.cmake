@@ -15,6 +15,9 @@ endforeach()
 if(TARGET scribeplot)
   install(FILES ${CMAKE_SOURCE_DIR}/data/scribeplot.desktop
           DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  # Software centres list the program from its AppStream metainfo.
+  install(FILES ${CMAKE_SOURCE_DIR}/data/org.scribeplot.Scribeplot.metainfo.xml
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
   install(DIRECTORY ${CMAKE_SOURCE_DIR}/data/icons/hicolor
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
 endif()

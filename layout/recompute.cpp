@@ -83,9 +83,11 @@ void StageSelection(HWND mainWindow, const SourceText& source) {
   app.xTextInches = static_cast<float>(source.widestLine / xRes);
   app.yTextInches = static_cast<float>(static_cast<uint16_t>(source.selectionHeight) / yRes);
 
-  char face[LF_FACESIZE + 1] = {};
-  std::memcpy(face, app.listFont.lfFaceName, LF_FACESIZE);
-  SetDlgItemText(mainWindow, IDC_FONTFACE, face);
+  // The face as the font dialog shows it: the one the font system chose
+  // ("DejaVu Sans Mono" for "FixedSys"), the name asked for when none could be used.
+  std::string face = MatchedFontOf(app.listFont).family;
+  if (face.empty()) face.assign(app.listFont.lfFaceName, strnlen(app.listFont.lfFaceName, LF_FACESIZE));
+  SetDlgItemText(mainWindow, IDC_FONTFACE, face.c_str());
   TEXTMETRIC tm = ListMetrics(source);
   int16_t points = MulDiv(static_cast<int16_t>(tm.tmHeight - tm.tmInternalLeading), 72,
                           static_cast<int16_t>(app.yLogicalRes));

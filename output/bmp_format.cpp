@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "output/image_file_out.h"
+#include "output/pixel_groups.h"
 #include "state/ids.h"
 
 namespace {
@@ -70,11 +71,7 @@ void DibRowPacker::Pack(const BYTE* src, BYTE* dst) const {
     std::memcpy(dst, src, at);
   } else {
     // Converted output that would run past the row is dropped.
-    for (DWORD s = 0; s < used_ && at < rowBytes_; ++s) {
-      DWORD n = rowBytes_ - at < per_ ? rowBytes_ - at : per_;
-      std::memcpy(dst + at, conversion_ + src[s] * per_, n);
-      at += n;
-    }
+    at = CopyPixelGroups(conversion_, per_, src, used_, rowBytes_, dst);
   }
   if (at < rowBytes_) std::memset(dst + at, 0xFF, rowBytes_ - at);
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "output/image_file_out.h"
+#include "output/pixel_groups.h"
 #include "state/ids.h"
 
 namespace {
@@ -145,33 +146,16 @@ void PcxLinePacker::Pack(const BYTE* src, BYTE* lines) const {
   const DWORD lineBytes = lineBytes_, used = used_;
   if (depth_ == 24) {
     BYTE* line = lines;
-    for (int p = 0; p < 3; ++p, line += lineBytes) {
-      // Pixel x goes to byte x of the plane line; pixels at or past L are dropped.
-      DWORD at = 0;
-      for (DWORD s = 0; s < used && at < lineBytes; ++s) {
-        DWORD n = lineBytes - at < 8 ? lineBytes - at : 8;
-        std::memcpy(line + at, planeBytes_[p][src[s]], n);
-        at += n;
-      }
-    }
+    // Pixel x goes to byte x of the plane line; pixels at or past L are dropped.
+    for (int p = 0; p < 3; ++p, line += lineBytes)
+      CopyPixelGroups(reinterpret_cast<const BYTE*>(planeBytes_[p]), 8, src, used, lineBytes, line);
     return;
   }
   if (depth_ == 1) {
     std::memcpy(lines, src, used < lineBytes ? used : lineBytes);
     return;
   }
-  const DWORD per = PcxDepthOf(depth_).bytesPerSourceByte;
-  DWORD at = 0;
-  for (DWORD s = 0; s < used && at < lineBytes; ++s) {
-    const BYTE* out = conversion_ + src[s] * per;
-    if (lineBytes - at >= per) {
-      for (DWORD k = 0; k < per; ++k) lines[at + k] = out[k];
-      at += per;
-    } else {
-      std::memcpy(lines + at, out, lineBytes - at);
-      at = lineBytes;
-    }
-  }
+  CopyPixelGroups(conversion_, PcxDepthOf(depth_).bytesPerSourceByte, src, used, lineBytes, lines);
 }
 
 void FillPcxHeader(BYTE* h, int16_t width, int16_t rows, uint16_t requestedDepth, COLORREF textColor,

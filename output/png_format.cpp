@@ -5,6 +5,7 @@
 #include <new>
 
 #include "output/image_file_out.h"
+#include "output/pixel_groups.h"
 #include "state/ids.h"
 
 namespace {
@@ -26,12 +27,7 @@ struct PngRows {
 BOOL FillPngRow(void* context, int32_t y, BYTE* out) {
   const PngRows& r = *static_cast<const PngRows*>(context);
   const BYTE* src = r.bits + static_cast<uint64_t>(y) * r.sourceRowBytes;
-  DWORD at = 0;
-  for (DWORD s = 0; s < r.used && at < r.rowBytes; ++s) {
-    const DWORD n = r.rowBytes - at < r.perSourceByte ? r.rowBytes - at : r.perSourceByte;
-    std::memcpy(out + at, r.conversion + src[s] * r.perSourceByte, n);
-    at += n;
-  }
+  CopyPixelGroups(r.conversion, r.perSourceByte, src, r.used, r.rowBytes, out);
   return TRUE;
 }
 

@@ -213,6 +213,7 @@ int16_t DialogBox(HINSTANCE instance, int16_t templateId, HWND parent, DLGPROC p
 int16_t DialogBoxParam(HINSTANCE, int16_t templateId, HWND parent, DLGPROC proc, LPARAM param) {
   const DlgTemplate* t = FindDialogTemplate(templateId);
   if (!t) return -1;
+  ModalCursorLift cursor;
   bool ownerWasEnabled = parent && IsWindowEnabled(parent);
   if (ownerWasEnabled) EnableWindow(parent, FALSE);
   HWND dialog = MakeDialog(t, parent, proc, true, param);

@@ -180,6 +180,12 @@ BOOL MoveWindow(HWND window, int16_t x, int16_t y, int16_t width, int16_t height
 void GetWindowRect(HWND window, RECT* rect);
 void GetClientRect(HWND window, RECT* rect);
 void ClientToScreen(HWND window, POINT* point);
+void ScreenToClient(HWND window, POINT* point);
+// A window's first child (GW_CHILD) or its next sibling (GW_HWNDNEXT), in
+// the order they were created (a dialog's: its template's); 0 when none.
+constexpr UINT GW_HWNDNEXT = 2;
+constexpr UINT GW_CHILD = 5;
+HWND GetWindow(HWND window, UINT relation);
 void InvalidateRect(HWND window, const RECT* rect, BOOL erase);
 void UpdateWindow(HWND window);
 HDC BeginPaint(HWND window, void* paint);

@@ -9,6 +9,7 @@
 // Memory comes from GlobalAlloc/GlobalReAlloc, so their fault switches make
 // the encoding fail as a short memory would.
 #include <png.h>
+#include <zlib.h>
 
 #include <csetjmp>
 #include <cstring>
@@ -92,12 +93,18 @@ bool Encode(const PNGINFO& info, PNGROWPROC rows, void* context, Output* out, BY
   }
   if (info.xPixelsPerMeter && info.yPixelsPerMeter)
     png_set_pHYs(png, pngInfo, info.xPixelsPerMeter, info.yPixelsPerMeter, PNG_RESOLUTION_METER);
-  // Text images are long runs of one index or one colour: filtering buys
-  // nothing over plain deflate (measured: larger files), and deflate's level
-  // 3 is three times as fast as its default 6 on 24-bit pages for files 8%
-  // (1 bit) to 40% (24 bits) larger, still a fraction of the BMP's size.
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-  png_set_compression_level(png, 3);
+  // A text image is mostly rows equal to the row above and long runs of one
+  // index or colour. The Up filter turns every pixel equal to the one above
+  // into a 0 byte, and zlib's run-length strategy (matches at distance 1
+  // only, its level then changes nothing but the header's) packs those runs
+  // without searching. Measured on pages of 500 lines at every depth
+  // (bench/compare/png_levels.cpp, bench/compare/run.sh): against deflate's
+  // level 3 without a filter, 1.5 to 3 times as fast at 1, 4 and 8 bits and
+  // about as fast at 24, with smaller files (by 20 % at 1 bit to 50 % at 24
+  // bits), smaller even than level 9 at 1 bit.
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
+  png_set_compression_strategy(png, Z_RLE);
+  png_set_compression_level(png, 1);
   png_write_info(png, pngInfo);
 
   for (int32_t y = 0; y < info.height; ++y) {

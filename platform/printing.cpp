@@ -21,6 +21,7 @@
 #include "platform/print_spool.h"
 #include "platform/hook_points.h"
 #include "platform/printers.h"
+#include "platform/window_core.h"
 
 namespace platform {
 
@@ -279,6 +280,7 @@ using platform::Record;
 
 BOOL PrintDlg(PRINTDLG* record) {
   if (!record) return FALSE;
+  platform::ModalCursorLift cursor;
   if (const platform::PrintDialogHook& hook = platform::DialogHooks().print) return hook(*record);
   platform::PrintBackend* backend = platform::Printing();
   if (!backend) return FALSE;

@@ -12,9 +12,12 @@
 // Does not support: owner-drawn list boxes, editable combo box lists.
 
 #include <QCheckBox>
+#include <QMouseEvent>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QRadioButton>
 #include <algorithm>
 
@@ -40,9 +43,39 @@ void Clicked(HWND h) {
   UserClickedButton(h);
 }
 
+}  // namespace
+
+void StaticLabel::mouseReleaseEvent(QMouseEvent* e) {
+  QLabel::mouseReleaseEvent(e);
+  if (e->button() != Qt::LeftButton || !rect().contains(e->position().toPoint())) return;
+  InHandler in;
+  UserClickedStatic(hwnd);
+}
+
+namespace {
+
+// A push button drawn a pixel inside its rectangle on each side, so that
+// two buttons the template sets edge to edge (Save and Print, Copy and
+// Preview) keep a gap between them; it still takes clicks on its whole
+// rectangle.
+class GapButton : public QPushButton {
+ public:
+  using QPushButton::QPushButton;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QStylePainter p(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    const int gap = width() > 8 ? 1 : 0;
+    option.rect.adjust(gap, 0, -gap, 0);
+    p.drawControl(QStyle::CE_PushButton, option);
+  }
+};
+
 QWidget* MakePushButton(const Window& w, QWidget* host) {
   HWND h = w.hwnd;
-  auto* b = new QPushButton(FromWindows1252(w.text), host);
+  auto* b = new GapButton(FromWindows1252(w.text), host);
   b->setAutoDefault(false);
   b->setDefault(w.kind == ControlKind::DefPushButton);
   QObject::connect(b, &QPushButton::clicked, b, [h] { Clicked(h); });
@@ -216,6 +249,9 @@ void QtBackend::UpdateListMetrics(Window& w) {
   if (lineHeight <= 0) lineHeight = QFontMetrics(r->list->font()).height();
   r->list->delegate->lineHeight = lineHeight;
   r->list->delegate->face = f ? f->face : nullptr;
+  if (f) r->list->delegate->logFont = f->logFont;
+  r->list->delegate->scaledFace = nullptr;
+  r->list->delegate->scaledRatio = 0;
 }
 
 void QtBackend::SyncCombo(Window& w) {

@@ -15,6 +15,7 @@
 // (WM_DROPFILES).
 // Does not support: icons of classes.
 
+#include <QKeySequence>
 #include <QMenu>
 #include <QWindow>
 #include <algorithm>
@@ -197,6 +198,13 @@ void QtBackend::ApplyDialogRules(Window& w, TopWindow& top) {
   for (HWND k : w.children)
     if (Window* kw = WindowOf(k); kw && (kw->style & WS_TABSTOP)) takesKeys = true;
   if (!w.modal && w.parent && !takesKeys) {
+    // A window that only shows figures beside its owner is the owner's
+    // tool window: kept above it, with no taskbar entry of its own. The
+    // window manager hears of the new kind before the window is mapped.
+    if (top.parentWidget() && top.windowType() != Qt::Tool) {
+      top.setWindowFlags((top.windowFlags() & ~Qt::WindowType_Mask) | Qt::Tool);
+      if (!IsOffscreen()) top.frameKnown = DescribeToWindowManager(&top, w.style, top.frame);
+    }
     top.setAttribute(Qt::WA_ShowWithoutActivating);
     if (!IsOffscreen()) RefuseKeyboardFocus(&top);
   }
@@ -280,7 +288,19 @@ QMenuBar* QtBackend::BuildMenuBar(Menu& menu, HWND owner, QWidget* parent, Rec& 
         self(self, sub, item.children);
         continue;
       }
+      // A tab parts the item's name from its shortcut key ("&Open...\tCtrl+O"):
+      // the menu shows the key beside the name and the key runs the command
+      // anywhere in the window.
+      QString keys;
+      if (qsizetype tab = text.indexOf(QLatin1Char('\t')); tab >= 0) {
+        keys = text.mid(tab + 1);
+        text.truncate(tab);
+      }
       auto* action = new QAction(text, into);
+      if (!keys.isEmpty()) {
+        action->setShortcut(QKeySequence(keys, QKeySequence::PortableText));
+        action->setShortcutContext(Qt::WindowShortcut);
+      }
       ShowCheck(action, item.state & MF_CHECKED);
       action->setEnabled(!(item.state & MF_GRAYED));
       UINT id = item.id;

@@ -12,9 +12,11 @@
 // widget), other cursors than the arrow and the wait cursor.
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 #include <algorithm>
+#include <cmath>
 
 #include "platform/qt_widgets.h"
 #include "platform/qt_window.h"
@@ -89,32 +91,52 @@ void OwnerDrawButton::paintEvent(QPaintEvent*) {
   DeleteObject(bitmap);
 }
 
-void StaticLabel::paintEvent(QPaintEvent* e) {
+void StaticLabel::paintEvent(QPaintEvent*) {
   CtlColors colors;
   {
     InHandler in;
     colors = AskCtlColor(hwnd, CTLCOLOR_STATIC);
   }
-  if (!colors.set) {
-    QLabel::paintEvent(e);
-    return;
-  }
+  // A text wider than the label is cut with an ellipsis (in the middle for
+  // a centred one, a path), never in the middle of a letter, and the whole
+  // text is the label's tooltip.
+  const QString whole = text();
+  const QFontMetrics metrics(font());
+  const bool cut = metrics.horizontalAdvance(whole) > width();
+  const QString shown =
+      cut ? metrics.elidedText(whole, (alignment() & Qt::AlignHCenter) ? Qt::ElideMiddle : Qt::ElideRight, width())
+          : whole;
+  if (toolTip() != (cut ? whole : QString())) setToolTip(cut ? whole : QString());
   QPainter p(this);
-  p.fillRect(rect(), colors.background);
+  if (colors.set) p.fillRect(rect(), colors.background);
   // Plain text as the label shows it uncoloured: an ampersand in a path
   // is a character, not a mnemonic prefix (no label here has one).
-  QRect bounds = p.boundingRect(rect(), static_cast<int>(alignment()), text());
-  p.fillRect(bounds.intersected(rect()), colors.textBack);
-  p.setPen(colors.text);
-  p.drawText(rect(), static_cast<int>(alignment()), text());
+  QRect bounds = p.boundingRect(rect(), static_cast<int>(alignment()), shown);
+  if (colors.set) p.fillRect(bounds.intersected(rect()), colors.textBack);
+  p.setPen(colors.set ? colors.text : palette().color(foregroundRole()));
+  p.drawText(rect(), static_cast<int>(alignment()), shown);
 }
 
 // A line drawn with the face's glyphs as TextOut places them (glyph tops
 // from the cell's top, whole-pixel advances), in one colour.
+const FontFace& ListDelegate::FaceAt(qreal ratio) const {
+  if (ratio <= 1.0 || !face) return *face;
+  if (!scaledFace || scaledRatio != ratio) {
+    LOGFONT scaled = logFont;
+    scaled.lfHeight = static_cast<int16_t>(std::lround(logFont.lfHeight * ratio));
+    scaled.lfWidth = static_cast<int16_t>(std::lround(logFont.lfWidth * ratio));
+    scaledFace = OpenFontFace(scaled);
+    scaledRatio = ratio;
+  }
+  return scaledFace ? *scaledFace : *face;
+}
+
 void ListDelegate::DrawGlyphs(QPainter* p, const QRect& rect, const QByteArray& bytes, const QColor& fore) const {
-  const ShapedLine line = face->Shape(bytes.constData(), static_cast<int>(bytes.size()));
+  const qreal ratio = p->device() ? std::max<qreal>(1.0, p->device()->devicePixelRatioF()) : 1.0;
+  const FontFace& drawn = FaceAt(ratio);
+  const ShapedLine line = drawn.Shape(bytes.constData(), static_cast<int>(bytes.size()));
   const int32_t width = std::min<int32_t>(line.width, 32767);
-  const int height = rect.height();
+  const int height = static_cast<int>(std::lround(rect.height() * ratio));
   if (width <= 0 || height <= 0) return;
   QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::transparent);
@@ -135,9 +157,11 @@ void ListDelegate::DrawGlyphs(QPainter* p, const QRect& rect, const QByteArray& 
       }
     }
   }
+  image.setDevicePixelRatio(ratio);
   // A right-to-left line ends at the list's right edge, as in the image.
   QPoint at = rect.topLeft();
-  if (line.rightToLeft && width < rect.width()) at.rx() = rect.right() + 1 - width;
+  const int shownWidth = static_cast<int>(std::ceil(width / ratio));
+  if (line.rightToLeft && shownWidth < rect.width()) at.rx() = rect.right() + 1 - shownWidth;
   p->drawImage(at, image);
 }
 

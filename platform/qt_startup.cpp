@@ -9,10 +9,13 @@
 #include <QApplication>
 #include <QIcon>
 #include <clocale>
+#include <cstdlib>
+#include <string>
 
 #include "platform/backends.h"
 #include "platform/desktop_backend.h"
 #include "platform/qt_internal.h"
+#include "platform/startup.h"
 #include "platform/window_core.h"
 
 namespace platform {
@@ -22,6 +25,11 @@ class QtDesktop final : public DesktopBackend {
  public:
   WindowBackend* Start(int& argc, char** argv) override {
     if (!QApplication::instance()) {
+      // The program's windows are placed as on X11: on a Wayland session it
+      // runs through XWayland unless the user asked for a platform.
+      const std::string asked = QtPlatformToAsk(std::getenv("QT_QPA_PLATFORM"), std::getenv("XDG_SESSION_TYPE"),
+                                                   std::getenv("WAYLAND_DISPLAY"));
+      if (!asked.empty() && !std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", asked.c_str(), 1);
       static int keptArgc = 0;
       keptArgc = argc;
       new QApplication(keptArgc, argv);  // lives as long as the process

@@ -165,6 +165,7 @@ class StaticLabel : public QLabel {
 
  protected:
   void paintEvent(QPaintEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;  // qt_controls.cpp
 };
 
 constexpr int kLineBytesRole = Qt::UserRole + 1;
@@ -190,9 +191,16 @@ class ListDelegate : public QStyledItemDelegate {
   int extent = 0;
   CtlColors colors;
   std::shared_ptr<FontFace> face;  // the list font's, or null: Qt's font then
+  LOGFONT logFont;                 // the font face was opened for
   // A line drawn with the face's glyphs as TextOut places them (glyph tops
-  // from the cell's top, whole-pixel advances), in one colour.
+  // from the cell's top, whole-pixel advances), in one colour, at the
+  // painter's device pixels: on a screen of ratio 2 with glyphs of the font
+  // at twice the size (still two tones), not the logical glyphs enlarged.
   void DrawGlyphs(QPainter* p, const QRect& rect, const QByteArray& bytes, const QColor& fore) const;
+  // The face at a device pixel ratio (face itself at 1), opened once per ratio.
+  const FontFace& FaceAt(qreal ratio) const;
+  mutable std::shared_ptr<FontFace> scaledFace;
+  mutable qreal scaledRatio = 0;
   QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
     return QSize(extent, lineHeight);
   }

@@ -32,6 +32,7 @@
 #include <QScreen>
 #include <QSessionManager>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "platform/gdi_internal.h"
@@ -391,8 +392,12 @@ void UpdateScreenFromQt() {
   ScreenCaps& caps = Screen();
   caps.logicalDpiX = static_cast<uint16_t>(screen->logicalDotsPerInchX() + 0.5);
   caps.logicalDpiY = static_cast<uint16_t>(screen->logicalDotsPerInchY() + 0.5);
-  caps.pixelsX = static_cast<uint16_t>(screen->geometry().width());
-  caps.pixelsY = static_cast<uint16_t>(screen->geometry().height());
+  // The screen's own pixels (HORZRES, VERTRES): on a high-density screen Qt's
+  // geometry is in logical pixels, the device has devicePixelRatio times as
+  // many. Window positions and the monitors stay logical.
+  const qreal ratio = screen->devicePixelRatio();
+  caps.pixelsX = static_cast<uint16_t>(std::lround(screen->geometry().width() * ratio));
+  caps.pixelsY = static_cast<uint16_t>(std::lround(screen->geometry().height() * ratio));
   auto rectOf = [](const QRect& q) {
     return RECT{static_cast<int16_t>(q.left()), static_cast<int16_t>(q.top()),
                 static_cast<int16_t>(q.left() + q.width()), static_cast<int16_t>(q.top() + q.height())};

@@ -39,6 +39,12 @@
 #include "platform/window_core.h"
 
 namespace platform {
+
+std::string QtPlatformToAsk(const char* qpaPlatform, const char* sessionType, const char* waylandDisplay) {
+  if (qpaPlatform) return qpaPlatform;
+  const bool wayland = (sessionType && std::string(sessionType) == "wayland") || (waylandDisplay && *waylandDisplay);
+  return wayland ? "xcb;wayland" : "";
+}
 namespace {
 
 struct StartState {

@@ -17,6 +17,12 @@ struct ScreenInfo {
   uint16_t pixelsX = 1024, pixelsY = 768;
 };
 
+// The Qt platform a desktop program asks for: the user's QT_QPA_PLATFORM
+// when set (nullptr: not set); else, on a Wayland session (XDG_SESSION_TYPE
+// "wayland" or WAYLAND_DISPLAY set), "xcb;wayland" (X11 through XWayland,
+// Wayland itself where there is none); else empty, Qt's own choice.
+std::string QtPlatformToAsk(const char* qpaPlatform, const char* sessionType, const char* waylandDisplay);
+
 // Brings the layer up. In Desktop mode a Qt application is created from argc
 // and argv (which Qt may consume). In Headless mode the screen is the one
 // given, and no display is needed.

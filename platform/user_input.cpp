@@ -35,6 +35,12 @@ void UserClickedButton(HWND button) {
   if (Window* again = WindowOf(button)) Notify(*again, BN_CLICKED);
 }
 
+void UserClickedStatic(HWND label) {
+  Window* w = WindowOf(label);
+  if (!w || !w->enabled || w->kind != ControlKind::Static || !(w->style & SS_NOTIFY)) return;
+  Notify(*w, STN_CLICKED);
+}
+
 void UserSelectedComboItem(HWND combo, int16_t index) {
   Window* w = WindowOf(combo);
   if (!w || !w->list || w->kind != ControlKind::ComboBox || !w->enabled) return;

@@ -543,6 +543,8 @@ constexpr uint32_t BS_TYPEMASK = 0xFu;
 constexpr uint32_t SS_LEFT = 0x0u;
 constexpr uint32_t SS_CENTER = 0x1u;
 constexpr uint32_t SS_RIGHT = 0x2u;
+constexpr uint32_t SS_NOTIFY = 0x100u;
+constexpr WORD STN_CLICKED = 0;
 
 constexpr uint32_t ES_LEFT = 0x0u;
 constexpr uint32_t ES_RIGHT = 0x2u;

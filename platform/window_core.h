@@ -171,10 +171,29 @@ constexpr int16_t kHeadlessBaseHeight = 16;
 int16_t DialogUnitsToPixelsX(int16_t units, int16_t baseWidth);
 int16_t DialogUnitsToPixelsY(int16_t units, int16_t baseHeight);
 
+// While a modal dialog or message box is up, the wait cursor a long command
+// shows (SetCursor(IDC_WAIT)) gives way to the arrow, so the user can point
+// at its buttons; it comes back when the outermost one closes, unless the
+// command set another cursor meanwhile. One on the stack around each modal
+// call (DialogBox, MessageBox, the common dialogs, the print dialog).
+class ModalCursorLift {
+ public:
+  ModalCursorLift();
+  ~ModalCursorLift();
+  ModalCursorLift(const ModalCursorLift&) = delete;
+  ModalCursorLift& operator=(const ModalCursorLift&) = delete;
+
+ private:
+  bool lifted_ = false;
+};
+
 // ---- entry points for the back end (the user did something) ----------------------
 // A button was clicked: auto check boxes and radio buttons change state,
 // then the parent gets WM_COMMAND (id, MAKELPARAM(button, BN_CLICKED)).
 void UserClickedButton(HWND button);
+// A static control with SS_NOTIFY was clicked: the parent gets WM_COMMAND
+// (id, MAKELPARAM(static, STN_CLICKED)); a static without it ignores clicks.
+void UserClickedStatic(HWND label);
 // The user changed a list box's selection to this set (caret at `caret`).
 void UserSelectedListItems(HWND list, const std::vector<bool>& selected, int16_t caret);
 // The user chose entry `index` of a drop-down list combo box: it is

@@ -34,7 +34,20 @@ using namespace platform;
 // ============================ message boxes ============================================================
 namespace {
 platform::MessageSink messageSink = nullptr;
+int gModalDepth = 0;
 }  // namespace
+
+platform::ModalCursorLift::ModalCursorLift() {
+  State& s = S();
+  lifted_ = gModalDepth++ == 0 && s.backend && s.cursor == IDC_WAIT;
+  if (lifted_) s.backend->CursorChanged(IDC_ARROW);
+}
+
+platform::ModalCursorLift::~ModalCursorLift() {
+  State& s = S();
+  --gModalDepth;
+  if (lifted_ && s.backend && s.cursor == IDC_WAIT) s.backend->CursorChanged(IDC_WAIT);
+}
 
 void platform::SetMessageSink(MessageSink sink) { messageSink = sink; }
 
@@ -47,6 +60,7 @@ int16_t platform::ShowMessageBox(HWND owner, const char* text, const char* capti
 }
 
 int16_t MessageBox(HWND owner, const char* text, const char* caption, UINT style) {
+  ModalCursorLift cursor;
   if (!text) text = "";
   if (!caption) caption = "";
   DropMessageBoxShown(caption, text);  // a box shown while a handed-over drop is handled is its refusal

@@ -489,6 +489,28 @@ void ClientToScreen(HWND window, POINT* point) {
   point->y = static_cast<int16_t>(point->y + r.top + f.top);
 }
 
+void ScreenToClient(HWND window, POINT* point) {
+  if (!point) return;
+  Window* w = WindowOf(window);
+  if (!w) return;
+  RECT r = ScreenRectOf(*w);
+  FrameMetrics f = FrameOf(*w);
+  point->x = static_cast<int16_t>(point->x - r.left - f.left);
+  point->y = static_cast<int16_t>(point->y - r.top - f.top);
+}
+
+HWND GetWindow(HWND window, UINT relation) {
+  Window* w = WindowOf(window);
+  if (!w) return 0;
+  if (relation == GW_CHILD) return w->children.empty() ? 0 : w->children.front();
+  if (relation != GW_HWNDNEXT) return 0;
+  Window* parent = WindowOf(w->parent);
+  if (!parent) return 0;
+  auto& kids = parent->children;
+  auto at = std::find(kids.begin(), kids.end(), window);
+  return at == kids.end() || at + 1 == kids.end() ? 0 : *(at + 1);
+}
+
 void InvalidateRect(HWND window, const RECT*, BOOL erase) {
   if (window == 0) {
     for (HWND h : AllWindows()) InvalidateRect(h, nullptr, erase);

@@ -37,22 +37,22 @@ const DlgItemTemplate kMainItems[] = {
     {IDC_FONTPOINTS, "static", kChild | SS_RIGHT, "9", 4, 123, 11, 8},
     {kNoId, "static", kChild | SS_RIGHT, "Free:", 169, 123, 19, 8},
     {IDC_FREEMEMORY, "static", kChild | SS_LEFT, "", 188, 123, 32, 8},
-    {kNoId, "static", kChild | SS_LEFT, "Size", 94, 123, 16, 8},
-    {kNoId, "static", kChild | SS_LEFT, "Quality", 121, 123, 25, 8},
+    {CMD_SIZELABEL, "static", kChild | SS_LEFT | SS_NOTIFY, "Size", 94, 123, 16, 8},
+    {CMD_QUALITYLABEL, "static", kChild | SS_LEFT | SS_NOTIFY, "Quality", 121, 123, 25, 8},
     {CMD_QUALITYINDICATOR, "button", kIndicator, "", 114, 124, 6, 6},
 };
 
 const MenuItemTemplate kFileMenu[] = {
     {"&Clear", CMD_CLEAR, nullptr, 0},
-    {"&Open...", CMD_OPEN, nullptr, 0},
-    {"E&xit", CMD_EXIT, nullptr, 0},
+    {"&Open...\tCtrl+O", CMD_OPEN, nullptr, 0},
+    {"E&xit\tCtrl+Q", CMD_EXIT, nullptr, 0},
 };
 const MenuItemTemplate kBitmapMenu[] = {
     {"S&elect All", CMD_SELECTALL, nullptr, 0},
     {nullptr, 0, nullptr, 0},
-    {"&Save...", CMD_SAVE, nullptr, 0},
-    {"&Copy...", CMD_COPY, nullptr, 0},
-    {"&Print...", CMD_PRINT, nullptr, 0},
+    {"&Save...\tCtrl+S", CMD_SAVE, nullptr, 0},
+    {"&Copy...\tCtrl+C", CMD_COPY, nullptr, 0},
+    {"&Print...\tCtrl+P", CMD_PRINT, nullptr, 0},
     {"Pre&view", CMD_PREVIEW, nullptr, 0},
 };
 const MenuItemTemplate kViewMenu[] = {
@@ -75,7 +75,7 @@ const MenuItemTemplate kSettingsMenu[] = {
     {"&Print Resolution", CMD_PRINTRES, nullptr, 0},
 };
 const MenuItemTemplate kHelpMenu[] = {
-    {"&Help", CMD_HELP, nullptr, 0},
+    {"&Help\tF1", CMD_HELP, nullptr, 0},
     {"&About", CMD_ABOUT, nullptr, 0},
 };
 
@@ -177,6 +177,12 @@ const platform::StringEntry kStringTable[] = {
     {116, "Print System"},
     {117, "No File Hand-over"},
     {118, "No Answer"},
+    {130, "ListFont"},
+    {131, "FaceName"},
+    {132, "Height"},
+    {133, "Weight"},
+    {134, "Italic"},
+    {135, "PitchAndFamily"},
 };
 const int kStringTableCount = static_cast<int>(sizeof kStringTable / sizeof kStringTable[0]);
 

@@ -11,7 +11,7 @@ packages=(
   libgtest-dev googletest libbenchmark-dev
   xvfb xauth xclip x11-utils xdotool imagemagick netpbm openbox libxcb1-dev
   cups printer-driver-cups-pdf libcups2-dev poppler-utils
-  dpkg-dev desktop-file-utils groff-base bsdextrautils librsvg2-bin
+  dpkg-dev desktop-file-utils appstream groff-base bsdextrautils librsvg2-bin
 )
 
 missing=()

@@ -59,6 +59,12 @@ enum : WORD {
   KEY_LOGSIZE = 104,
   KEY_SRCSIZE = 109,
   KEY_PGESIZE = 106,
+  SEC_LISTFONT = 130,
+  KEY_FACENAME = 131,
+  KEY_FONTHEIGHT = 132,
+  KEY_FONTWEIGHT = 133,
+  KEY_FONTITALIC = 134,
+  KEY_FONTPITCH = 135,
 };
 
 struct Name {
@@ -293,12 +299,19 @@ enum class Form : uint8_t {
                    // read 1 (a reopen request), anything else the default (0)
   Placement,       // "l, t, r, b" through LoadWindowPlacement and SaveWindowPlacement; with no
                    // usable rectangle stored, the main window's template rectangle
+  FontFace,        // the list font's face name as it is; empty becomes the starting face
+  FontHeight,      // the list font's lfHeight, an integer; 0 becomes the default
+  FontWeight,      // the list font's lfWeight, 0 to 1000; any other value the default
+  FontItalic,      // TRUE when the list font is italic; as Flag
+  FontPitch,       // the list font's lfPitchAndFamily as the font dialog set it; a pitch
+                   // other than fixed (1) or variable (2) becomes the default
 };
 
 // The AppState member a setting lives in; its type goes with the form (see
 // FitsForm).
 using Member = std::variant<int16_t AppState::*, uint16_t AppState::*, float AppState::*,
-                            COLORREF AppState::*, OPENFILENAME AppState::*, RECT AppState::*>;
+                            COLORREF AppState::*, OPENFILENAME AppState::*, RECT AppState::*,
+                            LOGFONT AppState::*>;
 
 // A default: a real for the real forms, a number for the others.
 struct Fallback {
@@ -382,6 +395,15 @@ constexpr Setting kSettings[] = {
     {SEC_WINDOW, KEY_PGESIZE, Form::Reopen, &AppState::pageSizeWindow, 0},
     // Its default is no constant: the rectangle the main window was created with.
     {SEC_WINDOW, KEY_MAINWND, Form::Placement, &AppState::mainWindowRect, {}},
+
+    // The list font (an addition), as the font dialog left it; the defaults
+    // are the starting font's. A file without the section keeps none as long
+    // as the list keeps the starting font (see SaveSettings).
+    {SEC_LISTFONT, KEY_FACENAME, Form::FontFace, &AppState::listFont, {}},
+    {SEC_LISTFONT, KEY_FONTHEIGHT, Form::FontHeight, &AppState::listFont, kStartingListFontHeight},
+    {SEC_LISTFONT, KEY_FONTWEIGHT, Form::FontWeight, &AppState::listFont, 0},
+    {SEC_LISTFONT, KEY_FONTITALIC, Form::FontItalic, &AppState::listFont, 0},
+    {SEC_LISTFONT, KEY_FONTPITCH, Form::FontPitch, &AppState::listFont, FIXED_PITCH},
 };
 
 // Whether the member's type is the one the form reads and writes.
@@ -401,6 +423,11 @@ constexpr bool FitsForm(const Setting& s) {
     case Form::PixelFields: return std::holds_alternative<uint16_t AppState::*>(s.member);  // HWND too
     case Form::FilterIndex: return std::holds_alternative<OPENFILENAME AppState::*>(s.member);
     case Form::Placement: return std::holds_alternative<RECT AppState::*>(s.member);
+    case Form::FontFace:
+    case Form::FontHeight:
+    case Form::FontWeight:
+    case Form::FontItalic:
+    case Form::FontPitch: return std::holds_alternative<LOGFONT AppState::*>(s.member);
   }
   return false;
 }
@@ -514,6 +541,38 @@ void Read(const char* fileName, const char* section, const Setting& s) {
       MemberOf<RECT>(s) = app.templateRect;
       LoadWindowPlacement(fileName, s.section, s.key, MemberOf<RECT>(s));
       return;
+    case Form::FontFace: {
+      std::string face = ReadSetting(fileName, section, s.key, K::Text).text;
+      if (face.empty()) face = kStartingListFontFace;
+      LOGFONT& font = MemberOf<LOGFONT>(s);
+      font = LOGFONT();  // the other fields as a new font has them
+      std::memcpy(font.lfFaceName, face.data(), std::min<size_t>(face.size(), LF_FACESIZE - 1));
+      return;
+    }
+    case Form::FontHeight: {
+      int16_t height = ReadSetting(fileName, section, s.key, K::Integer).integer;
+      MemberOf<LOGFONT>(s).lfHeight = height == 0 ? static_cast<int16_t>(s.fallback.number) : height;
+      return;
+    }
+    case Form::FontWeight: {
+      int16_t weight = ReadSetting(fileName, section, s.key, K::Integer).integer;
+      MemberOf<LOGFONT>(s).lfWeight =
+          weight < 0 || weight > 1000 ? static_cast<int16_t>(s.fallback.number) : weight;
+      return;
+    }
+    case Form::FontItalic:
+      MemberOf<LOGFONT>(s).lfItalic = ReadSetting(fileName, section, s.key, K::FlagTrueFalse).flag
+                                          ? 1
+                                          : static_cast<BYTE>(s.fallback.number);
+      return;
+    case Form::FontPitch: {
+      const uint16_t value = static_cast<uint16_t>(ReadSetting(fileName, section, s.key, K::Integer).integer);
+      const uint16_t pitch = value & 0x0F;
+      MemberOf<LOGFONT>(s).lfPitchAndFamily = value <= 0xFF && (pitch == FIXED_PITCH || pitch == VARIABLE_PITCH)
+                                                  ? static_cast<BYTE>(value)
+                                                  : static_cast<BYTE>(s.fallback.number);
+      return;
+    }
   }
 }
 
@@ -618,7 +677,27 @@ void Write(const char* fileName, const char* section, const Setting& s) {
       NoteSaveResult(SaveWindowPlacement(fileName, s.section, s.key, rect));
       return;
     }
+    case Form::FontFace: {
+      const LOGFONT& font = MemberOf<LOGFONT>(s);
+      write(K::Text, TextValue(std::string(font.lfFaceName, strnlen(font.lfFaceName, LF_FACESIZE)).c_str()));
+      return;
+    }
+    case Form::FontHeight: write(K::Integer, IntegerValue(static_cast<uint16_t>(MemberOf<LOGFONT>(s).lfHeight))); return;
+    case Form::FontWeight: write(K::Integer, IntegerValue(static_cast<uint16_t>(MemberOf<LOGFONT>(s).lfWeight))); return;
+    case Form::FontItalic: write(K::FlagTrueFalse, FlagValue(MemberOf<LOGFONT>(s).lfItalic != 0)); return;
+    case Form::FontPitch: write(K::Integer, IntegerValue(MemberOf<LOGFONT>(s).lfPitchAndFamily)); return;
   }
+}
+
+// The list font's section is written once the list has another font than
+// the starting one, and kept up to date once the file holds it; a file that
+// never had it stays as it was while the font is the starting one.
+bool KeepsListFontSection(const char* fileName, const char* section) {
+  const LOGFONT& font = app.listFont;
+  const bool starting = std::strncmp(font.lfFaceName, kStartingListFontFace, LF_FACESIZE) == 0 &&
+                        font.lfHeight == kStartingListFontHeight && font.lfWeight == 0 &&
+                        font.lfItalic == 0 && font.lfPitchAndFamily == FIXED_PITCH;
+  return !starting || !ReadSetting(fileName, section, KEY_FACENAME, SettingKind::Text).text.empty();
 }
 
 }  // namespace
@@ -640,9 +719,13 @@ DWORD SaveSettings(const char* fileName) {
   firstSaveError = 0;
   Name section;
   WORD sectionId = 0;
+  bool keep = true;
   for (const Setting& s : kSettings) {
-    if (s.section != sectionId) section = LoadName(sectionId = s.section);
-    Write(fileName, section.text, s);
+    if (s.section != sectionId) {
+      section = LoadName(sectionId = s.section);
+      keep = s.section != SEC_LISTFONT || KeepsListFontSection(fileName, section.text);
+    }
+    if (keep) Write(fileName, section.text, s);
   }
   return firstSaveError;
 }

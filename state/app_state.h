@@ -32,6 +32,9 @@ constexpr DWORD kDefaultFilterIndex = 1;               // the first file type of
 // The resolution dialogs open on "User defined:" after every start: the
 // choice is not stored.
 constexpr uint16_t kDefaultResChoice = IDC_RES_USER;
+// The list font of a first run: FixedSys, 12 pixels high, fixed pitch.
+constexpr const char* kStartingListFontFace = "FixedSys";
+constexpr int16_t kStartingListFontHeight = 12;
 
 // ---- the loaded text (line list control 1026) ----------------------------------
 struct SourceText {

@@ -37,6 +37,9 @@ enum Command : WORD {
   CMD_PAGESETUP = 1068,
   CMD_PRINTRES = 1083,
   CMD_CALIBRATE = 1088,
+  // The indicators' labels: a click on one is a click on its square.
+  CMD_SIZELABEL = 1091,
+  CMD_QUALITYLABEL = 1092,
 };
 
 // Controls of the main window. The buttons carry their commands' ids; the

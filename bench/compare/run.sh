@@ -1,54 +1,97 @@
 #!/usr/bin/env bash
-# Whole-process comparison of scribeplot-render with its floor and with two
-# other programs that turn a text into one raster image: pango-view and,
-# when asked for, ImageMagick (convert, text: coder).
+# Whole-process comparison of scribeplot-render with two floors and with
+# programs that turn a text into one raster image: pango-view and, when
+# asked for, ImageMagick (convert, text: coder).
 #
-# The text: the first 500 lines of a text of 80-character lines (CR LF line
-# ends for us; LF for the peers, which would draw the CR). Each program
-# renders it in DejaVu Sans Mono at 12 points as one image file: at 300 dpi
-# as a two-tone image and as a 24-bit one, and at 1200 dpi as a two-tone
-# image of the first 125 lines (500 would pass 32767 pixels). Each run is
-# timed with /usr/bin/time -v: wall-clock time and peak resident memory; the
-# table gives the median of REPS runs.
+# Each setup (the table SETUPS below) renders one text in DejaVu Sans Mono at
+# 12 points as one image file. A round runs every program of a setup once,
+# one after another on the same core (taskset -c CPU), so that the load of a
+# shared machine falls on all of them alike; REPS rounds are run, and the
+# table gives medians: of the times, of the peak memory, and of the paired
+# ratios (ours over the floor's of the same round).
 #
-# The floor (scribeplot-floor, built from bench/compare/floor.cpp) starts
-# with the same libraries as scribeplot-render, fills as many bytes as our
-# image has and writes them with one write: no render can take less. The
-# safe floor writes them as Save writes an image (a temporary file, flushed
-# to the disk, renamed over the old one), which the flush makes slower. The
-# table gives our time as a multiple of both floors', each peer's time as a
-# multiple of ours (how many times faster we are), and our peak memory as a
-# fraction of each peer's.
+# What each column measures, from bash's time (to the millisecond) and
+# /usr/bin/time (memory):
+#   wall s     wall-clock time, start to exit (the image committed to the disk)
+#   cpu s      user + system time of the process (and what it started)
+#   peak MB    peak resident memory
+#   x floor    our wall time over the complete floor's (paired, median)
+#   cpu x fl   our CPU time over the complete floor's (paired, median)
+#   x write    our wall time over the write floor's (paired, median)
+#   faster     a peer's wall time over ours: how many times faster we are
+#   memory     our peak memory over the peer's
 #
-#   bench/compare/run.sh            REPS=5 by default; BUILD_DIR as for the build;
-#                                   PEERS="pango" by default, PEERS="magick pango"
-#                                   to add ImageMagick (it takes minutes a run)
+# The floors (scribeplot-floor, built from bench/compare/floor.cpp, with the
+# same libraries as scribeplot-render):
+#   complete floor  what every render must do and nothing more: starts
+#                   fontconfig (parsing its XML configuration), matches the
+#                   face, loads and renders its 95 printable ASCII glyphs at
+#                   the setup's size and resolution, fills a two-tone bitmap
+#                   of the image's width and height (faulting in each of its
+#                   pages), and writes as many bytes as our file has, a band
+#                   of 1 MiB at a time, committed durably as Save commits a
+#                   file (temporary file, flushed, renamed over the old one,
+#                   the folder flushed). Our target is a small multiple of it.
+#   write floor     starting the program and one write of the file's bytes,
+#                   no flush: the cost of the libraries' start and the write.
+#
+# The peers are timed until their image is on the disk too: the timed command
+# is the peer, then `sync FILE`.
+#
+#   bench/compare/run.sh     REPS=5 by default; BUILD_DIR as for the build;
+#                            RENDER=path of another scribeplot-render to time
+#                            (for a before/after table; the floors stay
+#                            BUILD_DIR's); CPU=the core to run on (default the
+#                            last one; CPU= none to leave the runs unpinned);
+#                            PEERS="pango" by default, PEERS="magick pango" to
+#                            add ImageMagick (it takes minutes a run), PEERS=
+#                            none; ONLY="300-1 1200-1" for some setups only
 #
 # What each program can make:
-#   scribeplot-render  1 bpp BMP, 24 bpp BMP (--page-sizing off: the text's own width)
+#   scribeplot-render  1 and 24 bpp BMP and PNG (--page-sizing off: the text's own width)
 #   ImageMagick        1 bpp BMP (-monochrome), 24 bpp BMP (-type TrueColor); its
 #                      text: coder needs -texture with a white tile in Debian's
 #                      build, and a policy of our own that lifts the 16K-pixel
 #                      and memory limits (MAGICK_CONFIGURE_PATH)
 #   pango-view         no two-tone output: 8-bit grey PGM (ft2 back end) stands
-#                      for 1 bpp; 24-bit RGB PNG (cairo back end) for 24 bpp
+#                      for a 1 bpp BMP; 24-bit RGB PNG (cairo back end) for the
+#                      rest
 #
 # The peers are installed here and only here (Debian packages imagemagick,
-# pango1.0-tools, time, file, fonts-dejavu-core); the tests never need them.
+# pango1.0-tools, time, file, fonts-dejavu-core, util-linux for taskset); the
+# tests never need them.
 set -euo pipefail
 
 top=$(cd "$(dirname "$0")/../.." && pwd)
 build=${BUILD_DIR:-$top/build}
 reps=${REPS:-5}
 peers=${PEERS:-pango}
+only=${ONLY:-}
 wants() { [[ " $peers " == *" $1 "* ]]; }
+
+# ---- the setups -------------------------------------------------------------------
+# One row a setup: name, resolution (dpi), depth, text (made by make_texts
+# below), image format. A setup of another issue is one more row here, with
+# its text added to make_texts (a text of mixed scripts, say); a setup whose
+# command differs from one render of one text (a batch of files) gets a case
+# of its own in ours_command and peer_command.
+SETUPS=(
+  "300-1       300  1  latin500 bmp"
+  "300-24      300  24 latin500 bmp"
+  "1200-1      1200 1  latin125 bmp"
+  "300-1-png   300  1  latin500 png"
+  "300-24-png  300  24 latin500 png"
+)
+font_family="DejaVu Sans Mono"
+font_points=12
 
 # ---- peers and our build ------------------------------------------------------
 missing=()
 if wants magick; then [ -x /usr/bin/convert ] || missing+=(imagemagick); fi
-command -v pango-view >/dev/null 2>&1 || missing+=(pango1.0-tools)
+if wants pango; then command -v pango-view >/dev/null 2>&1 || missing+=(pango1.0-tools); fi
 [ -x /usr/bin/time ] || missing+=(time)
 command -v file >/dev/null 2>&1 || missing+=(file)
+command -v taskset >/dev/null 2>&1 || missing+=(util-linux)
 [ -f /usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf ] || missing+=(fonts-dejavu-core)
 if [ ${#missing[@]} -gt 0 ]; then
   echo "installing ${missing[*]}" >&2
@@ -60,26 +103,35 @@ fi
 if [ ! -x "$build/scribeplot-render" ] || [ ! -x "$build/scribeplot-floor" ]; then
   BUILD_DIR="$build" "$top/scripts/build.sh" >/dev/null
 fi
-ours="$build/scribeplot-render"
+ours=${RENDER:-$build/scribeplot-render}
 floor="$build/scribeplot-floor"
+cpu=${CPU-$(($(nproc) - 1))}
+pin=()
+[ -z "$cpu" ] || [ "$cpu" = none ] || pin=(taskset -c "$cpu")
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/scribeplot-compare.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-# ---- the text -------------------------------------------------------------------
-# 500 lines of exactly 80 characters: a line number, then a pangram that
-# shifts by one character per line. No % or \ (ImageMagick would read them as
-# escapes).
-awk 'BEGIN {
-  s = "The quick brown fox jumps over the lazy dog; 0123456789 PACK MY BOX WITH FIVE DOZEN LIQUOR JUGS. ";
-  for (i = 1; i <= 500; i++) {
-    l = sprintf("%04d ", i);
-    while (length(l) < 80) l = l substr(s, 1 + ((i + length(l)) % length(s)), 1);
-    printf "%s\r\n", substr(l, 1, 80);
-  }
-}' >"$work/text-crlf.txt"
-tr -d '\r' <"$work/text-crlf.txt" >"$work/text-lf.txt"
-head -n 125 "$work/text-lf.txt" >"$work/text125-lf.txt"
+# ---- the texts --------------------------------------------------------------------
+# Each text NAME as $work/NAME-crlf.txt (ours) and $work/NAME-lf.txt (the
+# peers, which would draw the CR).
+make_texts() {
+  # 500 lines of exactly 80 characters: a line number, then a pangram that
+  # shifts by one character per line. No % or \ (ImageMagick would read them
+  # as escapes). 125 of them at 1200 dpi (500 would pass 32767 pixels).
+  awk 'BEGIN {
+    s = "The quick brown fox jumps over the lazy dog; 0123456789 PACK MY BOX WITH FIVE DOZEN LIQUOR JUGS. ";
+    for (i = 1; i <= 500; i++) {
+      l = sprintf("%04d ", i);
+      while (length(l) < 80) l = l substr(s, 1 + ((i + length(l)) % length(s)), 1);
+      printf "%s\r\n", substr(l, 1, 80);
+    }
+  }' >"$work/latin500-crlf.txt"
+  head -n 125 "$work/latin500-crlf.txt" >"$work/latin125-crlf.txt"
+  local t
+  for t in latin500 latin125; do tr -d '\r' <"$work/$t-crlf.txt" >"$work/$t-lf.txt"; done
+}
+make_texts
 
 # ImageMagick: our own policy for this run only.
 mkdir -p "$work/magick"
@@ -108,106 +160,156 @@ if wants magick; then /usr/bin/convert -size 8x8 xc:white "$work/white.png"; fi
 magick_common=(-density 300 -font DejaVu-Sans-Mono -pointsize 12 -page 590x7200+0+0
                -texture "$work/white.png")
 
-# ---- the runs ---------------------------------------------------------------------
-# run NAME OUTPUT COMMAND...: REPS timed runs; prints "seconds kbytes" medians.
-run() {
-  local name=$1 output=$2
-  shift 2
-  local times=() mems=()
-  for ((r = 0; r < reps; r++)); do
-    rm -f "$output"
-    # Wall-clock time to the nanosecond around the run (the time program
-    # gives hundredths); its peak memory from /usr/bin/time.
-    local t0 t1
-    t0=$(date +%s%N)
-    if ! /usr/bin/time -v -o "$work/time.txt" "$@" >"$work/out.txt" 2>&1; then
-      echo "$name failed:" >&2
-      cat "$work/out.txt" >&2
-      return 1
-    fi
-    t1=$(date +%s%N)
-    if [ ! -s "$output" ]; then
-      echo "$name wrote no image" >&2
-      return 1
-    fi
-    times+=("$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.4f", (b - a) / 1e9 }')")
-    mems+=("$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/time.txt")")
-  done
-  local t m
-  t=$(printf '%s\n' "${times[@]}" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')
-  m=$(printf '%s\n' "${mems[@]}" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')
-  local size
-  size=$(file -b "$output" | cut -d, -f1-3)
-  echo "$t $m $size"
+# ---- the commands -------------------------------------------------------------------
+# ours_command NAME DPI DEPTH TEXT EXT OUTPUT: our command for a setup, into ours_cmd.
+ours_command() {
+  local name=$1 dpi=$2 depth=$3 text=$4 ext=$5 output=$6
+  case $name in
+    *) ours_cmd=("$ours" "$work/$text-crlf.txt" --no-settings --font "$font_family" --font-size "$font_points"
+            --dpi "$dpi" --page-sizing off --depth "$depth" -o "$output") ;;
+  esac
+}
+# peer_command PEER NAME DPI DEPTH TEXT EXT: a peer's command into cmd and
+# its image into peer_output; false when the peer has nothing for the setup.
+peer_command() {
+  local peer=$1 name=$2 dpi=$3 depth=$4 text=$5 ext=$6
+  local lf="$work/$text-lf.txt"
+  case $peer in
+    pango)
+      if [ "$depth" = 1 ] && [ "$ext" = bmp ]; then
+        peer_output="$work/pango-$name.pgm"
+        cmd=(pango-view -q --backend=ft2 --font="$font_family $font_points" --dpi="$dpi" --margin=0
+             -o "$peer_output" "$lf")
+      else
+        peer_output="$work/pango-$name.png"
+        cmd=(pango-view -q --backend=cairo --font="$font_family $font_points" --dpi="$dpi" --margin=0
+             --foreground='#000000' --background='#ffffff' -o "$peer_output" "$lf")
+      fi ;;
+    magick)
+      [ "$dpi" = 300 ] && [ "$text" = latin500 ] && [ "$ext" = bmp ] || return 1
+      peer_output="$work/magick-$name.bmp"
+      if [ "$depth" = 1 ]; then
+        cmd=(/usr/bin/convert "${magick_common[@]}" "text:$lf" -monochrome "$peer_output")
+      else
+        cmd=(/usr/bin/convert "${magick_common[@]}" "text:$lf" -type TrueColor "$peer_output")
+      fi ;;
+    *) return 1 ;;
+  esac
+  # Timed until the image is on the disk.
+  cmd=(sh -c '"$@" && sync "$0"' "$peer_output" "${cmd[@]}")
 }
 
-# The three setups: name, dpi, depth, lines, pango back end and output.
-setups=("300-1 300 1 500" "300-24 300 24 500" "1200-1 1200 1 125")
-declare -A result
-for setup in "${setups[@]}"; do
-  read -r name dpi depth lines <<<"$setup"
-  result[ours,$name]=$(run "scribeplot-render $name" "$work/ours-$name.bmp" \
-      "$ours" "$work/text-crlf.txt" --no-settings --lines "1-$lines" --font "DejaVu Sans Mono" \
-      --font-size 12 --dpi "$dpi" --page-sizing off --depth "$depth" -o "$work/ours-$name.bmp")
-  bytes=$(stat -c %s "$work/ours-$name.bmp")
-  result[floor,$name]=$(run "floor $name" "$work/floor-$name.bin" "$floor" "$bytes" "$work/floor-$name.bin")
-  result[safe,$name]=$(run "safe floor $name" "$work/floor-$name.bin" "$floor" "$bytes" "$work/floor-$name.bin" safe)
-  rm -f "$work/floor-$name.bin"
-  text="$work/text-lf.txt"
-  [ "$lines" = 500 ] || text="$work/text125-lf.txt"
-  if wants pango; then
-    if [ "$depth" = 1 ]; then
-      result[pango,$name]=$(run "pango-view $name" "$work/pango-$name.pgm" \
-          pango-view -q --backend=ft2 --font="DejaVu Sans Mono 12" --dpi="$dpi" --margin=0 \
-          -o "$work/pango-$name.pgm" "$text")
-    else
-      result[pango,$name]=$(run "pango-view $name" "$work/pango-$name.png" \
-          pango-view -q --backend=cairo --font="DejaVu Sans Mono 12" --dpi="$dpi" --margin=0 \
-          --foreground='#000000' --background='#ffffff' -o "$work/pango-$name.png" "$text")
-    fi
-    rm -f "$work"/pango-*
+# ---- one timed run ------------------------------------------------------------------
+# timed NAME OUTPUT COMMAND...: one run on the chosen core; appends
+# "wall cpu kbytes" to $work/NAME.runs.
+timed() {
+  local name=$1 output=$2
+  shift 2
+  rm -f "$output"
+  # bash's own clock gives wall and CPU time (user + system of everything the
+  # command started) to the millisecond; /usr/bin/time the peak memory.
+  local TIMEFORMAT='%3R %3U %3S'
+  if ! { time /usr/bin/time -f '%M' -o "$work/mem.txt" "${pin[@]}" "$@" >"$work/out.txt" 2>&1; } \
+      2>"$work/time.txt"; then
+    echo "$name failed:" >&2
+    cat "$work/out.txt" >&2
+    return 1
   fi
-  if wants magick && [ "$dpi" = 300 ]; then
-    if [ "$depth" = 1 ]; then
-      result[magick,$name]=$(run "ImageMagick $name" "$work/magick-$name.bmp" \
-          /usr/bin/convert "${magick_common[@]}" "text:$text" -monochrome "$work/magick-$name.bmp")
-    else
-      result[magick,$name]=$(run "ImageMagick $name" "$work/magick-$name.bmp" \
-          /usr/bin/convert "${magick_common[@]}" "text:$text" -type TrueColor "$work/magick-$name.bmp")
-    fi
-    rm -f "$work"/magick-*.bmp
+  if [ ! -s "$output" ]; then
+    echo "$name wrote no image" >&2
+    return 1
   fi
+  echo "$(tail -n 1 "$work/time.txt") $(tail -n 1 "$work/mem.txt")" |
+    awk '{ printf "%.4f %.4f %d\n", $1, $2 + $3, $4 }' >>"$work/$name.runs"
+}
+
+# Image width and height of a BMP or PNG file.
+image_size() {
+  python3 - "$1" <<'PY'
+import struct, sys
+b = open(sys.argv[1], "rb").read(32)
+if b[:2] == b"BM":
+    w, h = struct.unpack("<ii", b[18:26])
+else:
+    w, h = struct.unpack(">II", b[16:24])
+print(w, abs(h))
+PY
+}
+
+median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+# column FILE N: the median of column N of a runs file.
+column() { awk -v n="$2" '{ print $n }' "$1" | median; }
+# paired A B N: the median over rounds of column N of A over that of B.
+paired() { paste -d' ' "$1" "$2" | awk -v n="$3" '{ m = NF / 2; if ($(m + n) > 0) print $n / $(m + n) }' | median; }
+
+selected=()
+for setup in "${SETUPS[@]}"; do
+  read -r name _ <<<"$setup"
+  if [ -z "$only" ] || [[ " $only " == *" $name "* ]]; then selected+=("$setup"); fi
 done
 
+load_before=$(cut -d' ' -f1-3 /proc/loadavg)
+for setup in "${selected[@]}"; do
+  read -r name dpi depth text ext <<<"$setup"
+  out="$work/ours-$name.$ext"
+  ours_command "$name" "$dpi" "$depth" "$text" "$ext" "$out"
+  # One untimed run for the floors' figures (and to warm the caches).
+  "${ours_cmd[@]}" >/dev/null
+  bytes=$(stat -c %s "$out")
+  read -r width height < <(image_size "$out")
+  echo "$name $width x $height, $bytes bytes" >"$work/$name.image"
+  for ((r = 0; r < reps; r++)); do
+    timed "ours-$name" "$out" "${ours_cmd[@]}"
+    timed "complete-$name" "$work/floor.bin" "$floor" "$bytes" "$work/floor.bin" complete "$width" "$height" \
+      "$font_family" "$font_points" "$dpi"
+    timed "write-$name" "$work/floor.bin" "$floor" "$bytes" "$work/floor.bin"
+    for peer in pango magick; do
+      wants "$peer" || continue
+      peer_command "$peer" "$name" "$dpi" "$depth" "$text" "$ext" || continue
+      timed "$peer-$name" "$peer_output" "${cmd[@]}"
+      echo "$(file -b "$peer_output" | cut -d, -f1-3)" >"$work/$peer-$name.image"
+      rm -f "$peer_output"
+    done
+  done
+done
+load_after=$(cut -d' ' -f1-3 /proc/loadavg)
+
 # ---- the table ----------------------------------------------------------------------
-# "x floor", "x safe": our time over the floor's and the safe floor's.
-# "faster": the program's time over ours. "memory": our peak over the
-# program's.
-echo "500 lines x 80 characters (125 at 1200 dpi), DejaVu Sans Mono 12 pt; median of $reps runs"
-printf '%-18s %6s %5s %9s %9s %8s %8s %8s %8s  %s\n' program dpi depth seconds "peak MB" "x floor" "x safe" \
-    faster memory image
-for setup in "${setups[@]}"; do
-  read -r name dpi depth _ <<<"$setup"
-  read -r ot om _ <<<"${result[ours,$name]}"
-  read -r ft _ <<<"${result[floor,$name]}"
-  read -r st _ <<<"${result[safe,$name]}"
-  for tool in ours floor safe pango magick; do
-    [ -n "${result[$tool,$name]:-}" ] || continue
-    read -r t m size <<<"${result[$tool,$name]}"
+echo "DejaVu Sans Mono 12 pt, 80-character lines; median of $reps paired rounds; core: ${cpu:-none};" \
+     "load average $load_before before, $load_after after; $(nproc) cores"
+printf '%-12s %-17s %8s %8s %8s %8s %8s %8s %8s %8s  %s\n' setup program "wall s" "cpu s" "peak MB" \
+    "x floor" "cpu x fl" "x write" faster memory image
+for setup in "${selected[@]}"; do
+  read -r name _ <<<"$setup"
+  ours_runs="$work/ours-$name.runs"
+  ow=$(column "$ours_runs" 1)
+  om=$(column "$ours_runs" 3)
+  for tool in ours complete write pango magick; do
+    runs="$work/$tool-$name.runs"
+    [ -s "$runs" ] || continue
+    w=$(column "$runs" 1)
+    c=$(column "$runs" 2)
+    m=$(column "$runs" 3)
+    xf="" xc="" xw="" fa="" me="" image=""
     case $tool in
-      ours) label=scribeplot-render ;;
-      floor) label=floor; size="($(stat -c %s "$work/ours-$name.bmp") bytes, one write)" ;;
-      safe) label="safe floor"; size="(the same, replacing a file safely)" ;;
-      magick) label=ImageMagick ;;
-      pango) label=pango-view ;;
+      ours)
+        label=scribeplot-render
+        xf=$(paired "$ours_runs" "$work/complete-$name.runs" 1)
+        xc=$(paired "$ours_runs" "$work/complete-$name.runs" 2)
+        xw=$(paired "$ours_runs" "$work/write-$name.runs" 1)
+        image=$(cut -d' ' -f2- "$work/$name.image") ;;
+      complete) label="complete floor" ;;
+      write) label="write floor" ;;
+      pango | magick)
+        [ "$tool" = pango ] && label=pango-view || label=ImageMagick
+        fa=$(paired "$runs" "$ours_runs" 1)
+        me=$(awk -v a="$om" -v b="$m" 'BEGIN { if (b > 0) printf "%.3f", a / b }')
+        image=$(cat "$work/$tool-$name.image") ;;
     esac
-    awk -v l="$label" -v tool="$tool" -v dpi="$dpi" -v d="$depth" -v t="$t" -v m="$m" -v ot="$ot" -v om="$om" \
-        -v ft="$ft" -v st="$st" -v s="$size" 'BEGIN {
-      peer = tool != "ours" && tool != "floor" && tool != "safe";
-      xf = (tool == "ours" && ft > 0) ? sprintf("%.2f", t / ft) : "";
-      xs = (tool == "ours" && st > 0) ? sprintf("%.2f", t / st) : "";
-      fa = (peer && ot > 0) ? sprintf("%.1f", t / ot) : "";
-      me = (peer && m > 0) ? sprintf("%.2f", om / m) : "";
-      printf "%-18s %6s %5s %9.3f %9.1f %8s %8s %8s %8s  %s\n", l, dpi, d, t, m / 1024, xf, xs, fa, me, s }'
+    awk -v s="$name" -v l="$label" -v w="$w" -v c="$c" -v m="$m" -v xf="$xf" -v xc="$xc" -v xw="$xw" \
+        -v fa="$fa" -v me="$me" -v img="$image" 'BEGIN {
+      printf "%-12s %-17s %8.4f %8.4f %8.1f %8s %8s %8s %8s %8s  %s\n", s, l, w, c, m / 1024,
+        xf == "" ? "" : sprintf("%.3f", xf), xc == "" ? "" : sprintf("%.3f", xc),
+        xw == "" ? "" : sprintf("%.2f", xw), fa == "" ? "" : sprintf("%.1f", fa), me, img }'
   done
 done

@@ -181,13 +181,15 @@ if ls "$out"/*.err >/dev/null 2>&1; then
   for e in "$out"/*.err; do echo "failed: $(basename "$e" .err): $(cat "$e")" >&2; done
   exit 1
 fi
-# The checksums. An --info object is compared without the members named in
+# The checksums. PNG files are compared by what they hold (png_pixels.py:
+# header, palette, chunks and every pixel), since the compression of their
+# rows is tuned for speed and may change their bytes. An --info object is compared without the members named in
 # INFO_ADDITIONS, so that a change which adds a member can still show that
 # every earlier one is as it was (both sets are summed again with the same
 # list when they are compared).
 INFO_ADDITIONS=${INFO_ADDITIONS:-"matched fonts missing pages"}
 sums() {  # DIR
-  (cd "$1" && find . \( -name '*.bmp' -o -name '*.dib' -o -name '*.pcx' -o -name '*.png' -o -name '*.ini' \) \
+  (cd "$1" && find . \( -name '*.bmp' -o -name '*.dib' -o -name '*.pcx' -o -name '*.ini' \) \
     -printf '%P\n' | LC_ALL=C sort | xargs -r sha256sum)
   (cd "$1" && find . -name '*.json' -printf '%P\n' | LC_ALL=C sort | while read -r f; do
     python3 - "$f" "$INFO_ADDITIONS" <<'PY'
@@ -216,6 +218,13 @@ echo "$count outputs in $out"
 
 if [ -n "$ref" ]; then
   sums "$ref" >"$out/SHA256SUMS.ref"
+  pngs=$(find "$out" -name '*.png' | wc -l)
+  if ! python3 "$top/bench/identical/png_pixels.py" "$out" "$ref" >"$out/png_pixels.log" 2>&1; then
+    echo "PNG files that hold other images than in $ref:" >&2
+    cat "$out/png_pixels.log" >&2
+    exit 1
+  fi
+  echo "all $pngs PNG files hold the images of $ref"
   if diff -q "$out/SHA256SUMS.ref" "$out/SHA256SUMS" >/dev/null; then
     echo "all $count outputs byte for byte as in $ref (--info without: $INFO_ADDITIONS)"
   else

@@ -45,7 +45,7 @@ TEST_F(MainWindowTest, IsVisibleWithItsCaptionAndControls) {
       {1028, "Help"},  {1031, "About..."},   {1036, "Fonts"}, {1037, "Colors"},
       {1040, "Open"},  {1045, "Select All"}, {1029, "Save"},  {1038, "Copy"},
       {1039, "Print"}, {1042, "Preview"},    {1030, "Clear"}, {1041, "Exit"},
-      {1089, "FixedSys"}, {1048, ""}, {1049, ""}, {1026, ""}};
+      {1089, ""}, {1048, ""}, {1049, ""}, {1026, ""}};  // 1089: the matched face (desktop_use_test)
   for (const auto& [id, text] : controls) {
     HWND control = Control(id);
     ASSERT_NE(control, 0) << id;
@@ -58,7 +58,7 @@ TEST_F(MainWindowTest, IsVisibleWithItsCaptionAndControls) {
 
 TEST_F(MainWindowTest, ControlsComeInTemplateOrder) {
   const int16_t order[] = {1028, 1031, 1036, 1037, 1040, 1045, 1029, 1038, 1039, 1042, 1030, 1041,
-                           1048, -1,   1026, 1025, -1,   1089, 1090, -1,   1097, -1,   -1,   1049};
+                           1048, -1,   1026, 1025, -1,   1089, 1090, -1,   1097, 1091, 1092, 1049};
   const platform::Window* window = platform::WindowOf(MainWindow());
   ASSERT_NE(window, nullptr);
   ASSERT_EQ(window->children.size(), sizeof order / sizeof order[0]);
@@ -87,13 +87,13 @@ TEST_F(MainWindowTest, TheMenuBarIsMenu9) {
     tree += "\n";
   }
   EXPECT_EQ(tree,
-            "&File: 1030 &Clear; 1040 &Open...; 1041 E&xit;\n"
-            "&Bitmap: 1045 S&elect All; -; 1029 &Save...; 1038 &Copy...; 1039 &Print...; 1042 Pre&view;\n"
+            "&File: 1030 &Clear; 1040 &Open...\tCtrl+O; 1041 E&xit\tCtrl+Q;\n"
+            "&Bitmap: 1045 S&elect All; -; 1029 &Save...\tCtrl+S; 1038 &Copy...\tCtrl+C; 1039 &Print...\tCtrl+P; 1042 Pre&view;\n"
             "&View: 1035 &Display Size; 1033 &Page Size; 1047 &Source Size; 1046 &Logical Size; "
             "1032 S&aved Size; 1034 P&rinted Size;\n"
             "&Settings: 1088 C&alibrate Display; -; 1068 Page Se&tup...; -; 1037 &Colors; 1036 &Fonts; "
             "-; 1057 &Save Resolution; 1083 &Print Resolution;\n"
-            "&Help: 1028 &Help; 1031 &About;\n");
+            "&Help: 1028 &Help\tF1; 1031 &About;\n");
 }
 
 // Controls sit at their template positions: one scale for x and one for y

@@ -43,8 +43,8 @@ const ControlRow kControls[] = {
     {1090, "static", SS_RIGHT, "9", 4, 123, 11, 8, false},
     {-1, "static", SS_RIGHT, "Free:", 169, 123, 19, 8, false},
     {1097, "static", SS_LEFT, "", 188, 123, 32, 8, false},
-    {-1, "static", SS_LEFT, "Size", 94, 123, 16, 8, false},
-    {-1, "static", SS_LEFT, "Quality", 121, 123, 25, 8, false},
+    {1091, "static", SS_LEFT, "Size", 94, 123, 16, 8, false},
+    {1092, "static", SS_LEFT, "Quality", 121, 123, 25, 8, false},
     {1049, "button", BS_OWNERDRAW, "", 114, 124, 6, 6, true},
 };
 
@@ -96,7 +96,11 @@ TEST_F(ResourcesTest, MainTemplateHasEveryControlInOrder) {
     EXPECT_TRUE(got.style & WS_VISIBLE);
     EXPECT_EQ((got.style & WS_TABSTOP) != 0, want.tabStop);
     if (std::string(want.className) == "button") { EXPECT_EQ(got.style & BS_TYPEMASK, want.kind); }
-    if (std::string(want.className) == "static") { EXPECT_EQ(got.style & 0x3u, want.kind); }
+    if (std::string(want.className) == "static") {
+      EXPECT_EQ(got.style & 0x3u, want.kind);
+      // Only the indicators' labels hear clicks.
+      EXPECT_EQ((got.style & SS_NOTIFY) != 0, want.id == 1091 || want.id == 1092);
+    }
   }
 }
 
@@ -124,10 +128,10 @@ struct PopupRow {
 };
 
 const std::vector<PopupRow> kMenu = {
-    {"&File", {{"&Clear", 1030}, {"&Open...", 1040}, {"E&xit", 1041}}},
+    {"&File", {{"&Clear", 1030}, {"&Open...\tCtrl+O", 1040}, {"E&xit\tCtrl+Q", 1041}}},
     {"&Bitmap",
-     {{"S&elect All", 1045}, {nullptr, 0}, {"&Save...", 1029}, {"&Copy...", 1038},
-      {"&Print...", 1039}, {"Pre&view", 1042}}},
+     {{"S&elect All", 1045}, {nullptr, 0}, {"&Save...\tCtrl+S", 1029}, {"&Copy...\tCtrl+C", 1038},
+      {"&Print...\tCtrl+P", 1039}, {"Pre&view", 1042}}},
     {"&View",
      {{"&Display Size", 1035}, {"&Page Size", 1033}, {"&Source Size", 1047},
       {"&Logical Size", 1046}, {"S&aved Size", 1032}, {"P&rinted Size", 1034}}},
@@ -135,7 +139,7 @@ const std::vector<PopupRow> kMenu = {
      {{"C&alibrate Display", 1088}, {nullptr, 0}, {"Page Se&tup...", 1068}, {nullptr, 0},
       {"&Colors", 1037}, {"&Fonts", 1036}, {nullptr, 0}, {"&Save Resolution", 1057},
       {"&Print Resolution", 1083}}},
-    {"&Help", {{"&Help", 1028}, {"&About", 1031}}},
+    {"&Help", {{"&Help\tF1", 1028}, {"&About", 1031}}},
 };
 
 TEST_F(ResourcesTest, Menu9IsTheMenuTree) {

@@ -126,8 +126,9 @@ TEST_P(InfoAgainstTheWindows, InfoShowsWhatTheSizeWindowsShow) {
   EXPECT_EQ(text(page, 1072), Format("%.2fx  ", v["page"]["scale"].number));
   EXPECT_EQ(text(page, 1073), Format(kInches, v["page"]["clipped_in"].number));
 
-  // The main window's font line.
-  EXPECT_EQ(text(MainWindow(), IDC_FONTFACE), v["font"]["face"].text);
+  // The main window's font line: the face the font system chose, as the
+  // font dialog shows it.
+  EXPECT_EQ(text(MainWindow(), IDC_FONTFACE), v["font"]["matched"]["family"].text);
   EXPECT_EQ(text(MainWindow(), IDC_FONTPOINTS), Whole(v["font"]["points"].number));
 
   // What the windows do not show, from the desktop program's state.

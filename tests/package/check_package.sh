@@ -2,16 +2,17 @@
 # The Debian package as a user gets it: built with CPack from this build
 # folder, unpacked into a scratch folder with dpkg-deb -x (nothing is
 # installed into the system), its file list, its computed dependencies, the
-# desktop entry (desktop-file-validate), the icons, the man pages, and a text
+# desktop entry (desktop-file-validate), its AppStream metainfo (appstreamcli
+# validate), the icons, the man pages, and a text
 # rendered with the unpacked scribeplot-render, read back against the BMP of
 # the same text by netpbm.
 #   check_package.sh BUILD_DIR SOURCE_DIR
-# Exit 77 (skipped) when dpkg-deb, cpack or desktop-file-validate is missing.
+# Exit 77 (skipped) when dpkg-deb, cpack, desktop-file-validate or appstreamcli is missing.
 set -euo pipefail
 build=$1
 source=$2
 
-for tool in dpkg-deb cpack desktop-file-validate; do
+for tool in dpkg-deb cpack desktop-file-validate appstreamcli; do
   command -v "$tool" >/dev/null || { echo "$tool is not installed"; exit 77; }
 done
 
@@ -53,6 +54,7 @@ dpkg-deb -x "$deb" "$scratch/root"
   echo usr/bin/scribeplot-render
   [ -n "$(find "$build" -maxdepth 2 -name scribeplot-clipview -type f -perm -u+x)" ] && echo usr/bin/scribeplot-clipview
   echo usr/share/applications/scribeplot.desktop
+  echo usr/share/metainfo/org.scribeplot.Scribeplot.metainfo.xml
   for size in 16 22 24 32 48 64 128 256; do echo "usr/share/icons/hicolor/${size}x${size}/apps/scribeplot.png"; done
   echo usr/share/icons/hicolor/scalable/apps/scribeplot.svg
   echo usr/share/man/man1/scribeplot-render.1.gz
@@ -81,6 +83,15 @@ grep -qx 'Exec=scribeplot %f' "$desktop" || fail "Exec"
 grep -qx 'MimeType=text/plain;' "$desktop" || fail "MimeType"
 grep -Eqx 'Categories=(.*;)?Graphics;(.*;)?Utility;(.*;)?' "$desktop" || fail "Categories"
 grep -qx 'Icon=scribeplot' "$desktop" || fail "Icon"
+
+# The AppStream metainfo: valid (no warning either), naming the desktop
+# entry it describes and the programs it installs.
+metainfo=$usr/share/metainfo/org.scribeplot.Scribeplot.metainfo.xml
+appstreamcli validate --no-net "$metainfo" || fail "appstreamcli validate refuses the metainfo"
+grep -q '<launchable type="desktop-id">scribeplot.desktop</launchable>' "$metainfo" || fail "metainfo launchable"
+for program in scribeplot scribeplot-render; do
+  grep -q "<binary>$program</binary>" "$metainfo" || fail "metainfo does not provide $program"
+done
 
 # Each PNG icon is as large as its folder says (its IHDR, read with od), RGBA.
 for png in "$usr"/share/icons/hicolor/*x*/apps/scribeplot.png; do

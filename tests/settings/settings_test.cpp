@@ -51,6 +51,11 @@ class SettingsTest : public ::testing::Test {
   std::string ReadIni() const { return ReadFile(Path()); }
   void Load() { LoadSettings(app.settingsFileName); }
   void Save() { SaveSettings(app.settingsFileName); }
+  // AppState as at start, the settings file still this test's.
+  void Fresh() {
+    ResetAppState();
+    std::strcpy(app.settingsFileName, "scrplot.ini");
+  }
 
   std::string dir_, oldConfig_;
 };
@@ -746,7 +751,6 @@ TEST_F(SettingsTest, PixelFiguresComeBackWithEveryPixel) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.page) + "px at " + std::to_string(c.dpi) + " dpi");
     ResetAppState();
-  std::strcpy(app.settingsFileName, "scrplot.ini");
     std::strcpy(app.settingsFileName, "scrplot.ini");
     app.xSaveRes = app.ySaveRes = c.dpi;
     app.Pagewidth = *InchesOfPixels(c.page, c.dpi);
@@ -763,7 +767,6 @@ TEST_F(SettingsTest, PixelFiguresComeBackWithEveryPixel) {
     }
     EXPECT_NE(text.find("PixelFields=7\n"), std::string::npos) << text;
     ResetAppState();
-  std::strcpy(app.settingsFileName, "scrplot.ini");
     std::strcpy(app.settingsFileName, "scrplot.ini");
     Load();
     bool held = false;
@@ -810,7 +813,6 @@ TEST_F(SettingsTest, WrapLinesIsAThirdWordOfSizeReduce) {
                {"wraplines", 1033}, {"Wrap", 1033},      {"", 1033}};
   for (const auto& c : cases) {
     ResetAppState();
-  std::strcpy(app.settingsFileName, "scrplot.ini");
     std::strcpy(app.settingsFileName, "scrplot.ini");
     WriteIni(std::string("[PageSizeDlg]\nSizeReduce=") + c.word + "\n");
     Load();
@@ -826,4 +828,75 @@ TEST_F(SettingsTest, WrapLinesIsAThirdWordOfSizeReduce) {
   std::strcpy(app.settingsFileName, "scrplot.ini");
   Load();
   EXPECT_EQ(app.SizeReduce, WrapLines);
+}
+
+// The list font in [ListFont]: the fields the font dialog sets come back; a
+// file that never held the section gets none while the font is the starting
+// one, and one that holds it keeps it up to date.
+TEST_F(SettingsTest, TheListFontComesBackFromItsSection) {
+  Load();
+  EXPECT_STREQ(app.listFont.lfFaceName, "FixedSys");
+  EXPECT_EQ(app.listFont.lfHeight, 12);
+  Save();
+  EXPECT_EQ(ReadIni().find("[ListFont]"), std::string::npos);
+
+  std::strcpy(app.listFont.lfFaceName, "D\xC3\xA9j\xC3\xA0 Vu Serif");
+  app.listFont.lfHeight = -27;
+  app.listFont.lfWeight = 700;
+  app.listFont.lfItalic = 1;
+  app.listFont.lfPitchAndFamily = VARIABLE_PITCH;
+  Save();
+  EXPECT_NE(ReadIni().find("[ListFont]\nFaceName=D\xC3\xA9j\xC3\xA0 Vu Serif\nHeight=-27\nWeight=700\nItalic=TRUE\nPitchAndFamily=2\n"),
+            std::string::npos)
+      << ReadIni();
+  Fresh();
+  Load();
+  EXPECT_STREQ(app.listFont.lfFaceName, "D\xC3\xA9j\xC3\xA0 Vu Serif");
+  EXPECT_EQ(app.listFont.lfHeight, -27);
+  EXPECT_EQ(app.listFont.lfWeight, 700);
+  EXPECT_EQ(app.listFont.lfItalic, 1);
+  EXPECT_EQ(app.listFont.lfPitchAndFamily, VARIABLE_PITCH);
+
+  // Back to the starting font: the section stays, with the starting values.
+  Fresh();
+  std::strcpy(app.listFont.lfFaceName, "FixedSys");
+  app.listFont.lfHeight = 12;
+  app.listFont.lfPitchAndFamily = FIXED_PITCH;
+  Save();
+  EXPECT_NE(ReadIni().find("[ListFont]\nFaceName=FixedSys\nHeight=12\nWeight=0\nItalic=FALSE\nPitchAndFamily=1\n"),
+            std::string::npos)
+      << ReadIni();
+}
+
+TEST_F(SettingsTest, UnusableListFontValuesGiveTheStartingOnes) {
+  const ReadCase cases[] = {
+      {"an empty face", "[ListFont]\nFaceName=\nHeight=-20\n",
+       [] {
+         EXPECT_STREQ(app.listFont.lfFaceName, "FixedSys");
+         EXPECT_EQ(app.listFont.lfHeight, -20);
+       }},
+      {"a height of 0 or none", "[ListFont]\nFaceName=DejaVu Sans\nHeight=zero\n",
+       [] {
+         EXPECT_STREQ(app.listFont.lfFaceName, "DejaVu Sans");
+         EXPECT_EQ(app.listFont.lfHeight, 12);
+       }},
+      {"a weight past 1000", "[ListFont]\nFaceName=DejaVu Sans\nWeight=1200\nItalic=yes\n",
+       [] {
+         EXPECT_EQ(app.listFont.lfWeight, 0);
+         EXPECT_EQ(app.listFont.lfItalic, 0);
+       }},
+      {"a pitch neither fixed nor variable", "[ListFont]\nFaceName=DejaVu Sans\nPitchAndFamily=35\n",
+       [] { EXPECT_EQ(app.listFont.lfPitchAndFamily, FIXED_PITCH); }},
+      {"a variable pitch with a family", "[ListFont]\nFaceName=DejaVu Sans\nPitchAndFamily=34\n",
+       [] { EXPECT_EQ(app.listFont.lfPitchAndFamily, 34); }},
+      {"a face longer than a LOGFONT holds", "[ListFont]\nFaceName=ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghij\n",
+       [] { EXPECT_EQ(std::string(app.listFont.lfFaceName), "ABCDEFGHIJKLMNOPQRSTUVWXYZabcde"); }},
+  };
+  for (const ReadCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fresh();
+    WriteIni(c.ini);
+    Load();
+    c.check();
+  }
 }
