@@ -103,7 +103,7 @@ const char* RatingColorName(const AppState& state, COLORREF color) {
   return "off";
 }
 
-JsonValue CollectInfo(const AppState& s, unsigned listFontPoints) {
+JsonValue CollectInfo(const AppState& s, unsigned listFontPoints, const std::string* file) {
   const SourceText& t = s.sourceText;
   const LayoutResult& l = s.layoutResult;
   const double depth = s.bitsPerPixel;
@@ -111,6 +111,7 @@ JsonValue CollectInfo(const AppState& s, unsigned listFontPoints) {
   const uint16_t selectionHeight = static_cast<uint16_t>(t.selectionHeight);
 
   Object info;
+  if (file) info.emplace_back("file", *file);
   info.emplace_back("source", Object{{"cols", unsigned{t.longestLine}},
                                      {"rows", unsigned{t.lineCount}},
                                      {"chars", unsigned{t.charCount}}});

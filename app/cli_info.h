@@ -5,6 +5,8 @@
 #include "state/app_state.h"
 #include "app/cli_json.h"
 
+#include <string>
+
 // The rating colour's name: "green", "dark green", "yellow" or "off" (the
 // button face, and any colour that is none of the rating colours).
 const char* RatingColorName(const AppState& state, COLORREF color);
@@ -14,4 +16,6 @@ const char* RatingColorName(const AppState& state, COLORREF color);
 // the one matched), settings, problems, from `state` as
 // RecomputeLayout left it. listFontPoints is the point size the main window
 // shows for the list font (control 1090).
-JsonValue CollectInfo(const AppState& state, unsigned listFontPoints);
+// With `file`, a first member "file" names the text (a run of several).
+JsonValue CollectInfo(const AppState& state, unsigned listFontPoints,
+                      const std::string* file = nullptr);

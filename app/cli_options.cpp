@@ -1,5 +1,7 @@
 #include "app/cli_options.h"
 
+#include <cctype>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <functional>
@@ -130,6 +132,40 @@ std::optional<std::vector<CliLineRange>> ParseCliLines(const std::string& text) 
   return ranges;
 }
 
+std::optional<CliRequire> ParseCliRequire(const std::string& text) {
+  CliRequire require;
+  for (const std::string& rawPart : Split(text, ',')) {
+    std::string part = Trim(rawPart);
+    size_t equals = part.find('=');
+    if (equals == std::string::npos) return std::nullopt;
+    std::string name = Trim(part.substr(0, equals)), colour = Trim(part.substr(equals + 1));
+    std::optional<CliRating> rating;
+    if (colour == "green") rating = CliRating::Green;
+    if (colour == "dark-green" || colour == "dark green" || colour == "darkgreen")
+      rating = CliRating::DarkGreen;
+    if (colour == "yellow") rating = CliRating::Yellow;
+    if (colour == "red") rating = CliRating::Red;
+    if (!rating) return std::nullopt;
+    std::optional<CliRating>* slot = name == "size" ? &require.size
+                                     : name == "quality" ? &require.quality
+                                                         : nullptr;
+    if (!slot || slot->has_value()) return std::nullopt;  // unknown, or named twice
+    *slot = rating;
+  }
+  if (!require.size && !require.quality) return std::nullopt;
+  return require;
+}
+
+const char* CliRatingName(CliRating rating) {
+  switch (rating) {
+    case CliRating::Red: return "red";
+    case CliRating::Yellow: return "yellow";
+    case CliRating::DarkGreen: return "dark green";
+    case CliRating::Green: return "green";
+  }
+  return "red";
+}
+
 bool CliLinesContain(const std::vector<CliLineRange>& ranges, uint32_t number) {
   for (const CliLineRange& range : ranges)
     if (number >= range.first && number <= range.last) return true;
@@ -240,6 +276,23 @@ CliParseResult ParseCliOptions(const std::vector<std::string>& args) {
        }},
       {"--stretch", [&](const std::string& v) { return bool(o.stretch = OnOff(v)); }},
       {"--max-error", [&](const std::string& v) { return bool(o.maxErrorPercent = ParseCliReal(v)); }},
+      {"--format",
+       [&](const std::string& v) {
+         o.format.reset();
+         for (const ImageFormat& f : ImageFormats())
+           for (const char* extension : f.extensions)
+             if (extension && v == extension) o.format = f.type;
+         return o.format.has_value();
+       }},
+      {"--require", [&](const std::string& v) { return bool(o.require = ParseCliRequire(v)); }},
+      {"--font-file", [&](const std::string& v) { o.fontFile = v; return !v.empty(); }},
+      {"--font-index",
+       [&](const std::string& v) {
+         auto n = WholeNumber(v);
+         o.fontIndex.reset();
+         if (n && *n <= 65535) o.fontIndex = static_cast<int>(*n);
+         return o.fontIndex.has_value();
+       }},
   };
 
   bool help = false, version = false, optionsEnded = false;
@@ -258,7 +311,7 @@ CliParseResult ParseCliOptions(const std::vector<std::string>& args) {
       help = true;
       continue;
     }
-    if (arg == "--version") {
+    if (arg == "--version" || arg == "-V") {
       version = true;
       continue;
     }
@@ -304,18 +357,77 @@ CliParseResult ParseCliOptions(const std::vector<std::string>& args) {
     return result;
   }
   if (positional.empty()) return fail("no text file given");
-  if (positional.size() > 1) return fail("more than one text file given: '" + positional[1] + "'");
+  o.textFiles = positional;
   o.textFile = positional[0];
+  if (std::count(positional.begin(), positional.end(), kCliStandardStream) > 1)
+    return fail("standard input ('-') may be given once only");
+  if (positional.size() > 1 && o.imageFile == kCliStandardStream)
+    return fail("several text files cannot all be written to standard output");
   if (o.info && !o.imageFile.empty()) return fail("give either -o IMAGE or --info, not both");
   if (!o.info && o.imageFile.empty()) return fail("give -o IMAGE or --info");
   if (o.noSettings && o.settingsFile) return fail("give either --settings FILE or --no-settings");
+  if (!o.imageFile.empty()) {
+    // The type a name's own extension gives (none for "-").
+    std::optional<uint16_t> named;
+    const std::string& image = o.imageFile;
+    const size_t slash = image.rfind('/'), dot = image.rfind('.');
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) {
+      std::string extension = image.substr(dot + 1);
+      for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      for (const ImageFormat& f : ImageFormats())
+        for (const char* e : f.extensions)
+          if (e && extension == e) named = f.type;
+    }
+    if (image == kCliStandardStream) named.reset();
+    if (o.format && named && *named != *o.format)
+      return fail("--format does not agree with the extension of '" + image + "'");
+    if (image == kCliStandardStream && !o.format) {
+      for (const ImageFormat& f : ImageFormats())
+        if (std::string(f.extensions[0]) == "png") o.format = f.type;
+    }
+  }
+  if (o.fontIndex && !o.fontFile) return fail("--font-index needs --font-file");
+  if (o.fontFile && o.fontFamily) return fail("give either --font FAMILY or --font-file FILE");
   result.status = CliParseStatus::Run;
   return result;
+}
+
+std::string CliImageName(const CliOptions& o, bool outputIsFolder, const std::string& textFile,
+                         size_t n) {
+  if (outputIsFolder) {
+    std::string name = textFile == kCliStandardStream ? "stdin" : textFile;
+    if (size_t slash = name.rfind('/'); slash != std::string::npos) name = name.substr(slash + 1);
+    if (size_t dot = name.rfind('.'); dot != std::string::npos && dot > 0) name.resize(dot);
+    std::string extension = "png";
+    for (const ImageFormat& f : ImageFormats())
+      if (o.format && f.type == *o.format) extension = f.extensions[0];
+    std::string folder = o.imageFile;
+    if (folder.back() != '/') folder += '/';
+    return folder + name + "." + extension;
+  }
+  std::string stem = textFile == kCliStandardStream ? "stdin" : textFile;
+  if (size_t slash = stem.rfind('/'); slash != std::string::npos) stem = stem.substr(slash + 1);
+  if (size_t dot = stem.rfind('.'); dot != std::string::npos && dot > 0) stem.resize(dot);
+  std::string out;
+  const std::string& pattern = o.imageFile;
+  for (size_t i = 0; i < pattern.size();) {
+    if (pattern.compare(i, 6, "{name}") == 0) {
+      out += stem;
+      i += 6;
+    } else if (pattern.compare(i, 3, "{n}") == 0) {
+      out += std::to_string(n);
+      i += 3;
+    } else {
+      out += pattern[i++];
+    }
+  }
+  return out;
 }
 
 std::string CliUsageText(const std::string& programName) {
   return "usage: " + programName + " [OPTIONS] TEXTFILE -o IMAGE\n"
          "       " + programName + " [OPTIONS] TEXTFILE --info\n"
+         "       " + programName + " [OPTIONS] TEXTFILE... -o FOLDER/|PATTERN\n"
          "Try '" + programName + " --help' for the options.\n";
 }
 
@@ -347,19 +459,38 @@ std::string OutputExtensionLines() {
 std::string CliHelpText(const std::string& programName) {
   return "usage: " + programName + " [OPTIONS] TEXTFILE -o IMAGE\n"
          "       " + programName + " [OPTIONS] TEXTFILE --info\n"
+         "       " + programName + " [OPTIONS] TEXTFILE... -o FOLDER/|PATTERN\n"
          "\n"
          "Renders selected lines of a text file (less than 65500 bytes) into an image,\n"
          "exactly as Scribeplot's Save does, or prints the figures of its size windows.\n"
          "No display is needed. Lines may end with CR LF, LF or CR; a text that is valid\n"
          "UTF-8 is read as UTF-8, any other as Windows-1252; figures count characters.\n"
+         "TEXTFILE \"-\" is standard input; a pipe or a FIFO is read to its end.\n"
+         "\n"
+         "Several text files are rendered in one run, each as it would be alone: -o\n"
+         "names a folder (ending in '/', or one that exists), which takes FOLDER/NAME.EXT\n"
+         "(NAME the text's name without its extension, EXT the --format's, else png),\n"
+         "or a pattern holding {name} or {n} (the file's place, from 1). A file that\n"
+         "fails is told as \"scribeplot-render: FILE: message\" and the others go on.\n"
+         "With --info, one JSON object a line, each with a \"file\" member.\n"
          "\n"
          "Output:\n"
          "  -o, --output IMAGE     write IMAGE; its type follows its extension\n" +
          OutputExtensionLines() +
+
          "  --info                 print the figures as one JSON object on standard output;\n"
          "                         its \"problems\" list the messages Save would show before\n"
          "                         writing (an image too large, a page setup without room,\n"
          "                         a blank image), [] when it would go on\n"
+         "  -o -                   write the image to standard output (never to a\n"
+         "                         terminal), of the --format type (default png)\n"
+         "  --format EXT           the image's type by one of the extensions above, for\n"
+         "                         \"-o -\" and for a name without such an extension\n"
+         "  --require size=COLOUR,quality=COLOUR\n"
+         "                         write nothing and exit 3 when the size or quality\n"
+         "                         rating is below COLOUR (green, dark-green, yellow,\n"
+         "                         red; either part may be left out); the rating's\n"
+         "                         explanation goes to standard error\n"
          "\n"
          "Settings (each option below overrides the settings file; the file is never\n"
          "written):\n"
@@ -379,6 +510,9 @@ std::string CliHelpText(const std::string& programName) {
          "  --weight N             the font's weight, 100 to 900, as the font dialog's\n"
          "                         style sets it: 400 regular, 700 bold (default 400)\n"
          "  --italic               the font's italic or oblique style\n"
+         "  --font-file FILE       make every font from the font file FILE (TrueType,\n"
+         "                         OpenType), without asking the system's font set-up\n"
+         "  --font-index N         the face in a font file that holds several (default 0)\n"
          "\n"
          "Resolutions and the screen:\n"
          "  --dpi X[xY]            save resolution in dots per inch\n"
@@ -407,10 +541,12 @@ std::string CliHelpText(const std::string& programName) {
          "  --max-error PERCENT    the tolerated font size error in percent\n"
          "\n"
          "  -h, --help             show this text\n"
-         "  --version              show the version\n"
+         "  -V, --version          show the version\n"
          "\n"
          "Exit status: 0 on success; 1 when Scribeplot would show a failure message\n"
          "(printed on standard error as its title, a colon and its text), such as an\n"
-         "image that cannot be made or a file not written; 2 for a usage error. A file\n"
+         "image that cannot be made or a file not written; 2 for a usage error; 3 when\n"
+         "--require stopped the run. With several files: 2 for a usage error before any\n"
+         "file, else 1 when a file failed, else 3 when --require stopped one. A file\n"
          "that cannot be written whole leaves an older one of the same name as it was.\n";
 }

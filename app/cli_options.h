@@ -24,10 +24,28 @@ struct CliColor {
   uint8_t red = 0, green = 0, blue = 0;
 };
 
+// The rating levels, worst first, as --require names them.
+enum class CliRating : int { Red = 0, Yellow = 1, DarkGreen = 2, Green = 3 };
+// --require: the least each indicator may show; either may be left out.
+struct CliRequire {
+  std::optional<CliRating> size, quality;
+};
+
+// The name "-": standard input as the text file, standard output as -o.
+inline constexpr const char* kCliStandardStream = "-";
+
 struct CliOptions {
-  std::string textFile;
-  std::string imageFile;  // -o; empty with --info
+  std::string textFile;                // the first of textFiles
+  std::vector<std::string> textFiles;  // every TEXTFILE, in the order given
+  std::string imageFile;  // -o; empty with --info. With several text files a
+                          // folder (ending in '/', or one that exists) or a
+                          // pattern holding {name} or {n}
   bool info = false;
+  std::optional<uint16_t> format;  // --format: the file type of the table of formats
+
+  std::optional<CliRequire> require;
+  std::optional<std::string> fontFile;  // --font-file: no font matching at all
+  std::optional<int> fontIndex;         // --font-index: the face in the file (default 0)
 
   std::optional<std::string> settingsFile;
   bool noSettings = false;
@@ -71,6 +89,13 @@ struct CliParseResult {
 // after TEXTFILE, as "--name value" or "--name=value"; "--" ends the options.
 CliParseResult ParseCliOptions(const std::vector<std::string>& args);
 
+// The image name -o gives for text file number n (from 1) of a run: in a
+// folder, FOLDER/NAME.EXT (NAME the text's file name without its extension,
+// "stdin" for "-"; EXT the --format's, else png); else the pattern with
+// {name} and {n} put in.
+std::string CliImageName(const CliOptions& options, bool outputIsFolder, const std::string& textFile,
+                         size_t n);
+
 // Parsers of the single values, shared with the tests. Each returns nothing
 // when the text is not a value of its kind.
 std::optional<CliIntPair> ParseCliIntPair(const std::string& text, char separator, uint16_t min,
@@ -87,6 +112,11 @@ struct CliLength {
 std::optional<CliLength> ParseCliLength(const std::string& text);
 std::optional<CliColor> ParseCliColor(const std::string& text);
 std::optional<std::vector<CliLineRange>> ParseCliLines(const std::string& text);
+// "size=COLOUR,quality=COLOUR", either part optional (not both); a colour is
+// green, dark-green (or "dark green"), yellow or red.
+std::optional<CliRequire> ParseCliRequire(const std::string& text);
+// A rating's name as --require and --info name it: "red" ... "dark green".
+const char* CliRatingName(CliRating rating);
 
 // True when 1-based line `number` is named by one of the ranges.
 bool CliLinesContain(const std::vector<CliLineRange>& ranges, uint32_t number);

@@ -28,7 +28,7 @@ bool MaySave(HWND window) {
   return CheckAndReportImage(app, window) == kResultOk;
 }
 
-void SaveSelectionAs(HWND window, OPENFILENAME& dialog, char* name) {
+void SaveSelectionAs(HWND window, OPENFILENAME& dialog, char* name, int16_t givenType) {
   SourceText& source = app.sourceText;
   LayoutResult& layout = app.layoutResult;
 
@@ -40,7 +40,7 @@ void SaveSelectionAs(HWND window, OPENFILENAME& dialog, char* name) {
 
   // The type follows the name's extension; a name outside the save list is
   // erased by FileTypeOf.
-  int16_t type = FileTypeOf(dialog, name, kSaveFileTypes, kSaveFileTypeCount);
+  int16_t type = givenType > 0 ? givenType : FileTypeOf(dialog, name, kSaveFileTypes, kSaveFileTypeCount);
   if (!(type > 0)) {
     CheckAndReport(0, window, 10, TITLE_FILESYSTEM, MB_ICONEXCLAMATION);
     DeleteObject(bitmap);

@@ -14,8 +14,9 @@ bool MaySave(HWND window);
 // (FileTypeOf with the save dialog's record as it ended; a name outside the
 // save list is message 10 and erased), packs the image a band at a time
 // into the file `name` and reports the result (app.lastResult) or a
-// shortage of memory (message 4).
-void SaveSelectionAs(HWND window, OPENFILENAME& dialog, char* name);
+// shortage of memory (message 4). A givenType of the table of formats
+// (scribeplot-render's --format) is taken in place of the name's.
+void SaveSelectionAs(HWND window, OPENFILENAME& dialog, char* name, int16_t givenType = 0);
 void OnCopy(HWND window, LPARAM lParam);
 // Print's and Preview's copy step: runs Copy (SendMessage, command 1038)
 // with the command's own button as sender and a fixed output type (0 for

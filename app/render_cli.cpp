@@ -13,10 +13,20 @@
 // showing them, and they are printed on standard error as "title: text". No display is needed: the platform runs
 // headless on a screen given by the options.
 //
-// Exit status: 0 success; 1 a failure message; 2 a usage error.
+// The text file "-" is standard input, and a pipe or FIFO named by path is
+// read to its end (within the text's size limit); "-o -" writes standard
+// output directly, as a FIFO or a device named by -o is.
+//
+// Exit status: 0 success; 1 a failure message; 2 a usage error; 3 the
+// rating was below what --require asks for (nothing written).
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -57,6 +67,70 @@ constexpr HWND kNoWindow = 0;  // the road runs without a main window
 constexpr int kExitOk = 0;
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
+constexpr int kExitRequire = 3;
+
+// The message of a file not written whole (the full disk's).
+constexpr WORD kMsgNotWhole = 17;
+
+// In a run of several files, what each line about one of them starts with:
+// "scribeplot-render: FILE: ". Empty for a single file.
+std::string fileLead;
+
+// A line about the file being rendered: after the file's lead, or else after
+// the program's name.
+void Tell(const std::string& line) {
+  if (fileLead.empty())
+    std::fprintf(stderr, "%s: %s\n", kProgram, line.c_str());
+  else
+    std::fprintf(stderr, "%s%s\n", fileLead.c_str(), line.c_str());
+}
+
+// Set when a write ended because its reader went away.
+bool brokenPipe = false;
+
+// The rating an indicator's colour stands for (off, the colour before a
+// selection, counts below red).
+int RatingRank(COLORREF color) {
+  if (color == app.RatingGreen) return static_cast<int>(CliRating::Green);
+  if (color == app.RatingDarkGreen) return static_cast<int>(CliRating::DarkGreen);
+  if (color == app.RatingYellow) return static_cast<int>(CliRating::Yellow);
+  if (color == app.RatingRed) return static_cast<int>(CliRating::Red);
+  return -1;
+}
+
+// --require: true when both indicators are at least what it asks for.
+// Otherwise each one below is named on standard error, followed by the
+// message its indicator shows when clicked (once when both show the same).
+bool RatingMeets(const CliRequire& require) {
+  struct Indicator {
+    const char* name;
+    std::optional<CliRating> least;
+    COLORREF color;
+    int16_t message;
+  };
+  const Indicator indicators[] = {
+      {"size", require.size, app.sizeColor,
+       app.sizeProblemMessage ? app.sizeProblemMessage : app.ratingMessage},
+      {"quality", require.quality, app.qualityColor,
+       app.qualityProblemMessage ? app.qualityProblemMessage : app.ratingMessage},
+  };
+  bool meets = true;
+  int16_t explained = 0;
+  for (const Indicator& i : indicators) {
+    if (!i.least || RatingRank(i.color) >= static_cast<int>(*i.least)) continue;
+    meets = false;
+    Tell(std::string("the ") + i.name + " rating is " + RatingColorName(app, i.color) +
+         ", below the " + CliRatingName(*i.least) + " required");
+    if (i.message == explained) continue;
+    explained = i.message;
+    char title[64];
+    LoadString(app.instance, STR_PROGRAM, title, 63);
+    const char* text = LoadCatalogueText(app.instance, static_cast<WORD>(i.message));
+    if (text)
+      std::fprintf(stderr, "%s%s\n", fileLead.c_str(), FailureLine(title, ExpandCatalogueText(text)).c_str());
+  }
+  return meets;
+}
 
 int UsageError(const std::string& what) {
   std::fprintf(stderr, "%s: %s\n%s", kProgram, what.c_str(), CliUsageText(kProgram).c_str());
@@ -79,8 +153,13 @@ int16_t KeepBox(HWND, const char* text, const char* caption, UINT) {
 // Prints every message box the program asked for, as one line each; true
 // when there was one (the run has failed).
 bool PrintFailures() {
-  for (const KeptBox& box : keptBoxes)
-    std::fprintf(stderr, "%s\n", FailureLine(box.caption, box.text).c_str());
+  for (const KeptBox& box : keptBoxes) {
+    // In a run of several, every line (the reason's too) names its file.
+    std::string line = FailureLine(box.caption, box.text);
+    for (size_t at = line.find('\n'); at != std::string::npos; at = line.find('\n', at + 1))
+      line.insert(at + 1, fileLead);
+    std::fprintf(stderr, "%s%s\n", fileLead.c_str(), line.c_str());
+  }
   bool failed = !keptBoxes.empty();
   keptBoxes.clear();
   return failed;
@@ -285,6 +364,12 @@ bool SelectLines(const CliOptions& o, int& status) {
   } else {
     for (const CliLineRange& range : o.lines) {
       if (range.last > source.lineCount) {
+        if (!fileLead.empty()) {  // in a run of several, this file fails alone
+          Tell("line " + std::to_string(range.last) + " is past the end of the text (" +
+               std::to_string(source.lineCount) + " lines)");
+          status = kExitFailure;
+          return false;
+        }
         status = UsageError("line " + std::to_string(range.last) + " is past the end of the text (" +
                             std::to_string(source.lineCount) + " lines)");
         return false;
@@ -297,8 +382,9 @@ bool SelectLines(const CliOptions& o, int& status) {
   return true;
 }
 
-// The Save command with the name given in place of the save dialog's.
-void SaveImage(const std::string& imagePath) {
+// The Save command with the name given in place of the save dialog's, and
+// the type --format gives where the name's extension does not.
+void SaveImage(const std::string& imagePath, std::optional<uint16_t> format) {
   if (!MaySave(kNoWindow)) return;
 
   // The name as the save dialog hands it over (its offsets set), but without
@@ -319,10 +405,25 @@ void SaveImage(const std::string& imagePath) {
 
   // The file is written under the name as given, as the desktop's Save does,
   // and by the same road.
-  SaveSelectionAs(kNoWindow, app.saveDialog, name.data());
+  SaveSelectionAs(kNoWindow, app.saveDialog, name.data(), format ? static_cast<int16_t>(*format) : 0);
+
+  // A reader that went away (standard output, a FIFO) is no full disk: the
+  // reason alone, as the reason line tells it, in place of the message.
+  const std::string brokenReason = ": " + std::string(std::strerror(EPIPE));
+  if (app.lastResult == ResultPair(TITLE_FILESYSTEM, kMsgNotWhole) && !keptBoxes.empty() &&
+      keptBoxes.back().text.size() >= brokenReason.size() &&
+      keptBoxes.back().text.compare(keptBoxes.back().text.size() - brokenReason.size(),
+                                    brokenReason.size(), brokenReason) == 0) {
+    keptBoxes.pop_back();
+    brokenPipe = true;
+    const std::string where = imagePath == kCliStandardStream ? "standard output" : imagePath;
+    Tell(where + brokenReason);
+  }
 }
 
-int Run(const CliOptions& o) {
+// One text into one image (or its figures): the whole road from the
+// settings on, as a run of its own would take it.
+int Run(const CliOptions& o, const std::string& textFile, const std::string& imageFile) {
   app.instance = kProgramInstance;
   LoadProgramStrings(kProgramInstance);
   platform::SetMessageSink(KeepBox);
@@ -364,8 +465,8 @@ int Run(const CliOptions& o) {
   }
 
   // Open: the text into the list, then measured.
-  std::strncpy(app.fileName, o.textFile.c_str(), sizeof app.fileName - 1);
-  app.lastResult = LoadTextFile(o.textFile.c_str(), app.sourceText);
+  std::strncpy(app.fileName, textFile.c_str(), sizeof app.fileName - 1);
+  app.lastResult = LoadTextFile(textFile.c_str(), app.sourceText, TextReads::AlsoStreams);
   ReportResult(app.lastResult, kNoWindow);
   if (PrintFailures()) return kExitFailure;
   MeasureLineList(app.sourceText);
@@ -375,17 +476,104 @@ int Run(const CliOptions& o) {
   // layout from the selection on.
   if (!SelectLines(o, status)) return status;
 
+  // --require judges the rating the indicators show for this selection.
+  const bool rated = !o.require || RatingMeets(*o.require);
+
   if (o.info) {
-    std::string json = CollectInfo(app, ListFontPoints()).Write() + "\n";
+    // Several files: one compact object a line, each naming its file.
+    std::string json = fileLead.empty()
+                           ? CollectInfo(app, ListFontPoints()).Write() + "\n"
+                           : CollectInfo(app, ListFontPoints(), &textFile).Write(-1) + "\n";
     bool written = std::fwrite(json.data(), 1, json.size(), stdout) == json.size();
     if (std::fflush(stdout) != 0 || !written) {
       std::fprintf(stderr, "%s: the figures could not be written to standard output\n", kProgram);
       return kExitFailure;
     }
-    return kExitOk;
+    return rated ? kExitOk : kExitRequire;
   }
-  SaveImage(o.imageFile);
-  return PrintFailures() ? kExitFailure : kExitOk;
+  if (!rated) return kExitRequire;
+  SaveImage(imageFile, o.format);
+  return PrintFailures() || brokenPipe ? kExitFailure : kExitOk;
+}
+
+// What a run left that the next file's run makes anew: the line list and
+// its font. Then the state is that of a new start; what the set-up made (the
+// platform, the resources, the font system and its open font files) stays.
+void ForgetTheRun() {
+  if (app.sourceText.listBox) DestroyWindow(app.sourceText.listBox);
+  if (app.listFontHandle) DeleteObject(app.listFontHandle);
+  keptBoxes.clear();
+  ForgetFailure();
+  brokenPipe = false;
+  app = AppState{};
+}
+
+// True when -o names a folder: it ends in '/' or is one.
+bool OutputIsFolder(const std::string& out) {
+  std::error_code error;
+  return !out.empty() && (out.back() == '/' || std::filesystem::is_directory(out, error));
+}
+
+// The image of each text file, in their order; a usage error (status 2)
+// when several files have a pattern without {name} or {n}, or when two of
+// them would write the same image.
+std::vector<std::string> ImageNames(const CliOptions& o, int& status) {
+  status = kExitOk;
+  std::vector<std::string> names;
+  if (o.imageFile == kCliStandardStream) return {o.imageFile};
+  const bool folder = OutputIsFolder(o.imageFile);
+  if (!folder && o.textFiles.size() > 1 && o.imageFile.find("{name}") == std::string::npos &&
+      o.imageFile.find("{n}") == std::string::npos) {
+    status = UsageError("with several text files, -o names a folder (ending in '/') or a pattern "
+                        "holding {name} or {n}: '" + o.imageFile + "'");
+    return {};
+  }
+  std::vector<std::string> seen;
+  for (size_t i = 0; i < o.textFiles.size(); ++i) {
+    names.push_back(CliImageName(o, folder, o.textFiles[i], i + 1));
+    std::error_code error;
+    std::string same = std::filesystem::absolute(names.back(), error).lexically_normal().string();
+    for (size_t j = 0; j < seen.size(); ++j) {
+      if (seen[j] != same) continue;
+      status = UsageError("'" + o.textFiles[j] + "' and '" + o.textFiles[i] +
+                          "' would both be written to '" + names.back() + "'");
+      return {};
+    }
+    seen.push_back(same);
+  }
+  return names;
+}
+
+// Several text files, each run as a run of its own would run it, after the
+// one set-up: a file that fails is told after its name and the others go
+// on. 1 when any failed, else 3 when --require stopped any, else 0.
+int RunEach(const CliOptions& o, const std::vector<std::string>& images) {
+  // The settings are checked once, before any file.
+  {
+    app.instance = kProgramInstance;
+    LoadProgramStrings(kProgramInstance);
+    int status = kExitOk;
+    SettingsPath(o, status);
+    ForgetTheRun();
+    if (status != kExitOk) return status;
+  }
+  // A folder named with a '/' at its end is made when it is missing.
+  if (!o.info && o.imageFile.back() == '/') {
+    std::error_code error;
+    std::filesystem::create_directories(o.imageFile, error);
+  }
+  bool failed = false, stopped = false;
+  for (size_t i = 0; i < o.textFiles.size(); ++i) {
+    const std::string& text = o.textFiles[i];
+    fileLead = std::string(kProgram) + ": " + (text == kCliStandardStream ? "standard input" : text) + ": ";
+    const int status = Run(o, text, o.info ? std::string() : images[i]);
+    std::fflush(stdout);
+    ForgetTheRun();
+    failed = failed || status == kExitFailure || status == kExitUsage;
+    stopped = stopped || status == kExitRequire;
+  }
+  fileLead.clear();
+  return failed ? kExitFailure : stopped ? kExitRequire : kExitOk;
 }
 
 }  // namespace
@@ -406,6 +594,17 @@ int main(int argc, char** argv) {
       break;
   }
   const CliOptions& o = parsed.options;
+  std::vector<std::string> images;
+  if (!o.info) {
+    int status = kExitOk;
+    images = ImageNames(o, status);
+    if (status != kExitOk) return status;
+  }
+  // An image is no text for a terminal.
+  if (o.imageFile == kCliStandardStream && ::isatty(STDOUT_FILENO))
+    return UsageError("standard output is a terminal: redirect it, or give -o FILE");
+  // A reader that goes away ends a write with EPIPE, told as such.
+  std::signal(SIGPIPE, SIG_IGN);
 
   platform::ScreenInfo screen;
   if (o.logicalDpi) {
@@ -422,7 +621,18 @@ int main(int argc, char** argv) {
   int platformArgc = 1;
   char* platformArgv[] = {argv[0], nullptr};
   StartProgramPlatform(platform::Mode::Headless, platformArgc, platformArgv, screen);
-  int status = Run(o);
+  platform::SetStandardStreamNames(true);
+  if (o.fontFile && !UseFontFile(o.fontFile->c_str(), o.fontIndex.value_or(0))) {
+    platform::Stop();
+    return UsageError("the font file '" + *o.fontFile + "' cannot be used (no such file, or no " +
+                      "scalable face " + std::to_string(o.fontIndex.value_or(0)) + " in it)");
+  }
+  int status = kExitOk;
+  if (o.textFiles.size() == 1) {
+    status = Run(o, o.textFile, o.info ? o.imageFile : images[0]);
+  } else {
+    status = RunEach(o, images);
+  }
   platform::Stop();
   return status;
 }

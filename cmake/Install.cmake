@@ -42,3 +42,15 @@ foreach(page ${SCRIBEPLOT_MAN_PAGES})
 endforeach()
 add_custom_target(man_pages ALL DEPENDS ${compressed_pages})
 install(FILES ${compressed_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+# Shell completions of scribeplot-render, where bash-completion, zsh and fish
+# look for those of packaged programs.
+if(TARGET scribeplot-render)
+  install(FILES ${CMAKE_SOURCE_DIR}/data/completions/scribeplot-render.bash
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
+          RENAME scribeplot-render)
+  install(FILES ${CMAKE_SOURCE_DIR}/data/completions/_scribeplot-render
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
+  install(FILES ${CMAKE_SOURCE_DIR}/data/completions/scribeplot-render.fish
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d)
+endif()

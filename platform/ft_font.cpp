@@ -15,7 +15,9 @@
 //    advances; a glyph's bitmap and advance are made together the first
 //    time either is needed. Realised fonts are shared between equal
 //    LOGFONTs, and every size of one match shares one opened font file.
-//  - fontconfig is set up once a process, on the first font opened.
+//  - fontconfig is set up once a process, on the first font opened; when
+//    every font is made from one file given (UseFontFile), only when a
+//    character that file lacks is looked for in the installed fonts.
 //  - Text is UTF-8 (a stray byte stands for its Windows-1252 character).
 //    A line whose characters the face has and none of which needs shaping
 //    is drawn one glyph a character, the face's own glyph, at whole-pixel
@@ -219,7 +221,15 @@ std::shared_ptr<FontFile> OpenShared(const MatchedFile& file) {
 // The file for a request: matched through fontconfig and opened once, then
 // kept for every later size of the same request. Null when nothing usable
 // is installed.
+// The one file every font is made from when a font file was given
+// (UseFontFile); null: each request is matched through fontconfig.
+std::shared_ptr<FontFile>& GivenFile() {
+  static std::shared_ptr<FontFile> file;
+  return file;
+}
+
 std::shared_ptr<FontFile> FileFor(const FontRequest& request) {
+  if (GivenFile()) return GivenFile();
   static std::map<RequestKey, std::shared_ptr<FontFile>> files;
   RequestKey key = KeyOf(request);
   if (auto it = files.find(key); it != files.end()) return it->second;
@@ -1137,6 +1147,19 @@ std::vector<ShapedRunRecord> ShapedRunsOf(const FontFace& face, const char* text
 }  // namespace platform
 
 using namespace platform;
+
+bool UseFontFile(const char* path, int index) {
+  if (!path || !*path || index < 0) return false;
+  MatchedFile given;
+  given.path = path;
+  given.index = index;
+  std::shared_ptr<FontFile> opened = OpenShared(given);
+  if (!opened) return false;
+  GivenFile() = std::move(opened);
+  // Faces realised before were matched by fontconfig: they are made again.
+  FaceCache().clear();
+  return true;
+}
 
 MatchedFont MatchedFontOf(const LOGFONT& font) {
   std::shared_ptr<FontFace> face = OpenFontFace(font);

@@ -32,6 +32,14 @@ LONG _hwrite(HFILE file, const void* buffer, LONG bytes);   // count written, -1
 LONG _llseek(HFILE file, LONG offset, int16_t origin);       // -1 on error
 HFILE _lclose(HFILE file);                                    // 0, or HFILE_ERROR
 
+// Opens for reading what _lopen refuses: a FIFO (waiting for its writer), a
+// pipe or a device, and a regular file as well; with
+// platform::SetStandardStreamNames on, "-" is standard input. A folder is
+// refused (EISDIR). Closed with _lclose. HandleIsStream tells whether an open
+// file is no regular file (its size cannot be known before it is read).
+HFILE OpenStreamForReading(const char* path);
+BOOL HandleIsStream(HFILE file);
+
 // Replacing a file safely. CreateReplacement opens a file, written with
 // _lwrite/_hwrite, that takes the path's place only when committed: for a
 // regular file (or a name not yet taken) a temporary file in the same folder,
@@ -261,6 +269,11 @@ struct MatchedFont {
   std::string file;
 };
 MatchedFont MatchedFontOf(const LOGFONT& font);
+// Makes every font from now on (whatever its LOGFONT asks for) from face
+// `index` of the font file at path, without asking the system's font
+// configuration, which is then never set up for it. False, with nothing
+// changed, when FreeType cannot open the file as a scalable face.
+bool UseFontFile(const char* path, int index);
 BOOL GetTextMetrics(HDC dc, TEXTMETRIC* metrics);
 DWORD GetTextExtent(HDC dc, const char* text, int16_t count);  // width low, height high
 // The same extent in 32 bits: a width past 65535 pixels is told as it is.

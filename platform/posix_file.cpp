@@ -63,6 +63,13 @@
 
 namespace {
 
+// Whether the name "-" stands for the standard streams (SetStandardStreamNames).
+std::atomic<bool> standardStreamNames{false};
+
+bool NamesStandardStream(const char* path) {
+  return standardStreamNames.load() && path && std::strcmp(path, "-") == 0;
+}
+
 thread_local DWORD lastError = 0;
 thread_local std::string lastErrorText;
 
@@ -180,6 +187,36 @@ HFILE _lopen(const char* path, int16_t mode) {
   }
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return AsHandle(fd);
+}
+
+HFILE OpenStreamForReading(const char* path) {
+  if (platform::FaultHit(platform::Fault::FileOpen)) {
+    SetLastError(EIO);
+    return HFILE_ERROR;
+  }
+  if (NamesStandardStream(path)) {
+    HFILE file = AsHandle(::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0));
+    if (file == HFILE_ERROR) SetLastError(static_cast<DWORD>(errno == 0 ? EBADF : errno));
+    return file;
+  }
+  // A FIFO's open waits for its writer, as any reader of a named pipe does.
+  int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    SetLastError(static_cast<DWORD>(errno));
+    return HFILE_ERROR;
+  }
+  struct stat st{};
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    SetLastError(EISDIR);
+    return HFILE_ERROR;
+  }
+  return AsHandle(fd);
+}
+
+BOOL HandleIsStream(HFILE file) {
+  struct stat st{};
+  return ::fstat(file, &st) == 0 && !S_ISREG(st.st_mode);
 }
 
 HFILE _lcreat(const char* path, int16_t) {
@@ -567,6 +604,7 @@ bool StickyFolderAllows(unsigned owner, unsigned folderMode, unsigned folderOwne
 }
 
 void SetDeviceWrites(DeviceWrites writes) { deviceWrites.store(writes); }
+void SetStandardStreamNames(bool on) { standardStreamNames.store(on); }
 
 }  // namespace platform
 
@@ -578,6 +616,19 @@ HFILE CreateReplacement(const char* path) {
   if (!path || !*path) {
     SetLastError(ENOENT);
     return HFILE_ERROR;
+  }
+  if (NamesStandardStream(path)) {
+    // Standard output is written as it stands, as a FIFO or a device is.
+    HFILE file = AsHandle(::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0));
+    if (file == HFILE_ERROR) {
+      SetLastError(static_cast<DWORD>(errno));
+      return HFILE_ERROR;
+    }
+    Replacement r;
+    r.target = "-";
+    std::lock_guard<std::mutex> guard(OpenReplacements().lock);
+    OpenReplacements().open[file] = std::move(r);
+    return file;
   }
   Found found;
   if (const int error = Resolve(path, &found)) {

@@ -55,6 +55,11 @@ std::string PrivateFolderProblem(unsigned mode, unsigned owner, unsigned us);
 // way one another user put in a sticky shared folder is refused (EACCES).
 enum class DeviceWrites { Wait, NeverWait };
 void SetDeviceWrites(DeviceWrites writes);
+// With it on (scribeplot-render), the name "-" stands for standard input to
+// OpenStreamForReading and for standard output to CreateReplacement, which
+// writes it directly as it writes a FIFO. Off (the default, and the desktop
+// program's way) "-" is a name like any other.
+void SetStandardStreamNames(bool on);
 
 // Runs posted and pending messages until none are left (tests use it in
 // place of a message loop).

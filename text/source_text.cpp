@@ -133,6 +133,48 @@ bool SplitIntoList(const BYTE* text, DWORD size, SourceText& source) {
 // 2 GB reads as 2 GB - 1).
 std::string TooLargeReason(DWORD size) { return std::to_string(size) + " bytes"; }
 
+// The text of a stream (a pipe, a FIFO, a device), read to its end or until
+// it reaches the size that is refused; the file is closed.
+DWORD LoadTextStream(HFILE file, const char* path, SourceText& source) {
+  const std::string where = std::strcmp(path, "-") == 0 ? "standard input" : path;
+  HGLOBAL block = GlobalAlloc(GHND, kMaxTextFileBytes + 1);
+  if (!block) {
+    _lclose(file);
+    return ResultPair(TITLE_MEMORY, 4);
+  }
+  BYTE* text = GlobalLock(block);
+  DWORD size = 0;
+  std::string readError;
+  while (size < kMaxTextFileBytes) {
+    LONG n = _hread(file, text + size, static_cast<LONG>(kMaxTextFileBytes - size));
+    if (n < 0) readError = LastErrorReason();
+    if (n <= 0) break;
+    size += static_cast<DWORD>(n);
+  }
+  _lclose(file);
+  DWORD result = kResultOk;
+  if (!readError.empty() || size >= kMaxTextFileBytes) {
+    if (size >= kMaxTextFileBytes) {
+      NoteFailure(20, where, "at least " + std::to_string(kMaxTextFileBytes) + " bytes");
+      result = ResultPair(TITLE_PROBLEM, 20);
+    } else {
+      NoteFailure(18, where, readError);
+      result = ResultPair(TITLE_FILESYSTEM, 18);
+    }
+  } else {
+    text[size] = 0;
+    source.lineCount = 0;
+    source.longestLine = 0;
+    source.charCount = 0;
+    source.widestLine = 0;
+    source.selectionHeight = 0;
+    if (!SplitIntoList(text, size, source)) result = ResultPair(TITLE_MEMORY, 4);
+  }
+  GlobalUnlock(block);
+  GlobalFree(block);
+  return result;
+}
+
 }  // namespace
 
 DWORD FileSizeOf(HFILE file) {
@@ -144,15 +186,17 @@ DWORD FileSizeOf(HFILE file) {
   return static_cast<DWORD>(size);
 }
 
-DWORD LoadTextFile(const char* path, SourceText& source) {
+DWORD LoadTextFile(const char* path, SourceText& source, TextReads reads) {
   ForgetFailure();
   // A text that cannot be read is named, with the system's reason.
   auto refused = [path](WORD title, WORD message, const std::string& reason) {
     NoteFailure(message, path, reason);
     return ResultPair(title, message);
   };
-  HFILE file = _lopen(path, kOpenForReading);
+  const bool streams = reads == TextReads::AlsoStreams;
+  HFILE file = streams ? OpenStreamForReading(path) : _lopen(path, kOpenForReading);
   if (file == HFILE_ERROR) return refused(TITLE_FILESYSTEM, 19, LastErrorReason());
+  if (streams && HandleIsStream(file)) return LoadTextStream(file, path, source);
 
   DWORD size = FileSizeOf(file);
   if (size == kFileSizeUnknown) {

@@ -28,7 +28,15 @@ constexpr DWORD kFileSizeUnknown = 0xFFFFFFFFu;
 // before it stay); (11, 18) a read error. On every failure but the last the
 // list and SourceText are as they were. The file is always closed and the
 // buffer always freed.
-DWORD LoadTextFile(const char* path, SourceText& source);
+//
+// With TextReads::AlsoStreams (scribeplot-render's way), a FIFO, a pipe or a
+// device named by path is read too, and "-" is standard input when the
+// platform names it so (platform::SetStandardStreamNames): one with no size
+// to tell is read to its end, but never past 65500 bytes: one that reaches
+// that many is refused with (9, 20) as a file of that size is.
+enum class TextReads { RegularFiles, AlsoStreams };
+DWORD LoadTextFile(const char* path, SourceText& source,
+                   TextReads reads = TextReads::RegularFiles);
 // Runs the open dialog; a cancelled dialog is RESULT_OK and loads nothing.
 // Otherwise fileName takes the chosen path and the file is loaded.
 DWORD OpenTextFile(HWND owner, SourceText& source);

@@ -104,7 +104,8 @@ TEST(CliOptions, UsageErrorsNameTheirCause) {
     const char* cause;  // part of the error text
   } rows[] = {
       {"-o a.bmp", "no text file"},
-      {"a.txt b.txt -o a.bmp", "more than one text file"},
+      {"a.txt b.txt -o -", "standard output"},
+      {"- b.txt - -o out/", "standard input ('-') may be given once"},
       {"a.txt", "-o IMAGE or --info"},
       {"a.txt -o a.bmp --info", "not both"},
       {"a.txt --info --settings x.ini --no-settings", "--no-settings"},
@@ -136,7 +137,7 @@ TEST(CliOptions, UsageErrorsNameTheirCause) {
       {"a.txt --info --weight 99", "--weight"},
       {"a.txt --info --weight 901", "--weight"},
       {"a.txt --info --weight bold", "--weight"},
-      {"a.txt --info --italic yes", "more than one text file"},
+      {"a.txt -o - --italic yes", "standard output"},  // "yes" is a second text, not a value
       {"a.txt --info --page-sizing yes", "--page-sizing"},
       {"a.txt --info --page-width 8in", "--page-width"},
       {"a.txt --info --page-width inf", "--page-width"},

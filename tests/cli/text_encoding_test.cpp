@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <thread>
 #include <filesystem>
 
 #include "tests/cli/cli_fixture.h"
@@ -114,17 +115,32 @@ TEST_F(CliProcess, GreekAndBoxDrawingAreDrawnWithTheirOwnGlyphs) {
   EXPECT_TRUE(lines.pixels != defaults.pixels);
 }
 
-TEST_F(CliProcess, AFifoIsRefusedAtOnce) {
+// The desktop program refuses a FIFO or a device as its text (tests/text);
+// scribeplot-render reads one to its end, within the text's limit: a FIFO
+// gives the figures of the same text in a file, and an endless device is
+// refused at once at 65500 bytes.
+TEST_F(CliProcess, AFifoIsReadToItsEndAndAnEndlessDeviceStopsAtTheLimit) {
   std::string fifo = dir_ + "/fifo";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  auto start = std::chrono::steady_clock::now();
+  std::thread writer([&] {
+    const int fd = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    const std::string text = cli_process::kSixLines;
+    EXPECT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    ::close(fd);
+  });
   Outcome o = Run({fifo, "--info"});
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
-  EXPECT_EQ(o.status, 1);
-  EXPECT_EQ(o.err.rfind("File System: ", 0), 0u) << o.err;
-  const std::string message = o.err.substr(0, o.err.find('\n') + 1);
-  EXPECT_EQ(o.err, message + fifo + ": Not a regular file (a FIFO)\n");
+  writer.join();
+  EXPECT_EQ(o.status, 0) << o.err;
+  Outcome file = Run({text_, "--info"});
+  EXPECT_EQ(json_reader::Parse(o.out)["source"]["chars"].number,
+            json_reader::Parse(file.out)["source"]["chars"].number);
+  EXPECT_EQ(json_reader::Parse(o.out)["source"]["rows"].number, 6);
+
+  auto start = std::chrono::steady_clock::now();
   Outcome device = Run({"/dev/zero", "--info"});
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
   EXPECT_EQ(device.status, 1);
-  EXPECT_EQ(device.err, message + "/dev/zero: Not a regular file (a device)\n");
+  EXPECT_EQ(device.err, "Problem: Size of Source text must not exceed 64k.\n"
+                        "/dev/zero: at least 65500 bytes\n");
 }

@@ -60,6 +60,9 @@ dpkg-deb -x "$deb" "$scratch/root"
   echo usr/share/man/man1/scribeplot-render.1.gz
   [ -n "$(find "$build" -maxdepth 2 -name scribeplot-clipview -type f -perm -u+x)" ] && echo usr/share/man/man1/scribeplot-clipview.1.gz
   echo usr/share/man/man1/scribeplot.1.gz
+  echo usr/share/bash-completion/completions/scribeplot-render
+  echo usr/share/zsh/vendor-completions/_scribeplot-render
+  echo usr/share/fish/vendor_completions.d/scribeplot-render.fish
 } | sort >"$scratch/expected"
 diff -u "$scratch/expected" "$scratch/files" || fail "the package's files differ from the expected list"
 

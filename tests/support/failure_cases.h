@@ -37,7 +37,7 @@ struct Case {
   int message;        // the catalogue message
   const char* title;  // its title
   const char* reason; // what follows "PATH: "
-  bool desktopOnly = false;  // scribeplot-render would wait (a FIFO's reader)
+  bool desktopOnly = false;  // scribeplot-render would wait (a FIFO's reader or writer)
   // What the path must hold afterwards: nullptr, not looked at; "", no file
   // at all; else these bytes.
   const char* leftBehind = nullptr;
@@ -140,7 +140,7 @@ inline std::vector<Case> Cases() {
          ::mkfifo(fifo.c_str(), 0600);
          return Made{fifo, ""};
        },
-       19, "File System", "Not a regular file (a FIFO)"},
+       19, "File System", "Not a regular file (a FIFO)", true},  // scribeplot-render reads it
       {"a text too large", Action::Open,
        [](const std::string& dir) {
          return Made{testing_support::WriteFile(dir + "/big.txt", std::string(70000, 'a')), ""};
