@@ -112,9 +112,24 @@ Measured RunChild(const std::string& mode) {
 // from and the renderer's copy of its bits (an eighth of a byte a pixel
 // each), Print's own 1-bit copy, and a band's worth besides (32 MB). A
 // 32-bit conversion of the whole image would add another 4 bytes a pixel.
+// AddressSanitizer's allocator and shadow memory add about a seventh to
+// what the program holds: that build gets 30 % more, still far below the
+// 4 bytes a pixel a whole-image conversion would add.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long kSanitizerPercent = 130;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr long kSanitizerPercent = 130;
+#else
+constexpr long kSanitizerPercent = 100;
+#endif
+#else
+constexpr long kSanitizerPercent = 100;
+#endif
+
 long BudgetKb(const Measured& m) {
   const long packed = m.pixels * 4, mono = m.pixels / 8;
-  return (packed + 4 * mono) / 1024 + 32 * 1024;
+  return ((packed + 4 * mono) / 1024 + 32 * 1024) * kSanitizerPercent / 100;
 }
 
 TEST(MemoryTest, CopyConvertsNothingForTheClipboard) {
