@@ -67,12 +67,23 @@ bool SplitIntoList(const BYTE* text, DWORD size, SourceText& source) {
     ++i;
   };
   auto appendChar = [&](char32_t c) -> bool {  // false when the line ended and was refused
-    ++charCount;
     if (i < kMaxLineChars) {
+      ++charCount;
       put(c);
       return true;
     }
-    // The line is full: it ends before the cluster that c continues, which
+    // A full line is ended (and judged against charCount) before c is
+    // counted, as when lines ended the moment they were full.
+    // The line is full. A character below U+0300 (ASCII, Latin-1, what a
+    // Windows-1252 byte gives) never continues a cluster: the line ends
+    // before it, as lines always did.
+    if (c < 0x300) {
+      if (!endLine()) return false;
+      ++charCount;
+      put(c);
+      return true;
+    }
+    // Otherwise the line ends before the cluster that c continues, which
     // moves whole to the next line (unless it is the whole line).
     std::string joined(line, static_cast<size_t>(bytes));
     char encoded[4];
@@ -87,6 +98,7 @@ bool SplitIntoList(const BYTE* text, DWORD size, SourceText& source) {
     }
     if (!endLine()) return false;
     for (size_t pos = 0; pos < moved.size();) put(platform::NextTextChar(moved.data(), moved.size(), pos));
+    ++charCount;
     put(c);
     return true;
   };
