@@ -44,7 +44,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int height = 1 + in.U8() % 64;
   if (static_cast<size_t>(width) * height > kMaxPixels) width = static_cast<int>(kMaxPixels / height);
   const uint16_t depth = kDepths[in.U8() % (sizeof kDepths / sizeof kDepths[0])];
-  const WORD type = static_cast<WORD>(in.U8() % 6);  // 5 is no type
+  // Types 0 to 4, and 8, which is no type (5 to 7 are TIFF and netpbm, read
+  // back by their own tests).
+  const WORD pick = static_cast<WORD>(in.U8() % 6);
+  const WORD type = pick == 5 ? WORD{8} : pick;
   const uint8_t rowsMode = in.U8();
   int rows = height;
   bool rowsValid = true;
