@@ -14,10 +14,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <fstream>
 #include <string>
@@ -147,18 +149,34 @@ class ViewerX11 : public ::testing::Test {
     return path;
   }
 
-  // Another X client holds `file` on the clipboard under `target`.
+  // Another X client holds `file` on the clipboard under `target`. xclip
+  // reads the whole file before it takes the clipboard: a large one on a
+  // loaded machine takes a while. An xclip that ended, or one whose
+  // clipboard was taken, is started once more; the failure says what the
+  // clipboard offered instead.
   void OnTheClipboard(const std::string& file, const std::string& target) {
-    started_.push_back(Start({"xclip", "-selection", "clipboard", "-quiet", "-t", target, "-i", file}));
-    // xclip reads the whole file before it takes the clipboard: a large one
-    // on a loaded machine takes a while.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (std::chrono::steady_clock::now() < deadline) {
-      if (Shell("timeout 5 xclip -selection clipboard -t TARGETS -o 2>/dev/null").find(target) != std::string::npos)
-        return;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::string offered, ended;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      const pid_t xclip = Start({"xclip", "-selection", "clipboard", "-quiet", "-t", target, "-i", file});
+      ASSERT_GT(xclip, 0) << "fork: " << std::strerror(errno);
+      started_.push_back(xclip);
+      bool running = true;
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      while (std::chrono::steady_clock::now() < deadline) {
+        offered = Shell("timeout 5 xclip -selection clipboard -t TARGETS -o 2>/dev/null");
+        if (offered.find(target) != std::string::npos) return;
+        int status = 0;
+        if (::waitpid(xclip, &status, WNOHANG) == xclip) {
+          ended = "xclip ended with status " + std::to_string(status) + "; ";
+          running = false;
+          break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+      if (running) Stop(xclip);
+      started_.pop_back();
     }
-    FAIL() << "xclip does not offer " << target;
+    FAIL() << "xclip does not offer " << target << " (" << ended << "the clipboard offers: '" << offered << "')";
   }
 
   // Starts the viewer; its process id.
