@@ -2,7 +2,6 @@
 
 #include <cstdint>
 
-#include "platform/text_codec.h"
 
 namespace {
 
@@ -16,14 +15,10 @@ int WidthOf(HDC dc, const char* text, int length) {
 
 }  // namespace
 
-std::vector<int> CharacterBoundaries(const char* text, int length) {
+std::vector<int> ClusterBoundaries(const char* text, int length) {
   std::vector<int> places;
-  const auto* bytes = reinterpret_cast<const uint8_t*>(text);
-  for (int p = 0; p < length;) {
-    places.push_back(p);
-    size_t n = platform::Utf8SequenceLength(bytes, static_cast<size_t>(length), static_cast<size_t>(p));
-    p += n > 0 ? static_cast<int>(n) : 1;
-  }
+  if (length > 0)
+    for (size_t start : GraphemeBreaks(text, static_cast<size_t>(length))) places.push_back(static_cast<int>(start));
   places.push_back(length);
   return places;
 }
@@ -34,16 +29,23 @@ std::vector<LinePiece> WrapLine(HDC dc, const char* text, int length, int width)
     pieces.push_back({0, length > 0 ? length : 0});
     return pieces;
   }
-  const std::vector<int> places = CharacterBoundaries(text, length);
-  size_t from = 0;  // index into places of the piece's first character
+  const std::vector<int> places = ClusterBoundaries(text, length);
+  // A blank is a place to break only as a cluster of its own (a blank that
+  // carries a mark is part of what is drawn).
+  std::vector<bool> boundary(static_cast<size_t>(length) + 1, false);
+  for (int p : places) boundary[static_cast<size_t>(p)] = true;
+  auto blankAt = [&](int q) {
+    return IsBlank(text[q]) && boundary[static_cast<size_t>(q)] && boundary[static_cast<size_t>(q) + 1];
+  };
+  size_t from = 0;  // index into places of the piece's first cluster
   while (places[from] < length) {
     const int start = places[from];
     if (WidthOf(dc, text + start, length - start) <= width) {
       pieces.push_back({start, length - start});
       break;
     }
-    // The most characters that fit, by halving (at least one: a character
-    // wider than the width stands alone and is cut at the margin).
+    // The most clusters that fit, by halving (at least one: a cluster wider
+    // than the width stands alone and is cut at the margin).
     size_t low = from + 1, high = places.size() - 1;
     while (low < high) {
       size_t mid = (low + high + 1) / 2;
@@ -58,7 +60,7 @@ std::vector<LinePiece> WrapLine(HDC dc, const char* text, int length, int width)
     // after it. Blanks that only indent the piece are no place to break.
     int blank = -1;
     for (int q = fitEnd < length ? fitEnd : length - 1; q > start; --q) {
-      if (IsBlank(text[q]) && !IsBlank(text[q - 1])) {
+      if (blankAt(q) && !blankAt(q - 1)) {
         blank = q;
         break;
       }
@@ -67,7 +69,7 @@ std::vector<LinePiece> WrapLine(HDC dc, const char* text, int length, int width)
     if (blank > start) {
       end = blank;
       next = blank;
-      while (next < length && IsBlank(text[next])) ++next;
+      while (next < length && blankAt(next)) ++next;
     }
     pieces.push_back({start, end - start});
     if (next >= length) break;

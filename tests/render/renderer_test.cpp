@@ -5,6 +5,7 @@
 // failures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -517,7 +518,7 @@ TEST_F(RendererTest, WrappedLinesAreBrokenAtTheLastBlankOrAtTheMargin) {
 // The break places between characters of UTF-8 text: never inside one.
 TEST_F(RendererTest, WrappingBreaksBetweenCharactersOfUtf8) {
   const std::string text = "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80z";  // a é € 😀 z
-  EXPECT_EQ(CharacterBoundaries(text.data(), static_cast<int>(text.size())),
+  EXPECT_EQ(ClusterBoundaries(text.data(), static_cast<int>(text.size())),
             (std::vector<int>{0, 1, 3, 6, 10, 11}));
   HDC dc = CreateCompatibleDC(0);
   HFONT font = CreateFontIndirect(&app.renderFont);
@@ -533,6 +534,50 @@ TEST_F(RendererTest, WrappingBreaksBetweenCharactersOfUtf8) {
   EXPECT_EQ(pieces[2].length, 2);
   // A width narrower than one character still moves on, one per piece.
   EXPECT_EQ(WrapLine(dc, line.data(), static_cast<int>(line.size()), 1).size(), 5u);
+  SelectObject(dc, old);
+  DeleteObject(font);
+  DeleteDC(dc);
+}
+
+// A letter with its combining mark and an emoji sequence joined by ZWJ are
+// one cluster each: the margin never falls inside one, also where the
+// width is narrower than the cluster, and a blank that carries a mark is
+// no place to break.
+TEST_F(RendererTest, WrappingKeepsGraphemeClustersWhole) {
+  const std::string acute = "e\xCC\x81";                                 // e + U+0301
+  const std::string family = "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9"  // man ZWJ woman
+                             "\xE2\x80\x8D\xF0\x9F\x91\xA7";                   // ZWJ girl
+  const std::string markedBlank = " \xCC\x81";                          // a blank + U+0301
+  HDC dc = CreateCompatibleDC(0);
+  HFONT font = CreateFontIndirect(&app.renderFont);
+  HGDIOBJ old = SelectObject(dc, font);
+  auto width = [&](const std::string& s) { return static_cast<int>(LOWORD(GetTextExtent(dc, s.data(), static_cast<int16_t>(s.size())))); };
+  const int ab = width("ab");
+  struct Case {
+    const char* name;
+    std::string line;
+    int width;
+    std::vector<std::string> pieces;
+  } cases[] = {
+      {"marked letters narrower than the width", acute + acute + acute, 1, {acute, acute, acute}},
+      {"a marked letter at the margin", "ab" + acute + "cd", ab + 1, {"ab", acute + "c", "d"}},
+      {"an emoji sequence at the margin", "ab" + family + "cd", ab + 1, {"ab", family, "cd"}},
+      {"an emoji sequence alone", family + family, width(family) + 1, {family, family}},
+      {"a blank with a mark", "ab" + markedBlank + "cd", ab + width(markedBlank) + 1, {"ab" + markedBlank, "cd"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<size_t> clusters = GraphemeBreaks(c.line.data(), c.line.size());
+    std::vector<std::string> got;
+    for (const LinePiece& p : WrapLine(dc, c.line.data(), static_cast<int>(c.line.size()), c.width)) {
+      got.push_back(c.line.substr(static_cast<size_t>(p.start), static_cast<size_t>(p.length)));
+      EXPECT_NE(std::find(clusters.begin(), clusters.end(), static_cast<size_t>(p.start)), clusters.end())
+          << "a piece starts inside a cluster at byte " << p.start;
+    }
+    EXPECT_EQ(got, c.pieces);
+  }
+  EXPECT_EQ(ClusterBoundaries(family.data(), static_cast<int>(family.size())),
+            (std::vector<int>{0, static_cast<int>(family.size())}));
   SelectObject(dc, old);
   DeleteObject(font);
   DeleteDC(dc);
