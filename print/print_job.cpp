@@ -14,20 +14,6 @@
 
 namespace {
 
-// Where each band ends (the row after it), from the top: as many whole
-// lines as a page takes, page-high without line ends.
-std::vector<int32_t> BandEnds(const std::vector<int32_t>& lineEnds, int32_t height, int32_t pageHeight) {
-  std::vector<int32_t> ends;
-  for (int32_t at = 0; at < height;) {
-    int32_t next = lineEnds.empty() ? at + pageHeight : NextPageCut(lineEnds, at, pageHeight);
-    if (next <= at) next = at + pageHeight;
-    next = std::min(next, height);
-    ends.push_back(next);
-    at = next;
-  }
-  return ends;
-}
-
 // The cancel dialog's text while page `page` of `pages` goes out: its own
 // first line, then the page.
 void ShowPage(int page, int pages) {
@@ -48,7 +34,7 @@ int16_t PrintBands(HWND owner, HDC printer, HDC copyContext, int16_t width, int1
   // A page height of 0 or less would never advance; the caller refuses
   // such a printer before it gets here, and no band is cut.
   const std::vector<int32_t> bands =
-      pageHeight > 0 ? BandEnds(image.lineEnds, height, pageHeight) : std::vector<int32_t>{};
+      pageHeight > 0 ? PageEnds(image.lineEnds, height, pageHeight) : std::vector<int32_t>{};
   // The image's left edge goes on the paper's left edge: the context's
   // origin is the printable area's corner, the border left of it is
   // unprintable. Where the border is wider than the image's white margin,

@@ -233,3 +233,16 @@ int32_t NextPageCut(const std::vector<int32_t>& lineEnds, int32_t start, int32_t
   if (after != lineEnds.begin() && *(after - 1) >= start) return *(after - 1) + 1;
   return static_cast<int32_t>(limit);
 }
+
+std::vector<int32_t> PageEnds(const std::vector<int32_t>& lineEnds, int32_t height, int32_t maxHeight) {
+  std::vector<int32_t> ends;
+  if (height <= 0 || maxHeight <= 0) return ends;
+  for (int32_t at = 0; at < height;) {
+    int32_t next = lineEnds.empty() ? at + maxHeight : NextPageCut(lineEnds, at, maxHeight);
+    if (next <= at) next = at + maxHeight;
+    next = std::min(next, height);
+    ends.push_back(next);
+    at = next;
+  }
+  return ends;
+}

@@ -38,3 +38,10 @@ std::vector<int32_t> LineEndRows(SourceText& source, LayoutResult& layout);
 // last line end it is start + maxHeight too. maxHeight must be positive;
 // the caller clips the result to the image's height.
 int32_t NextPageCut(const std::vector<int32_t>& lineEnds, int32_t start, int32_t maxHeight);
+
+// The pages of an image `height` rows high, each at most maxHeight rows and
+// ending after a whole line where one fits (NextPageCut over lineEnds;
+// page-high steps without line ends): the row after each page, ascending,
+// the last one `height`. Both the saved pages and the print job's bands
+// are cut so. Empty for a height or a maxHeight of 0 or less.
+std::vector<int32_t> PageEnds(const std::vector<int32_t>& lineEnds, int32_t height, int32_t maxHeight);

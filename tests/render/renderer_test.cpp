@@ -416,6 +416,28 @@ TEST(NextPageCut, TakesTheLastWholeLineThatFits) {
   for (const Case& c : cases) EXPECT_EQ(NextPageCut(c.ends, c.start, c.maxHeight), c.cut) << c.name;
 }
 
+// The pages of a whole image: each as many whole lines as fit, a line
+// taller than a page cut page-high, the last page what is left, and none
+// for no height.
+TEST(PageEnds, CutsTheWholeImageAfterWholeLines) {
+  struct Case {
+    const char* name;
+    std::vector<int32_t> ends;
+    int32_t height, maxHeight;
+    std::vector<int32_t> pages;
+  } cases[] = {
+      {"two lines a page", {9, 19, 29, 39, 49}, 50, 25, {20, 40, 50}},
+      {"a page for the whole image", {9, 19, 29, 39}, 40, 40, {40}},
+      {"rows below the last line", {9, 19, 29, 44}, 45, 25, {20, 45}},
+      {"a line taller than a page", {9, 79, 89}, 90, 30, {10, 40, 70, 90}},
+      {"pages one row high", {1, 3}, 4, 1, {1, 2, 3, 4}},
+      {"no line ends: page-high", {}, 70, 30, {30, 60, 70}},
+      {"no rows", {9}, 0, 30, {}},
+      {"no page height", {9}, 10, 0, {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(PageEnds(c.ends, c.height, c.maxHeight), c.pages) << c.name;
+}
+
 // Where the lines end, as drawn: blanking line k changes only rows after
 // line k - 1's end and up to line k's own, for the natural size and for a
 // stretch that enlarges or shrinks the lines; the image's last row ends the
