@@ -94,6 +94,16 @@ const BYTE* BitmapRows(HBITMAP bitmap, int16_t rows, BITMAP* info) {
   return bits;
 }
 
+HBITMAP CopyBitmapRows(HBITMAP bitmap, int32_t top, int16_t rows) {
+  BITMAP bm;
+  if (top < 0 || rows <= 0) return 0;
+  const BYTE* bits = BitmapRows(bitmap, rows, &bm);
+  if (!bits || int64_t{top} + rows > bm.bmHeight) return 0;
+  // A bitmap of the same width has rows as many bytes apart.
+  return CreateBitmap(static_cast<int16_t>(bm.bmWidth), rows, 1, 1,
+                      bits + static_cast<size_t>(top) * static_cast<size_t>(bm.bmWidthBytes));
+}
+
 HGLOBAL BandBuffer(DWORD rowBytes, DWORD extra, int16_t rows, DWORD* bandRows, BYTE** data) {
   *bandRows = std::clamp<DWORD>(kImageBandBytes / std::max<DWORD>(rowBytes, 1), 1, static_cast<DWORD>(rows));
   const uint64_t bytes = uint64_t{*bandRows} * rowBytes + extra;

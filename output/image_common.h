@@ -55,6 +55,10 @@ HGLOBAL CopyBitmapBits(HBITMAP bitmap, int16_t rows, BITMAP* info);
 // CopyBitmapBits (a two-tone bitmap with a width and a height, rows within
 // it), its bits in place. Null when any fails.
 const BYTE* BitmapRows(HBITMAP bitmap, int16_t rows, BITMAP* info);
+// Rows [top, top + rows) of a two-tone bitmap as a new bitmap of its width
+// (a page of the rendered image), the caller's; 0 when the rows do not lie
+// inside it, its bits cannot be read or memory ran short.
+HBITMAP CopyBitmapRows(HBITMAP bitmap, int32_t top, int16_t rows);
 
 // How many bytes a band of packed rows holds at most (at least one row).
 constexpr DWORD kImageBandBytes = 1u << 20;

@@ -22,29 +22,30 @@ namespace {
 //
 //   type, filter text, extensions (the first one, then aliases), depths, several pages,
 //   on the format bar, what Copy packs for it, its clipboard form,
-//   pack, write, save, and what readies its block for the clipboard
+//   pack, write, save, what readies its block for the clipboard, and the
+//   save in pages of a format that holds several
 constexpr ImageFormat kFormats[] = {
     {OUTPUT_BMP, "Bitmap Files (*.bmp)", {"bmp"}, kAllImageDepths, false,
      true, OUTPUT_DISPLAY, CF_DIB,
-     PackDibImage, WriteBmpFile, StreamBmpFile, nullptr},
+     PackDibImage, WriteBmpFile, StreamBmpFile, nullptr, nullptr},
     {OUTPUT_DIB, "Dib Files (*.dib)", {"dib"}, kAllImageDepths, false,
      true, OUTPUT_DIB, CF_DIB,
-     PackDibImage, WriteBmpFile, StreamBmpFile, nullptr},
+     PackDibImage, WriteBmpFile, StreamBmpFile, nullptr, nullptr},
     {OUTPUT_PCX, "PCX Files (*.pcx)", {"pcx"}, kAllImageDepths, false,
      true, OUTPUT_PCX, CF_DSPBITMAP,
-     PackPcxImage, WritePcxFile, StreamPcxFile, CutPcxForClipboard},
+     PackPcxImage, WritePcxFile, StreamPcxFile, CutPcxForClipboard, nullptr},
     {OUTPUT_PNG, "PNG Files (*.png)", {"png"}, kAllImageDepths, false,
      false, OUTPUT_PNG, 0,
-     PackPngImage, WritePngFile, SavePngFile, nullptr},
-    {OUTPUT_TIFF, "TIFF Files (*.tif)", {"tif", "tiff"}, kAllImageDepths, false,
+     PackPngImage, WritePngFile, SavePngFile, nullptr, nullptr},
+    {OUTPUT_TIFF, "TIFF Files (*.tif)", {"tif", "tiff"}, kAllImageDepths, true,
      false, OUTPUT_TIFF, 0,
-     PackTiffImage, WriteTiffFile, SaveTiffFile, nullptr},
+     PackTiffImage, WriteTiffFile, SaveTiffFile, nullptr, SaveTiffPages},
     {OUTPUT_PBM, "PBM Files (*.pbm)", {"pbm"}, DepthBit(1), false,
      false, OUTPUT_PBM, 0,
-     PackPbmImage, WritePbmFile, SavePbmFile, nullptr},
+     PackPbmImage, WritePbmFile, SavePbmFile, nullptr, nullptr},
     {OUTPUT_PPM, "PPM Files (*.ppm)", {"ppm"}, kAllImageDepths, false,
      false, OUTPUT_PPM, 0,
-     PackPpmImage, WritePpmFile, SavePpmFile, nullptr},
+     PackPpmImage, WritePpmFile, SavePpmFile, nullptr, nullptr},
 };
 constexpr size_t kFormatCount = std::size(kFormats);
 
@@ -58,13 +59,15 @@ constexpr int ExtensionCount(const ImageFormat& f) {
 
 // What the rest of the program relies on, checked as the table is compiled:
 // every row has a type that is its place, a filter text, an extension and a
-// pack, write and save; extensions are lower case (the file-type rule
+// pack, write and save (and a save in pages exactly when it holds several);
+// extensions are lower case (the file-type rule
 // compares a lower-case copy of the name's) and name one format only.
 constexpr bool TableHolds() {
   for (size_t i = 0; i < kFormatCount; ++i) {
     const ImageFormat& f = kFormats[i];
     if (f.type != i + 1 || !f.filterText || !*f.filterText || ExtensionCount(f) == 0) return false;
     if (!f.pack || !f.write || !f.save || (f.depths & ~kAllImageDepths) != 0 || f.depths == 0) return false;
+    if (f.multiPage != (f.savePages != nullptr)) return false;
     for (int e = 0; e < ExtensionCount(f); ++e) {
       std::string_view ext = f.extensions[e];
       if (ext.empty()) return false;
@@ -171,6 +174,20 @@ DWORD SaveImageFile(WORD fileType, HBITMAP bitmap, int16_t rows, COLORREF textCo
   const ImageFormat* format = FindImageFormat(fileType);
   if (!format) return kCannotCreate;
   return format->save({bitmap, rows, textColor, backgroundColor, depth, xResolution, yResolution}, path);
+}
+
+DWORD SaveImagePages(WORD fileType, HBITMAP bitmap, int16_t rows, std::span<const int32_t> pageEnds,
+                     COLORREF textColor, COLORREF backgroundColor, uint16_t depth, uint16_t xResolution,
+                     uint16_t yResolution, const char* path) {
+  const ImageFormat* format = FindImageFormat(fileType);
+  if (!format || !format->savePages) return kCannotCreate;
+  return format->savePages({bitmap, rows, textColor, backgroundColor, depth, xResolution, yResolution}, pageEnds,
+                           path);
+}
+
+bool FormatHoldsPages(WORD type) {
+  const ImageFormat* format = FindImageFormat(type);
+  return format && format->savePages;
 }
 
 WORD CopyTypeOf(WORD barAnswer) {

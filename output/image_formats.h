@@ -9,6 +9,7 @@
 // its place in the list (key DefExtSaveAs), so rows are only ever appended.
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <string>
 
@@ -26,7 +27,7 @@ struct ImageFormat {
                                             // name typed without one gets, the others are aliases
   uint32_t depths;                          // the depths it holds, DepthBit(d) each (today's
                                             // formats hold all four; the tests write each)
-  bool multiPage;                           // holds several pages in one file (none does yet)
+  bool multiPage;                           // holds several pages in one file (savePages)
   bool onFormatBar;                         // Copy's format bar offers it (labelled with its first
                                             // extension, answering its type)
   WORD copyType;                            // the OutputType Copy packs when it is chosen on the bar
@@ -36,6 +37,8 @@ struct ImageFormat {
   DWORD (*save)(const ImageRequest&, const char* path);  // Save: the file write would write from
                                                           // pack's block, or (6, 4) for no memory
   bool (*forClipboard)(HANDLE image);       // readies pack's block for the clipboard; null: as it is
+  DWORD (*savePages)(const ImageRequest&, std::span<const int32_t> pageEnds, const char* path);
+                                            // Save in pages, all in one file; null unless multiPage
 };
 
 // Every format, in the save list's order.
@@ -93,6 +96,17 @@ DWORD WriteImageFile(WORD fileType, HGLOBAL image, const char* path);
 DWORD SaveImageFile(WORD fileType, HBITMAP bitmap, int16_t rows, COLORREF textColor,
                     COLORREF backgroundColor, uint16_t depth, uint16_t xResolution,
                     uint16_t yResolution, const char* path);
+
+// Save in pages, for a format that holds several (multiPage): the rendered
+// bitmap's rows cut at pageEnds (the row after each page, ascending, the
+// last one `rows`), every page in the one file, with SaveImageFile's
+// outcomes. (11, 16) for a type that holds one page only; such a format
+// takes each page as a file of its own (CopyBitmapRows, SaveImageFile).
+DWORD SaveImagePages(WORD fileType, HBITMAP bitmap, int16_t rows, std::span<const int32_t> pageEnds,
+                     COLORREF textColor, COLORREF backgroundColor, uint16_t depth, uint16_t xResolution,
+                     uint16_t yResolution, const char* path);
+// Whether the format of a file type holds several pages in one file.
+bool FormatHoldsPages(WORD type);
 
 // The OutputType Copy packs for what the format bar answered (a row's type):
 // that row's copyType ("bmp" copies the display bitmap, 0). An answer that

@@ -1,8 +1,9 @@
 // TIFF through libtiff, written into memory with the client procedures, so
 // that the file goes to disk by the same safe writer as every other format.
 //
-// Supports: one image (directory) per file, strips of whole rows, the
-// compressions of TiffCompressionOf. Does not: tiles, several pages, colour
+// Supports: one image (directory) per file, or one directory per page
+// (each with its own size, resolution and page number), strips of whole
+// rows, the compressions of TiffCompressionOf. Does not: tiles, colour
 // spaces other than bilevel, palette and RGB.
 #include "output/tiff_format.h"
 
@@ -80,7 +81,9 @@ int TiffCompressionOf(uint16_t choice, uint16_t depth) {
   }
 }
 
-HGLOBAL PackTiff(const ImageRequest& r, uint16_t choice) {
+HGLOBAL PackTiff(const ImageRequest& r, uint16_t choice) { return PackTiffPages(r, {}, choice); }
+
+HGLOBAL PackTiffPages(const ImageRequest& r, std::span<const int32_t> pageEnds, uint16_t choice) {
   const uint16_t depth = ImageDepth(r.depth);
   const int compression = TiffCompressionOf(choice, depth);
   if (!compression) return 0;
@@ -96,10 +99,28 @@ HGLOBAL PackTiff(const ImageRequest& r, uint16_t choice) {
                              SizeProc, MapProc, UnmapProc);
   bool good = tif != nullptr;
   const uint32_t width = static_cast<uint32_t>(bm.bmWidth);
-  const uint32_t rows = static_cast<uint32_t>(r.rows);
   const size_t used = (width + 7) / 8;  // source bytes of a row
   const size_t rowBytes = (static_cast<size_t>(width) * depth + 7) / 8;
-  if (good) {
+  // The pages as [top, end) rows; without page ends the image is one
+  // directory with no page tags.
+  std::vector<uint32_t> ends;
+  for (int32_t end : pageEnds)
+    if (end > 0 && end <= r.rows && (ends.empty() || static_cast<uint32_t>(end) > ends.back()))
+      ends.push_back(static_cast<uint32_t>(end));
+  const bool paged = !pageEnds.empty();
+  if (!paged || ends.empty() || ends.back() != static_cast<uint32_t>(r.rows)) {
+    if (paged) good = false;  // page ends that do not cover the image
+    ends.assign(1, static_cast<uint32_t>(r.rows));
+  }
+  // Each row as the format holds it: at depth 1 black is 1; at the other
+  // depths index 0 for ink and 1 for paper, or the colours, red first.
+  std::vector<BYTE> table(256u * depth);
+  if (depth != 1) BuildConversionTable(depth, r.textColor, r.backgroundColor, true, table.data());
+  const bool inkDark = IsDark(r.textColor), paperDark = IsDark(r.backgroundColor);
+  std::vector<BYTE> row(used * depth + 8, 0);
+  for (size_t page = 0; good && page < ends.size(); ++page) {
+    const uint32_t top = page ? ends[page - 1] : 0;
+    const uint32_t rows = ends[page] - top;
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
     TIFFSetField(tif, TIFFTAG_IMAGELENGTH, rows);
     TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, depth == 24 ? 8 : depth);
@@ -108,6 +129,12 @@ HGLOBAL PackTiff(const ImageRequest& r, uint16_t choice) {
     TIFFSetField(tif, TIFFTAG_COMPRESSION, compression);
     TIFFSetField(tif, TIFFTAG_FILLORDER, FILLORDER_MSB2LSB);
     TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+    if (paged) {
+      // A page of a document, numbered from 0 of so many (as fax readers
+      // and tiffsplit expect).
+      TIFFSetField(tif, TIFFTAG_SUBFILETYPE, static_cast<uint32_t>(FILETYPE_PAGE));
+      TIFFSetField(tif, TIFFTAG_PAGENUMBER, static_cast<uint16_t>(page), static_cast<uint16_t>(ends.size()));
+    }
     if (r.xResolution && r.yResolution) {
       TIFFSetField(tif, TIFFTAG_XRESOLUTION, static_cast<float>(r.xResolution));
       TIFFSetField(tif, TIFFTAG_YRESOLUTION, static_cast<float>(r.yResolution));
@@ -143,14 +170,8 @@ HGLOBAL PackTiff(const ImageRequest& r, uint16_t choice) {
             : TIFFDefaultStripSize(tif, static_cast<uint32_t>(65536 / (rowBytes ? rowBytes : 1)));
     TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, strip);
 
-    // Each row as the format holds it: at depth 1 black is 1; at the other
-    // depths index 0 for ink and 1 for paper, or the colours, red first.
-    std::vector<BYTE> table(256u * depth);
-    if (depth != 1) BuildConversionTable(depth, r.textColor, r.backgroundColor, true, table.data());
-    const bool inkDark = IsDark(r.textColor), paperDark = IsDark(r.backgroundColor);
-    std::vector<BYTE> row(used * depth + 8, 0);
     for (uint32_t y = 0; good && y < rows; ++y) {
-      const BYTE* source = bits + static_cast<size_t>(y) * bm.bmWidthBytes;
+      const BYTE* source = bits + static_cast<size_t>(top + y) * bm.bmWidthBytes;
       for (size_t i = 0; i < used; ++i) {
         const BYTE b = source[i];  // 1 is paper
         if (depth == 1)
@@ -161,8 +182,8 @@ HGLOBAL PackTiff(const ImageRequest& r, uint16_t choice) {
       if (TIFFWriteScanline(tif, row.data(), y, 0) < 0) good = false;
     }
     if (good && !TIFFWriteDirectory(tif)) good = false;
-    TIFFClose(tif);
   }
+  if (tif) TIFFClose(tif);
   GlobalUnlock(copy);
   GlobalFree(copy);
   if (!good || file.bytes.empty()) return 0;
@@ -192,6 +213,14 @@ DWORD WriteTiffFile(HGLOBAL tiff, const char* path) {
 }
 
 HGLOBAL PackTiffImage(const ImageRequest& request) { return PackTiff(request, app.tiffCompression); }
+
+DWORD SaveTiffPages(const ImageRequest& request, std::span<const int32_t> pageEnds, const char* path) {
+  HGLOBAL image = PackTiffPages(request, pageEnds, app.tiffCompression);
+  if (!image) return ResultPair(TITLE_MEMORY, 4);
+  const DWORD result = WriteTiffFile(image, path);
+  GlobalFree(image);
+  return result;
+}
 
 DWORD SaveTiffFile(const ImageRequest& request, const char* path) {
   HGLOBAL image = PackTiffImage(request);

@@ -4,8 +4,13 @@
 // the text colour, entry 1 the background, every other entry black), at 24
 // bits an RGB image; Deflate at those depths. The save resolution is
 // recorded (XResolution, YResolution in dots per inch), and a G3 image has
-// its T4 options as fax machines read them.
+// its T4 options as fax machines read them. In pages, each page is a
+// directory of its own (its own size and resolution, a page of a document
+// numbered from 0): at depth 1 with G3 or G4 a multi-page fax file.
 #pragma once
+
+#include <cstdint>
+#include <span>
 
 #include "output/image_common.h"
 #include "platform/platform.h"
@@ -18,6 +23,11 @@ int TiffCompressionOf(uint16_t choice, uint16_t depth);
 // bitmap cannot be read or the compression does not apply at the depth. The
 // bitmap stays the caller's.
 HGLOBAL PackTiff(const ImageRequest& request, uint16_t compression);
+// The same in pages: the rows of the request cut at pageEnds (the row after
+// each page, ascending, the last one request.rows), each page a directory
+// with its page number. 0 also when the ends do not cover the rows. Without
+// page ends, PackTiff's file.
+HGLOBAL PackTiffPages(const ImageRequest& request, std::span<const int32_t> pageEnds, uint16_t compression);
 // Writes the block's bytes as the file: WritePngFile's outcomes, (11, 16)
 // also when the block holds no TIFF file.
 DWORD WriteTiffFile(HGLOBAL tiff, const char* path);
@@ -25,3 +35,4 @@ DWORD WriteTiffFile(HGLOBAL tiff, const char* path);
 // The entry points of the table of formats, with app.tiffCompression.
 HGLOBAL PackTiffImage(const ImageRequest& request);
 DWORD SaveTiffFile(const ImageRequest& request, const char* path);
+DWORD SaveTiffPages(const ImageRequest& request, std::span<const int32_t> pageEnds, const char* path);
