@@ -103,7 +103,8 @@ const char* RatingColorName(const AppState& state, COLORREF color) {
   return "off";
 }
 
-JsonValue CollectInfo(const AppState& s, unsigned listFontPoints, const std::string* file) {
+JsonValue CollectInfo(const AppState& s, unsigned listFontPoints, const std::string* file,
+                      const std::vector<int32_t>* pages) {
   const SourceText& t = s.sourceText;
   const LayoutResult& l = s.layoutResult;
   const double depth = s.bitsPerPixel;
@@ -126,10 +127,16 @@ JsonValue CollectInfo(const AppState& s, unsigned listFontPoints, const std::str
   info.emplace_back("display", Object{{"width", unsigned{s.xScreenPixels}},
                                       {"height", unsigned{s.yScreenPixels}},
                                       {"dpi", Pair(s.xDisplayRes, s.yDisplayRes)}});
-  info.emplace_back("saved", Object{{"width", int{l.PageWidth}},
-                                    {"height", int{l.PageHeight}},
-                                    {"bytes", Bytes(l.PageWidth, l.PageHeight, depth)},
-                                    {"dpi", Pair(s.xSaveRes, s.ySaveRes)}});
+  Object saved{{"width", int{l.PageWidth}},
+               {"height", int{l.PageHeight}},
+               {"bytes", Bytes(l.PageWidth, l.PageHeight, depth)},
+               {"dpi", Pair(s.xSaveRes, s.ySaveRes)}};
+  if (pages) {
+    JsonValue::Array heights;
+    for (int32_t h : *pages) heights.emplace_back(int64_t{h});
+    saved.emplace_back("pages", std::move(heights));
+  }
+  info.emplace_back("saved", std::move(saved));
   info.emplace_back("printed", Object{{"width_in", Per(l.PageWidth, s.xPrintRes)},
                                       {"height_in", Per(l.PageHeight, s.yPrintRes)},
                                       {"dpi", Pair(s.xPrintRes, s.yPrintRes)}});

@@ -5,7 +5,9 @@
 #include "state/app_state.h"
 #include "app/cli_json.h"
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 // The rating colour's name: "green", "dark green", "yellow" or "off" (the
 // button face, and any colour that is none of the rating colours).
@@ -17,5 +19,7 @@ const char* RatingColorName(const AppState& state, COLORREF color);
 // RecomputeLayout left it. listFontPoints is the point size the main window
 // shows for the list font (control 1090).
 // With `file`, a first member "file" names the text (a run of several).
+// With `pages`, "saved" ends with "pages": the height of each page the
+// image is saved in (one, the whole image, without --page-height).
 JsonValue CollectInfo(const AppState& state, unsigned listFontPoints,
-                      const std::string* file = nullptr);
+                      const std::string* file = nullptr, const std::vector<int32_t>* pages = nullptr);

@@ -47,7 +47,36 @@ std::optional<bool> OnOff(const std::string& text) {
   return std::nullopt;
 }
 
+// The type a name's own extension gives: none for "-" or an extension of no
+// format.
+std::optional<uint16_t> NamedType(const std::string& image) {
+  std::optional<uint16_t> named;
+  if (image == kCliStandardStream) return named;
+  const size_t slash = image.rfind('/'), dot = image.rfind('.');
+  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) {
+    std::string extension = image.substr(dot + 1);
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const ImageFormat& f : ImageFormats())
+      for (const char* e : f.extensions)
+        if (e && extension == e) named = f.type;
+  }
+  return named;
+}
+
 }  // namespace
+
+std::optional<uint16_t> CliImageType(const CliOptions& options, const std::string& image) {
+  return options.format ? options.format : NamedType(image);
+}
+
+std::string CliPageName(const std::string& image, size_t n) {
+  const size_t slash = image.rfind('/');
+  const size_t base = slash == std::string::npos ? 0 : slash + 1;
+  size_t dot = image.rfind('.');
+  // A leading dot starts a hidden name, no extension.
+  if (dot == std::string::npos || dot <= base) dot = image.size();
+  return image.substr(0, dot) + "-" + std::to_string(n) + image.substr(dot);
+}
 
 std::optional<float> ParseCliReal(const std::string& text) {
   if (text.empty()) return std::nullopt;
@@ -275,6 +304,17 @@ CliParseResult ParseCliOptions(const std::vector<std::string>& args) {
          return o.reduceScale.has_value() || o.reduceWrap;
        }},
       {"--stretch", [&](const std::string& v) { return bool(o.stretch = OnOff(v)); }},
+      {"--page-height",
+       [&](const std::string& v) {
+         o.pageHeight.reset();
+         o.pageHeightPixels.reset();
+         std::optional<CliLength> length = ParseCliLength(v);
+         // A page holds at least a row: 0 and less are no height.
+         if (!length || (length->pixels ? *length->pixels == 0 : !(length->inches > 0.0f))) return false;
+         o.pageHeight = length->inches;
+         o.pageHeightPixels = length->pixels;
+         return true;
+       }},
       {"--max-error", [&](const std::string& v) { return bool(o.maxErrorPercent = ParseCliReal(v)); }},
       {"--format",
        [&](const std::string& v) {
@@ -368,17 +408,8 @@ CliParseResult ParseCliOptions(const std::vector<std::string>& args) {
   if (o.noSettings && o.settingsFile) return fail("give either --settings FILE or --no-settings");
   if (!o.imageFile.empty()) {
     // The type a name's own extension gives (none for "-").
-    std::optional<uint16_t> named;
     const std::string& image = o.imageFile;
-    const size_t slash = image.rfind('/'), dot = image.rfind('.');
-    if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) {
-      std::string extension = image.substr(dot + 1);
-      for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-      for (const ImageFormat& f : ImageFormats())
-        for (const char* e : f.extensions)
-          if (e && extension == e) named = f.type;
-    }
-    if (image == kCliStandardStream) named.reset();
+    std::optional<uint16_t> named = NamedType(image);
     if (o.format && named && *named != *o.format)
       return fail("--format does not agree with the extension of '" + image + "'");
     if (image == kCliStandardStream && !o.format) {
@@ -539,6 +570,12 @@ std::string CliHelpText(const std::string& programName) {
          "  --stretch on|off       stretch or shrink the text to the exact size when the\n"
          "                         font's size error is above the limit\n"
          "  --max-error PERCENT    the tolerated font size error in percent\n"
+         "  --page-height IN|Npx   cut the image into pages of at most that height, in\n"
+         "                         inches or N pixels at the save dpi, each ending after a\n"
+         "                         whole line (a line taller than a page is cut): a .tif\n"
+         "                         holds every page, other types are written as\n"
+         "                         NAME-1.EXT, NAME-2.EXT, ... (\"-o -\": one page only);\n"
+         "                         --info gives the heights as \"pages\" under \"saved\"\n"
          "\n"
          "  -h, --help             show this text\n"
          "  -V, --version          show the version\n"

@@ -75,6 +75,10 @@ struct CliOptions {
   bool reduceWrap = false;              // --reduce wrap (reduceScale is then unset)
   std::optional<bool> stretch;
   std::optional<float> maxErrorPercent;
+  // --page-height: pages of at most this height (inches, or pixels at the
+  // save resolution), each ending after a whole line. Above 0.
+  std::optional<float> pageHeight;
+  std::optional<uint16_t> pageHeightPixels;
 };
 
 enum class CliParseStatus { Run, Help, Version, UsageError };
@@ -95,6 +99,15 @@ CliParseResult ParseCliOptions(const std::vector<std::string>& args);
 // {name} and {n} put in.
 std::string CliImageName(const CliOptions& options, bool outputIsFolder, const std::string& textFile,
                          size_t n);
+
+// The file type an image name is written as: --format, else the type its
+// extension names; nothing for "-" without --format (the parse gives it
+// png) or a name of no known type.
+std::optional<uint16_t> CliImageType(const CliOptions& options, const std::string& image);
+// The name of page n (from 1) of an image written in pages one file each:
+// "-N" put before the extension of the file's name (after its last '/'),
+// or after a name without one: "out/notes.png" -> "out/notes-2.png".
+std::string CliPageName(const std::string& image, size_t n);
 
 // Parsers of the single values, shared with the tests. Each returns nothing
 // when the text is not a value of its kind.

@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "state/app_state.h"
 #include "state/catalogue.h"
@@ -28,6 +29,38 @@ bool MaySave(HWND window) {
   return CheckAndReportImage(app, window) == kResultOk;
 }
 
+namespace {
+
+// The type Save writes for `name` (givenType, else its extension) when the
+// format holds the depth; otherwise 0, with message 10 (a name outside the
+// save list, erased by FileTypeOf) or the depth's message shown.
+WORD SaveTypeOf(HWND window, OPENFILENAME& dialog, char* name, int16_t givenType) {
+  int16_t type = givenType > 0 ? givenType : FileTypeOf(dialog, name, kSaveFileTypes, kSaveFileTypeCount);
+  if (!(type > 0)) {
+    CheckAndReport(0, window, 10, TITLE_FILESYSTEM, MB_ICONEXCLAMATION);
+    return 0;
+  }
+  // A format that does not hold the depth (.pbm holds depth 1 only).
+  if (!FormatHoldsDepth(static_cast<WORD>(type), app.bitsPerPixel)) {
+    CheckAndReport(0, window, MSG_DEPTHNOTHELD, TITLE_DEPTHNOTHELD, MB_ICONEXCLAMATION);
+    return 0;
+  }
+  return static_cast<WORD>(type);
+}
+
+// A writer's outcome: memory that ran short (before anything was written)
+// is message 4, as for the packing; any other is reported as it is.
+void ReportSaved(HWND window, DWORD result) {
+  if (result == ResultPair(TITLE_MEMORY, 4)) {
+    CheckAndReport(0, window, 4, TITLE_MEMORY, MB_ICONEXCLAMATION);
+  } else {
+    app.lastResult = result;
+    ReportResult(app.lastResult, window);
+  }
+}
+
+}  // namespace
+
 void SaveSelectionAs(HWND window, OPENFILENAME& dialog, char* name, int16_t givenType) {
   SourceText& source = app.sourceText;
   LayoutResult& layout = app.layoutResult;
@@ -37,34 +70,62 @@ void SaveSelectionAs(HWND window, OPENFILENAME& dialog, char* name, int16_t give
     CheckAndReport(0, window, 4, TITLE_MEMORY, MB_ICONEXCLAMATION);
     return;
   }
-
-  // The type follows the name's extension; a name outside the save list is
-  // erased by FileTypeOf.
-  int16_t type = givenType > 0 ? givenType : FileTypeOf(dialog, name, kSaveFileTypes, kSaveFileTypeCount);
-  if (!(type > 0)) {
-    CheckAndReport(0, window, 10, TITLE_FILESYSTEM, MB_ICONEXCLAMATION);
-    DeleteObject(bitmap);
-    return;
-  }
-  // A format that does not hold the depth (.pbm holds depth 1 only).
-  if (!FormatHoldsDepth(static_cast<WORD>(type), app.bitsPerPixel)) {
-    CheckAndReport(0, window, MSG_DEPTHNOTHELD, TITLE_DEPTHNOTHELD, MB_ICONEXCLAMATION);
+  const WORD type = SaveTypeOf(window, dialog, name, givenType);
+  if (!type) {
     DeleteObject(bitmap);
     return;
   }
 
   // Packed from the rendered bitmap straight into the file, a band of rows
-  // at a time. Memory that runs short (before anything is written) is
-  // message 4, as for the packing; a failed write leaves an existing file
-  // as it was and nothing partial.
-  const DWORD result = SaveImageFile(static_cast<WORD>(type), bitmap, layout.PageHeight, app.txtColor,
-                                     app.bkgColor, app.bitsPerPixel, app.xSaveRes, app.ySaveRes, name);
-  if (result == ResultPair(TITLE_MEMORY, 4)) {
+  // at a time. A failed write leaves an existing file as it was and nothing
+  // partial.
+  ReportSaved(window, SaveImageFile(type, bitmap, layout.PageHeight, app.txtColor, app.bkgColor,
+                                    app.bitsPerPixel, app.xSaveRes, app.ySaveRes, name));
+  DeleteObject(bitmap);
+}
+
+std::vector<int32_t> SelectionPageEnds(int32_t pageHeight) {
+  if (app.layoutTooLarge || pageHeight <= 0) return {};
+  return PageEnds(LineEndRows(app.sourceText, app.layoutResult), app.layoutResult.PageHeight, pageHeight);
+}
+
+void SaveSelectionPages(HWND window, OPENFILENAME& dialog, char* name, int16_t givenType,
+                        const std::vector<int32_t>& pageEnds, const std::vector<std::string>& pageNames) {
+  SourceText& source = app.sourceText;
+  LayoutResult& layout = app.layoutResult;
+
+  HBITMAP bitmap = RenderSelection(source, layout);
+  if (!bitmap) {
     CheckAndReport(0, window, 4, TITLE_MEMORY, MB_ICONEXCLAMATION);
-  } else {
-    app.lastResult = result;
-    ReportResult(app.lastResult, window);
+    return;
   }
+  const WORD type = SaveTypeOf(window, dialog, name, givenType);
+  if (!type) {
+    DeleteObject(bitmap);
+    return;
+  }
+  if (FormatHoldsPages(type)) {
+    ReportSaved(window, SaveImagePages(type, bitmap, layout.PageHeight, pageEnds, app.txtColor, app.bkgColor,
+                                       app.bitsPerPixel, app.xSaveRes, app.ySaveRes, name));
+    DeleteObject(bitmap);
+    return;
+  }
+  // One file a page, in order; the first that fails ends the save (the
+  // pages before it stay written).
+  DWORD result = ResultPair(TITLE_FILESYSTEM, 16);
+  for (size_t page = 0; page < pageEnds.size() && page < pageNames.size(); ++page) {
+    const int32_t top = page ? pageEnds[page - 1] : 0;
+    HBITMAP rows = CopyBitmapRows(bitmap, top, static_cast<int16_t>(pageEnds[page] - top));
+    if (!rows) {
+      result = ResultPair(TITLE_MEMORY, 4);
+      break;
+    }
+    result = SaveImageFile(type, rows, static_cast<int16_t>(pageEnds[page] - top), app.txtColor, app.bkgColor,
+                           app.bitsPerPixel, app.xSaveRes, app.ySaveRes, pageNames[page].c_str());
+    DeleteObject(rows);
+    if (LOWORD(result) != RESULT_OK) break;
+  }
+  ReportSaved(window, result);
   DeleteObject(bitmap);
 }
 

@@ -1,6 +1,10 @@
 // The commands that produce output: Save, Copy, Print and Preview.
 #pragma once
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
 #include "platform/platform.h"
 
 // Save: MaySave, the save dialog, then SaveSelectionAs under the wait cursor.
@@ -17,6 +21,18 @@ bool MaySave(HWND window);
 // shortage of memory (message 4). A givenType of the table of formats
 // (scribeplot-render's --format) is taken in place of the name's.
 void SaveSelectionAs(HWND window, OPENFILENAME& dialog, char* name, int16_t givenType = 0);
+// The pages of the image Save would make for the selection, each at most
+// pageHeight rows and ending after a whole line (LineEndRows, PageEnds):
+// the row after each page. Empty when no image can be made or pageHeight is
+// 0 or less.
+std::vector<int32_t> SelectionPageEnds(int32_t pageHeight);
+// Save in pages (pageEnds as SelectionPageEnds gives them): as
+// SaveSelectionAs, but a format that holds several pages takes them all in
+// the file `name` (SaveImagePages), and any other one file a page, page n
+// as pageNames[n - 1] (the name's type is the pages' type). The first page
+// that fails ends the save and is reported; the pages before it stay.
+void SaveSelectionPages(HWND window, OPENFILENAME& dialog, char* name, int16_t givenType,
+                        const std::vector<int32_t>& pageEnds, const std::vector<std::string>& pageNames);
 void OnCopy(HWND window, LPARAM lParam);
 // Print's and Preview's copy step: runs Copy (SendMessage, command 1038)
 // with the command's own button as sender and a fixed output type (0 for

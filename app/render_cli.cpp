@@ -382,10 +382,20 @@ bool SelectLines(const CliOptions& o, int& status) {
   return true;
 }
 
+// True when the image goes to a stream, not a file of its own: standard
+// output, or a FIFO or device named by -o. Such a stream takes one page.
+bool IsStream(const std::string& imagePath) {
+  if (imagePath == kCliStandardStream) return true;
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(imagePath, error);
+  return !error && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status) &&
+         !std::filesystem::is_directory(status);
+}
+
 // The Save command with the name given in place of the save dialog's, and
-// the type --format gives where the name's extension does not.
-void SaveImage(const std::string& imagePath, std::optional<uint16_t> format) {
-  if (!MaySave(kNoWindow)) return;
+// the type --format gives where the name's extension does not; in pages
+// (their ends, as SelectionPageEnds gives them) when `pages` is not empty.
+void SaveImage(const std::string& imagePath, std::optional<uint16_t> format, const std::vector<int32_t>& pages) {
 
   // The name as the save dialog hands it over (its offsets set), but without
   // the default extension: the type must follow the name as given.
@@ -404,8 +414,18 @@ void SaveImage(const std::string& imagePath, std::optional<uint16_t> format) {
   app.saveDialog.lpstrDefExt = defaultExtension;
 
   // The file is written under the name as given, as the desktop's Save does,
-  // and by the same road.
-  SaveSelectionAs(kNoWindow, app.saveDialog, name.data(), format ? static_cast<int16_t>(*format) : 0);
+  // and by the same road; in pages, page n of a type of one page a file as
+  // NAME-n.EXT.
+  const int16_t givenType = format ? static_cast<int16_t>(*format) : 0;
+  if (pages.empty()) {
+    SaveSelectionAs(kNoWindow, app.saveDialog, name.data(), givenType);
+  } else {
+    std::vector<std::string> pageNames;
+    // A stream takes the one page as it is (Run refuses more).
+    for (size_t n = 1; n <= pages.size(); ++n)
+      pageNames.push_back(IsStream(imagePath) ? imagePath : CliPageName(imagePath, n));
+    SaveSelectionPages(kNoWindow, app.saveDialog, name.data(), givenType, pages, pageNames);
+  }
 
   // A reader that went away (standard output, a FIFO) is no full disk: the
   // reason alone, as the reason line tells it, in place of the message.
@@ -479,11 +499,36 @@ int Run(const CliOptions& o, const std::string& textFile, const std::string& ima
   // --require judges the rating the indicators show for this selection.
   const bool rated = !o.require || RatingMeets(*o.require);
 
+  // --page-height: the pages' height in rows at the save resolution, as
+  // the page width's inches become pixels.
+  int32_t pageRows = 0;
+  if (o.pageHeightPixels) {
+    pageRows = *o.pageHeightPixels;
+  } else if (o.pageHeight) {
+    bool tooLarge = false;
+    pageRows = PagePixels(app.ySaveRes, *o.pageHeight, tooLarge);
+    if (tooLarge) pageRows = INT16_MAX;  // taller than any image
+    if (pageRows <= 0) {
+      char what[96];
+      std::snprintf(what, sizeof what, "--page-height %g is less than a row at %u dpi", *o.pageHeight,
+                    unsigned{app.ySaveRes});
+      if (fileLead.empty()) return UsageError(what);
+      Tell(what);
+      return kExitFailure;
+    }
+  }
+  // The whole image is one page without --page-height (told by --info).
+  const std::vector<int32_t> pageEnds =
+      pageRows > 0 ? SelectionPageEnds(pageRows)
+                   : o.info ? SelectionPageEnds(int32_t{app.layoutResult.PageHeight}) : std::vector<int32_t>{};
+
   if (o.info) {
     // Several files: one compact object a line, each naming its file.
+    std::vector<int32_t> heights;
+    for (size_t i = 0; i < pageEnds.size(); ++i) heights.push_back(pageEnds[i] - (i ? pageEnds[i - 1] : 0));
     std::string json = fileLead.empty()
-                           ? CollectInfo(app, ListFontPoints()).Write() + "\n"
-                           : CollectInfo(app, ListFontPoints(), &textFile).Write(-1) + "\n";
+                           ? CollectInfo(app, ListFontPoints(), nullptr, &heights).Write() + "\n"
+                           : CollectInfo(app, ListFontPoints(), &textFile, &heights).Write(-1) + "\n";
     bool written = std::fwrite(json.data(), 1, json.size(), stdout) == json.size();
     if (std::fflush(stdout) != 0 || !written) {
       std::fprintf(stderr, "%s: the figures could not be written to standard output\n", kProgram);
@@ -492,7 +537,20 @@ int Run(const CliOptions& o, const std::string& textFile, const std::string& ima
     return rated ? kExitOk : kExitRequire;
   }
   if (!rated) return kExitRequire;
-  SaveImage(imageFile, o.format);
+  if (!MaySave(kNoWindow)) return PrintFailures() ? kExitFailure : kExitOk;
+  if (pageRows > 0 && pageEnds.size() > 1 && IsStream(imageFile)) {
+    // A stream takes one file: only a type that holds pages.
+    const std::optional<uint16_t> type = CliImageType(o, imageFile);
+    if (!type || !FormatHoldsPages(*type)) {
+      const std::string where = imageFile == kCliStandardStream ? "standard output" : imageFile;
+      const std::string what = where + " takes one page, and the image has " +
+                               std::to_string(pageEnds.size()) + " (a .tif file holds them all: --format tif)";
+      if (fileLead.empty()) return UsageError(what);
+      Tell(what);
+      return kExitFailure;
+    }
+  }
+  SaveImage(imageFile, o.format, pageRows > 0 ? pageEnds : std::vector<int32_t>{});
   return PrintFailures() || brokenPipe ? kExitFailure : kExitOk;
 }
 

@@ -27,6 +27,7 @@ complete -c scribeplot-render -l enlarge -x -a 'scale pad' -d 'Text narrower tha
 complete -c scribeplot-render -l reduce -x -a 'scale truncate wrap' -d 'Text wider than the margins'
 complete -c scribeplot-render -l stretch -x -a 'on off' -d 'Stretch to the exact size'
 complete -c scribeplot-render -l max-error -x -d 'The tolerated font size error in percent'
+complete -c scribeplot-render -l page-height -x -d 'Pages of at most this height, in inches or Npx'
 complete -c scribeplot-render -l tiff-compression -x -a 'g4 g3 g3-2d deflate lzw none' -d 'The compression of a .tif file'
 complete -c scribeplot-render -s h -l help -d 'Show the options'
 complete -c scribeplot-render -s V -l version -d 'Show the version'
