@@ -132,19 +132,21 @@ TEST_F(CliProcess, ABatchStatusIsThreeWhenRequireStoppedOneAndNoneFailed) {
     args.insert(args.end(), {text, "--info"});
     alone.push_back(Run(args).status);
   }
-  std::vector<std::string> args = gate;
-  args.insert(args.end(), {text_, wide, "-o", dir_ + "/out/"});
-  Outcome batch = Run(args);
-  EXPECT_EQ(batch.status, 3) << batch.err;
   EXPECT_EQ(alone, (std::vector<int>{3, 3}));
-  EXPECT_FALSE(std::filesystem::exists(dir_ + "/out/six.png"));
-  EXPECT_NE(batch.err.find("scribeplot-render: " + text_ + ": the size rating is yellow"), std::string::npos)
-      << batch.err;
+  for (const char* jobs : {"1", "4"}) {
+    std::vector<std::string> args = gate;
+    args.insert(args.end(), {"--jobs", jobs, text_, wide, "-o", dir_ + "/out/"});
+    Outcome batch = Run(args);
+    EXPECT_EQ(batch.status, 3) << batch.err;
+    EXPECT_FALSE(std::filesystem::exists(dir_ + "/out/six.png"));
+    EXPECT_NE(batch.err.find("scribeplot-render: " + text_ + ": the size rating is yellow"), std::string::npos)
+        << batch.err;
 
-  // A failure outranks a stop.
-  args = gate;
-  args.insert(args.end(), {text_, dir_ + "/missing.txt", "-o", dir_ + "/out/"});
-  EXPECT_EQ(Run(args).status, 1);
+    // A failure outranks a stop.
+    args = gate;
+    args.insert(args.end(), {"--jobs", jobs, text_, dir_ + "/missing.txt", "-o", dir_ + "/out/"});
+    EXPECT_EQ(Run(args).status, 1);
+  }
 }
 
 TEST_F(CliProcess, ABatchThatWouldWriteOneNameTwiceIsRefusedBeforeWriting) {
@@ -158,6 +160,7 @@ TEST_F(CliProcess, ABatchThatWouldWriteOneNameTwiceIsRefusedBeforeWriting) {
   };
   const Row rows[] = {
       {{text_, second, "-o", dir_ + "/out"}, "would both be written to"},       // six.png twice
+      {{"--jobs", "4", text_, second, "-o", dir_ + "/out"}, "would both be written to"},
       {{text_, first, "-o", dir_ + "/out/{name}.bmp"}, ""},                    // six and six.bmp: no clash
       {{text_, second, "-o", dir_ + "/out/{name}.bmp"}, "would both be written to"},
       {{text_, second, "-o", dir_ + "/out/x.bmp"}, "a pattern holding {name} or {n}"},
