@@ -325,6 +325,13 @@ CliParseResult ParseCliOptions(const std::vector<std::string>& args) {
          return o.format.has_value();
        }},
       {"--require", [&](const std::string& v) { return bool(o.require = ParseCliRequire(v)); }},
+      {"--jobs",
+       [&](const std::string& v) {
+         auto n = WholeNumber(v);
+         o.jobs.reset();
+         if (n && *n >= 1 && *n <= 1024) o.jobs = static_cast<unsigned>(*n);
+         return o.jobs.has_value();
+       }},
       {"--font-file", [&](const std::string& v) { o.fontFile = v; return !v.empty(); }},
       {"--font-index",
        [&](const std::string& v) {
@@ -504,6 +511,9 @@ std::string CliHelpText(const std::string& programName) {
          "or a pattern holding {name} or {n} (the file's place, from 1). A file that\n"
          "fails is told as \"scribeplot-render: FILE: message\" and the others go on.\n"
          "With --info, one JSON object a line, each with a \"file\" member.\n"
+         "  --jobs N               render N files at a time (default: the processors);\n"
+         "                         messages, output and exit status are those of\n"
+         "                         --jobs 1, which renders them one after another\n"
          "\n"
          "Output:\n"
          "  -o, --output IMAGE     write IMAGE; its type follows its extension\n" +

@@ -43,6 +43,8 @@ struct CliOptions {
   bool info = false;
   std::optional<uint16_t> format;  // --format: the file type of the table of formats
 
+  std::optional<unsigned> jobs;  // --jobs: files rendered at once (default: the processors)
+
   std::optional<CliRequire> require;
   std::optional<std::string> fontFile;  // --font-file: no font matching at all
   std::optional<int> fontIndex;         // --font-index: the face in the file (default 0)

@@ -34,6 +34,7 @@
 #include "state/app_state.h"
 #include "state/catalogue.h"
 #include "app/cli_info.h"
+#include "app/cli_jobs.h"
 #include "app/cli_options.h"
 #include "app/cli_report.h"
 #include "state/ids.h"
@@ -45,6 +46,7 @@
 #include "layout/size_windows.h"
 #include "state/colour_depth.h"
 #include "state/page_pixels.h"
+#include "output/image_file_out.h"
 #include "output/image_formats.h"
 #include "output/tiff_format.h"
 #include "platform/platform.h"
@@ -550,6 +552,8 @@ int Run(const CliOptions& o, const std::string& textFile, const std::string& ima
       return kExitFailure;
     }
   }
+  // In a batch's job, the image waits for its memory.
+  CliJobAwaitMemory(CliImageBytes(app.layoutResult.PageWidth, app.layoutResult.PageHeight, app.bitsPerPixel));
   SaveImage(imageFile, o.format, pageRows > 0 ? pageEnds : std::vector<int32_t>{});
   return PrintFailures() || brokenPipe ? kExitFailure : kExitOk;
 }
@@ -603,8 +607,10 @@ std::vector<std::string> ImageNames(const CliOptions& o, int& status) {
 }
 
 // Several text files, each run as a run of its own would run it, after the
-// one set-up: a file that fails is told after its name and the others go
-// on. 1 when any failed, else 3 when --require stopped any, else 0.
+// one set-up, --jobs of them at a time (app/cli_jobs.h): a file that fails is
+// told after its name and the others go on; what each prints comes in the
+// order of the files. 1 when any failed, else 3 when --require stopped any,
+// else 0.
 int RunEach(const CliOptions& o, const std::vector<std::string>& images) {
   // The settings are checked once, before any file.
   {
@@ -620,15 +626,37 @@ int RunEach(const CliOptions& o, const std::vector<std::string>& images) {
     std::error_code error;
     std::filesystem::create_directories(o.imageFile, error);
   }
-  bool failed = false, stopped = false;
-  for (size_t i = 0; i < o.textFiles.size(); ++i) {
-    const std::string& text = o.textFiles[i];
-    fileLead = std::string(kProgram) + ": " + (text == kCliStandardStream ? "standard input" : text) + ": ";
-    const int status = Run(o, text, o.info ? std::string() : images[i]);
+  CliJobs jobs;
+  jobs.files = o.textFiles.size();
+  for (const std::string& text : o.textFiles)
+    jobs.labels.push_back(text == kCliStandardStream ? "standard input" : text);
+  jobs.jobs = o.jobs ? *o.jobs : CliDefaultJobs();
+  jobs.progress = ::isatty(STDERR_FILENO) == 1;
+  auto lead = [&](size_t i) { return std::string(kProgram) + ": " + jobs.labels[i] + ": "; };
+  jobs.render = [&](size_t i) {
+    fileLead = lead(i);
+    const int status = Run(o, o.textFiles[i], o.info ? std::string() : images[i]);
     std::fflush(stdout);
     ForgetTheRun();
-    failed = failed || status == kExitFailure || status == kExitUsage;
-    stopped = stopped || status == kExitRequire;
+    return status;
+  };
+  // An image the commit group could not put in place: the message a single
+  // run gives when its commit fails.
+  jobs.commitFailed = [&](size_t i, const GroupedCommit& failed) {
+    fileLead = lead(i);
+    app.instance = kProgramInstance;
+    LoadProgramStrings(kProgramInstance);
+    platform::SetMessageSink(KeepBox);
+    app.lastResult = ImageFileNotCommitted(images[i], failed.error, failed.kind);
+    ReportResult(app.lastResult, kNoWindow);
+    PrintFailures();
+    ForgetTheRun();
+    return kExitFailure;
+  };
+  bool failed = false, stopped = false;
+  for (const CliFileOutcome& outcome : RunCliJobs(jobs)) {
+    failed = failed || outcome.status == kExitFailure || outcome.status == kExitUsage;
+    stopped = stopped || outcome.status == kExitRequire;
   }
   fileLead.clear();
   return failed ? kExitFailure : stopped ? kExitRequire : kExitOk;

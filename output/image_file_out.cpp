@@ -71,6 +71,12 @@ DWORD FinishImageFile(ImageFileOut* out) {
   return ResultPair(TITLE_FILESYSTEM, kNotWhole);
 }
 
+DWORD ImageFileNotCommitted(const std::string& path, DWORD error, int16_t kind) {
+  SetLastError(error);
+  NoteNotWhole(path, LastErrorReason(), kind);
+  return ResultPair(TITLE_FILESYSTEM, kNotWhole);
+}
+
 void AbandonImageFile(ImageFileOut* out) {
   if (out->file != HFILE_ERROR) DiscardReplacement(out->file);
   out->file = HFILE_ERROR;

@@ -44,6 +44,12 @@ DWORD FinishImageFile(ImageFileOut* out);
 // Drops what was written; the old file stays as it was.
 void AbandonImageFile(ImageFileOut* out);
 
+// A file that joined a commit group (platform.h) and could not be put in
+// place at the group's commit: notes the reason as FinishImageFile notes
+// one (`error` the system's number, `kind` what the name was), and returns
+// (title 11, message 17).
+DWORD ImageFileNotCommitted(const std::string& path, DWORD error, int16_t kind);
+
 // Whole files from pieces in memory, with the outcomes above.
 // WriteImageParts: head, head2 and body, in that order (a piece of 0 bytes
 // is left out); the file takes the name only once every byte is stored.

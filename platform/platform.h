@@ -69,6 +69,29 @@ constexpr int16_t REPLACE_NEW = 1;
 constexpr int16_t REPLACE_EXISTING = 2;
 int16_t ReplacementKind(HFILE file);
 
+// Commit groups, for a run that writes many files (scribeplot-render's
+// batches): the flushes of many commits gathered into a few. Between
+// BeginCommitGroup and CommitGroup, CommitReplacement of a temporary file
+// (the replacement of a regular file or of a free name) only checks that the
+// file was written and holds it, neither flushed nor named: the old file is
+// still in place, and nothing of the new one survives a crash. CommitGroup
+// then, in this order, flushes every held file (one syncfs per file system;
+// where that fails, a flush of each file, so that the files it concerns are
+// told apart), renames each flushed one over its name, and flushes each
+// folder once; only then is a file durable under its name. A device, a FIFO
+// or standard output is written and closed directly as ever. Without a group
+// every commit flushes, renames and flushes its folder at once.
+struct GroupedCommit {
+  std::string target;       // the name in its folder, for a failure's message
+  int16_t kind = REPLACE_NEW;  // what a failure leaves under the name (ReplacementKind)
+  DWORD error = 0;          // 0: durable under its name; else the reason nothing was replaced
+};
+void BeginCommitGroup();
+// How many files the open group holds (0 without a group).
+int CommitGroupSize();
+// Ends the group: the outcome of each file it held, in the order they joined.
+std::vector<GroupedCommit> CommitGroup();
+
 // Strings and resources.
 int16_t LoadString(HINSTANCE instance, UINT id, char* buffer, int16_t bufferSize);
 // The catalogue text of a message id (lines separated by CR bytes), or

@@ -25,6 +25,9 @@
 // A temporary file's data start going to the disk while it is still being
 // written (a megabyte at a time), so that the flush at the commit finds
 // little left to wait for.
+// A commit group (BeginCommitGroup, CommitGroup) gathers the flushes of
+// many commits: the files are held written but unflushed, then one syncfs per
+// file system, the renames, and one flush per folder.
 // Not supported: keeping hard links together (the name gets a new file) and
 // extended attributes or ACLs of the old file.
 // GetLastError / SetLastError keep the system error number of the last
@@ -54,6 +57,8 @@
 #include <mutex>
 #include <random>
 #include <set>
+#include <utility>
+#include <vector>
 #include <string>
 
 #include "platform/file_paths.h"
@@ -691,7 +696,51 @@ bool TakeReplacement(HFILE file, Replacement* r) {
 
 }  // namespace
 
+namespace {
+
+// A file held by the open commit group: written, not yet flushed nor named.
+struct Held {
+  int file = -1;
+  Replacement r;
+  int16_t kind = REPLACE_NEW;
+};
+
+struct CommitGroupState {
+  std::mutex lock;
+  bool open = false;
+  std::vector<Held> held;
+};
+
+CommitGroupState& Group() {
+  static CommitGroupState group;
+  return group;
+}
+
+// Names a flushed temporary file and renames it over its target: 0 or the
+// reason it was not. The file is closed; a temporary name it got is removed
+// on failure.
+int NameAndRename(int file, Replacement* r) {
+  int error = 0;
+  if (r->writing == Writing::Unnamed && !NameUnnamed(file, r)) error = errno;
+  if (::close(file) != 0 && !error) error = errno;
+  if (!error && ::renameat(r->folder, r->temporary.c_str(), r->folder, r->target.c_str()) != 0) error = errno;
+  if (error && !r->temporary.empty()) ::unlinkat(r->folder, r->temporary.c_str(), 0);
+  return error;
+}
+
+// Flushes the folder `at` refers to, so that a rename in it is durable.
+void FlushFolder(int at) {
+  const int folder = ::openat(at, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder >= 0) {
+    ::fsync(folder);
+    ::close(folder);
+  }
+}
+
+}  // namespace
+
 BOOL CommitReplacement(HFILE file) {
+  const int16_t kind = ReplacementKind(file);
   Replacement r;
   if (!TakeReplacement(file, &r)) return FALSE;
   Forget(file);
@@ -703,25 +752,87 @@ BOOL CommitReplacement(HFILE file) {
   }
   int error = 0;
   if (platform::FaultHit(platform::Fault::FileCommit)) error = EIO;
+  {
+    std::lock_guard<std::mutex> guard(Group().lock);
+    if (Group().open && !error) {
+      Group().held.push_back(Held{file, std::move(r), kind});
+      return TRUE;
+    }
+  }
   // A disk that fills may say so only when the data are flushed or closed.
   if (!error && ::fsync(file) != 0) error = errno;
-  if (!error && r.writing == Writing::Unnamed && !NameUnnamed(file, &r)) error = errno;
-  if (::close(file) != 0 && !error) error = errno;
-  if (!error && ::renameat(r.folder, r.temporary.c_str(), r.folder, r.target.c_str()) != 0) error = errno;
   if (error) {
+    ::close(file);
     if (!r.temporary.empty()) ::unlinkat(r.folder, r.temporary.c_str(), 0);
+  } else {
+    error = NameAndRename(file, &r);
+  }
+  if (error) {
     ::close(r.folder);
     SetLastError(static_cast<DWORD>(error));
     return FALSE;
   }
   // Make the rename itself durable.
-  const int folder = ::openat(r.folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder >= 0) {
-    ::fsync(folder);
-    ::close(folder);
-  }
+  FlushFolder(r.folder);
   ::close(r.folder);
   return TRUE;
+}
+
+void BeginCommitGroup() {
+  std::lock_guard<std::mutex> guard(Group().lock);
+  Group().open = true;
+}
+
+int CommitGroupSize() {
+  std::lock_guard<std::mutex> guard(Group().lock);
+  return static_cast<int>(Group().held.size());
+}
+
+std::vector<GroupedCommit> CommitGroup() {
+  std::vector<Held> held;
+  {
+    std::lock_guard<std::mutex> guard(Group().lock);
+    held = std::move(Group().held);
+    Group().held.clear();
+    Group().open = false;
+  }
+  std::vector<GroupedCommit> outcomes(held.size());
+  std::vector<struct stat> folders(held.size());
+  for (size_t i = 0; i < held.size(); ++i) {
+    outcomes[i].target = held[i].r.target;
+    outcomes[i].kind = held[i].kind;
+    if (::fstat(held[i].r.folder, &folders[i]) != 0) folders[i] = {};
+  }
+  // 1. The data: one syncfs for each file system the files are on. One that
+  // fails (it reports any write-back error of the file system since it was
+  // last asked) is followed by a flush of each of its files, which tells
+  // which of them failed.
+  std::set<dev_t> synced;
+  for (size_t i = 0; i < held.size(); ++i) {
+    const dev_t device = folders[i].st_dev;
+    if (synced.count(device)) continue;
+    synced.insert(device);
+    if (::syncfs(held[i].file) == 0) continue;
+    for (size_t j = i; j < held.size(); ++j)
+      if (folders[j].st_dev == device && ::fsync(held[j].file) != 0) outcomes[j].error = static_cast<DWORD>(errno);
+  }
+  // 2. The names: each flushed file renamed over its target.
+  for (size_t i = 0; i < held.size(); ++i) {
+    if (outcomes[i].error) {
+      ::close(held[i].file);
+      if (!held[i].r.temporary.empty()) ::unlinkat(held[i].r.folder, held[i].r.temporary.c_str(), 0);
+      continue;
+    }
+    outcomes[i].error = static_cast<DWORD>(NameAndRename(held[i].file, &held[i].r));
+  }
+  // 3. The folders: each flushed once, so that the renames are durable.
+  std::set<std::pair<dev_t, ino_t>> flushed;
+  for (size_t i = 0; i < held.size(); ++i) {
+    if (!outcomes[i].error && flushed.insert({folders[i].st_dev, folders[i].st_ino}).second)
+      FlushFolder(held[i].r.folder);
+    ::close(held[i].r.folder);
+  }
+  return outcomes;
 }
 
 int16_t ReplacementKind(HFILE file) {

@@ -46,6 +46,21 @@
 #                            PEERS="pango" by default, PEERS="magick pango" to
 #                            add ImageMagick (it takes minutes a run), PEERS=
 #                            none; ONLY="300-1 1200-1" for some setups only
+#                            (ONLY=batch-300-1 for the batch setup alone;
+#                            BATCH_FILES=200 the number of its texts)
+#
+# The batch setup (batch-300-1, its own functions below the main table):
+# 200 texts of 40 lines each at 300 dpi, 1 bit, all as one batch, unpinned
+# (the jobs need every processor). Rows, each timed until the images are on
+# the disk, as files per second (200 / wall time):
+#   ours --jobs 1      one scribeplot-render run of the 200 files, one job
+#   ours --jobs N      the same with N = the processors (nproc)
+#   our shell loop     200 runs of scribeplot-render, one after another
+#   pango loop         200 runs of pango-view (ft2, PGM), then sync -f of
+#                      its output folder
+#   pango xargs -P N   the same 200 runs through xargs -P N, then sync -f
+# and the ratios the targets are about: ours --jobs 1 over our shell loop
+# (target at least 3), ours --jobs N over pango under xargs -P N (at least 5).
 #
 # What each program can make:
 #   scribeplot-render  1 and 24 bpp BMP and PNG (--page-sizing off: the text's own width)
@@ -248,7 +263,137 @@ for setup in "${SETUPS[@]}"; do
   if [ -z "$only" ] || [[ " $only " == *" $name "* ]]; then selected+=("$setup"); fi
 done
 
+# ---- the batch setup -------------------------------------------------------------
+batch_name=batch-300-1
+batch_files=${BATCH_FILES:-200}
+batch_jobs=$(nproc)
+batch_selected() { [ -z "$only" ] || [[ " $only " == *" $batch_name "* ]]; }
+
+# make_batch_texts: $work/batch/crlf/textNNN.txt (ours) and $work/batch/lf/
+# (the peers), 40 lines of the 500-line text each, every one from another line.
+make_batch_texts() {
+  mkdir -p "$work/batch/crlf" "$work/batch/lf"
+  local i name
+  for ((i = 1; i <= batch_files; i++)); do
+    name=$(printf 'text%03d.txt' "$i")
+    awk -v from="$(( (i * 7) % 460 + 1 ))" 'NR >= from && NR < from + 40' "$work/latin500-crlf.txt" \
+      >"$work/batch/crlf/$name"
+    tr -d '\r' <"$work/batch/crlf/$name" >"$work/batch/lf/$name"
+  done
+}
+
+# batch_timed ROW OUTDIR COMMAND...: one timed run of a batch into the empty
+# folder OUTDIR; appends "wall cpu kbytes" to $work/batch-ROW.runs.
+batch_timed() {
+  local row=$1 outdir=$2
+  shift 2
+  rm -rf "$outdir"
+  mkdir -p "$outdir"
+  local TIMEFORMAT='%3R %3U %3S'
+  if ! { time /usr/bin/time -f '%M' -o "$work/mem.txt" bash -c '"$@"' bash "$@" >"$work/out.txt" 2>&1; } \
+      2>"$work/time.txt"; then
+    echo "batch $row failed:" >&2
+    cat "$work/out.txt" >&2
+    return 1
+  fi
+  local made
+  made=$(find "$outdir" -type f -size +0 | wc -l)
+  if [ "$made" -ne "$batch_files" ]; then
+    echo "batch $row made $made of $batch_files images" >&2
+    return 1
+  fi
+  echo "$(tail -n 1 "$work/time.txt") $(tail -n 1 "$work/mem.txt")" |
+    awk '{ printf "%.4f %.4f %d\n", $1, $2 + $3, $4 }' >>"$work/batch-$row.runs"
+}
+
+# The commands of the rows, each writing its images into the folder $1.
+batch_ours() {  # JOBS OUTDIR
+  "$ours" --no-settings --font "$font_family" --font-size "$font_points" --dpi 300 --page-sizing off \
+    --depth 1 --jobs "$1" "$work"/batch/crlf/*.txt -o "$2/{name}.bmp"
+}
+batch_ours_loop() {  # OUTDIR
+  local f
+  for f in "$work"/batch/crlf/*.txt; do
+    "$ours" --no-settings --font "$font_family" --font-size "$font_points" --dpi 300 --page-sizing off \
+      --depth 1 "$f" -o "$1/$(basename "$f" .txt).bmp" || return 1
+  done
+}
+batch_pango_one() {  # OUTDIR TEXT (for xargs too)
+  pango-view -q --backend=ft2 --font="$font_family $font_points" --dpi=300 --margin=0 \
+    -o "$1/$(basename "$2" .txt).pgm" "$2"
+}
+batch_pango_loop() {  # OUTDIR
+  local f
+  for f in "$work"/batch/lf/*.txt; do batch_pango_one "$1" "$f" || return 1; done
+  sync -f "$1"
+}
+batch_pango_xargs() {  # OUTDIR
+  printf '%s\0' "$work"/batch/lf/*.txt | xargs -0 -P "$batch_jobs" -n 1 bash -c 'batch_pango_one "$0" "$1"' "$1"
+  sync -f "$1"
+}
+# /usr/bin/time runs programs, not functions: the rows run in a bash of
+# their own, which is given the functions and what they use.
+export -f batch_ours batch_ours_loop batch_pango_one batch_pango_loop batch_pango_xargs
+export ours work font_family font_points batch_jobs
+
+# batch_rows: the rows in table order, "ROW LABEL".
+batch_rows() {
+  echo "jobs1 ours --jobs 1"
+  echo "jobsN ours --jobs $batch_jobs"
+  echo "loop our shell loop"
+  if wants pango; then
+    echo "pango-loop pango loop"
+    echo "pango-xargs pango xargs -P $batch_jobs"
+  fi
+}
+
+run_batch() {
+  make_batch_texts
+  # One untimed run to warm the caches.
+  batch_ours "$batch_jobs" "$work/batch/warm" >/dev/null 2>&1 || true
+  rm -rf "$work/batch/warm"
+  mkdir -p "$work/batch/warm"
+  batch_ours "$batch_jobs" "$work/batch/warm"
+  local r
+  for ((r = 0; r < reps; r++)); do
+    batch_timed jobs1 "$work/batch/out" batch_ours 1 "$work/batch/out"
+    batch_timed jobsN "$work/batch/out" batch_ours "$batch_jobs" "$work/batch/out"
+    batch_timed loop "$work/batch/out" batch_ours_loop "$work/batch/out"
+    if wants pango; then
+      batch_timed pango-loop "$work/batch/out" batch_pango_loop "$work/batch/out"
+      batch_timed pango-xargs "$work/batch/out" batch_pango_xargs "$work/batch/out"
+    fi
+  done
+}
+
+# The batch's table: files per second and the targets' ratios (medians of
+# the rounds' paired ratios).
+batch_table() {
+  local image
+  read -r width height < <(image_size "$work/batch/warm/text001.bmp")
+  image="$width x $height, $(stat -c %s "$work/batch/warm/text001.bmp") bytes each"
+  echo
+  echo "$batch_name: $batch_files texts of 40 lines, 300 dpi, 1 bit; median of $reps rounds; unpinned;" \
+       "$batch_jobs processors; $image; load average $load_before before, $load_after after"
+  printf '%-12s %-22s %8s %8s %8s %9s  %s\n' setup program "wall s" "cpu s" "peak MB" "files/s" ratio
+  local row label w c m
+  while read -r row label; do
+    w=$(column "$work/batch-$row.runs" 1)
+    c=$(column "$work/batch-$row.runs" 2)
+    m=$(column "$work/batch-$row.runs" 3)
+    ratio=""
+    case $row in
+      jobs1) ratio="$(paired "$work/batch-loop.runs" "$work/batch-jobs1.runs" 1 | xargs printf '%.2f') x our shell loop (target 3)" ;;
+      jobsN) [ -s "$work/batch-pango-xargs.runs" ] &&
+               ratio="$(paired "$work/batch-pango-xargs.runs" "$work/batch-jobsN.runs" 1 | xargs printf '%.2f') x pango xargs -P (target 5)" ;;
+    esac
+    awk -v s="$batch_name" -v l="$label" -v w="$w" -v c="$c" -v m="$m" -v n="$batch_files" -v r="$ratio" 'BEGIN {
+      printf "%-12s %-22s %8.3f %8.3f %8.1f %9.1f  %s\n", s, l, w, c, m / 1024, n / w, r }'
+  done < <(batch_rows)
+}
+
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
+if batch_selected; then run_batch; fi
 for setup in "${selected[@]}"; do
   read -r name dpi depth text ext <<<"$setup"
   out="$work/ours-$name.$ext"
@@ -275,8 +420,10 @@ done
 load_after=$(cut -d' ' -f1-3 /proc/loadavg)
 
 # ---- the table ----------------------------------------------------------------------
+[ ${#selected[@]} -eq 0 ] ||
 echo "DejaVu Sans Mono 12 pt, 80-character lines; median of $reps paired rounds; core: ${cpu:-none};" \
      "load average $load_before before, $load_after after; $(nproc) cores"
+[ ${#selected[@]} -eq 0 ] ||
 printf '%-12s %-17s %8s %8s %8s %8s %8s %8s %8s %8s  %s\n' setup program "wall s" "cpu s" "peak MB" \
     "x floor" "cpu x fl" "x write" faster memory image
 for setup in "${selected[@]}"; do
@@ -313,3 +460,4 @@ for setup in "${selected[@]}"; do
         xw == "" ? "" : sprintf("%.2f", xw), fa == "" ? "" : sprintf("%.1f", fa), me, img }'
   done
 done
+if batch_selected; then batch_table; fi

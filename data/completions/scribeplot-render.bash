@@ -37,12 +37,12 @@ _scribeplot_render() {
             local IFS=$'\n'
             COMPREPLY=($(compgen -W "$(fc-list : family 2>/dev/null | cut -d, -f1 | sort -u)" -- "$cur"))
             return ;;
-        --lines|--font-size|--font-index|--weight|--dpi|--print-dpi|--logical-dpi|--screen-pixels|--screen-size|--text-color|--background|--page-width|--margins|--max-error|--page-height)
+        --lines|--jobs|--font-size|--font-index|--weight|--dpi|--print-dpi|--logical-dpi|--screen-pixels|--screen-size|--text-color|--background|--page-width|--margins|--max-error|--page-height)
             return ;;
     esac
 
     if [[ $cur == -* ]]; then
-        COMPREPLY=($(compgen -W '-o --output --info --format --require --settings --no-settings --lines --font --font-size --font-file --font-index --weight --italic --dpi --print-dpi --logical-dpi --screen-pixels --screen-size --depth --text-color --background --page-sizing --page-width --margins --enlarge --reduce --stretch --max-error --page-height --tiff-compression -h --help -V --version' -- "$cur"))
+        COMPREPLY=($(compgen -W '-o --output --info --format --require --settings --no-settings --jobs --lines --font --font-size --font-file --font-index --weight --italic --dpi --print-dpi --logical-dpi --screen-pixels --screen-size --depth --text-color --background --page-sizing --page-width --margins --enlarge --reduce --stretch --max-error --page-height --tiff-compression -h --help -V --version' -- "$cur"))
         return
     fi
     COMPREPLY=($(compgen -f -- "$cur"))

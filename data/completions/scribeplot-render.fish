@@ -6,6 +6,7 @@ complete -c scribeplot-render -l require -x -a 'size=green size=dark-green size=
 complete -c scribeplot-render -l settings -r -F -d 'Read this settings file'
 complete -c scribeplot-render -l no-settings -d 'Read no settings file'
 complete -c scribeplot-render -l lines -x -d 'Line numbers and ranges (1-20,25)'
+complete -c scribeplot-render -l jobs -x -d 'Files rendered at a time'
 complete -c scribeplot-render -l font -x -a '(fc-list : family 2>/dev/null | string split -f1 ,)' -d 'The list font family'
 complete -c scribeplot-render -l font-size -x -d 'The font size in points'
 complete -c scribeplot-render -l font-file -r -F -d 'Make every font from this file'

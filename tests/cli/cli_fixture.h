@@ -48,6 +48,10 @@ class CliProcess : public ::testing::Test {
   Outcome Run(std::vector<std::string> args) {
     return cli_process::Run(args, dir_, {"XDG_CONFIG_HOME=" + config_, "HOME=" + dir_});
   }
+  // Starts a run with this test's configuration folder (Finish waits for it).
+  Started Start(std::vector<std::string> args, int errFd = -1) {
+    return cli_process::Start(args, dir_, {"XDG_CONFIG_HOME=" + config_, "HOME=" + dir_}, errFd);
+  }
   // --info with the given options on `text`; the JSON read back.
   Value Info(const std::string& text, std::vector<std::string> options) {
     options.insert(options.begin(), {text, "--info"});

@@ -24,7 +24,7 @@ TEST(CliOptions, EveryOptionReachesItsField) {
       "--print-dpi 180x360 --logical-dpi 120 --screen-pixels 1920x1080 --screen-size 13.5x7.6 "
       "--depth 24 --text-color 255,0,0 --background 0,0,128 --page-sizing on "
       "--page-width 8.5 --margins 0.5,1 --enlarge scale --reduce truncate --stretch off "
-      "--max-error 12.5 in.txt -o out.pcx");
+      "--max-error 12.5 --jobs 3 in.txt -o out.pcx");
   ASSERT_EQ(r.status, CliParseStatus::Run) << r.error;
   const CliOptions& o = r.options;
   EXPECT_EQ(o.textFile, "in.txt");
@@ -62,6 +62,7 @@ TEST(CliOptions, EveryOptionReachesItsField) {
   EXPECT_FALSE(*o.reduceScale);
   EXPECT_FALSE(*o.stretch);
   EXPECT_FLOAT_EQ(*o.maxErrorPercent, 12.5f);
+  EXPECT_EQ(*o.jobs, 3u);
 }
 
 TEST(CliOptions, OptionsNotGivenStayUnset) {
@@ -75,7 +76,7 @@ TEST(CliOptions, OptionsNotGivenStayUnset) {
                o.italic || o.saveDpi ||
                o.printDpi || o.logicalDpi || o.screenPixels || o.screenSize || o.depth ||
                o.textColor || o.background || o.pageSizing || o.pageWidth || o.margins ||
-               o.enlargeScale || o.reduceScale || o.stretch || o.maxErrorPercent);
+               o.enlargeScale || o.reduceScale || o.stretch || o.maxErrorPercent || o.jobs);
 }
 
 TEST(CliOptions, ValueForms) {
@@ -146,6 +147,9 @@ TEST(CliOptions, UsageErrorsNameTheirCause) {
       {"a.txt --info --reduce pad", "--reduce"},
       {"a.txt --info --stretch 1", "--stretch"},
       {"a.txt --info --max-error 5%", "--max-error"},
+      {"a.txt --info --jobs 0", "--jobs"},
+      {"a.txt --info --jobs 1025", "--jobs"},
+      {"a.txt --info --jobs two", "--jobs"},
   };
   for (const Row& row : rows) {
     CliParseResult r = Parse(row.line);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -13,6 +14,7 @@
 #include "output/image_file_out.h"
 #include "output/image_formats.h"
 #include "platform/test_hooks.h"
+#include "state/catalogue.h"
 #include "state/ids.h"
 #include "tests/output/image_readers.h"
 #include "tests/support/test_support.h"
@@ -313,3 +315,63 @@ TEST_F(SafeWriteTest, ALongFileNameStillGetsATemporaryBesideIt) {
 }
 
 }  // namespace
+
+// A commit group holds its files written but unnamed until CommitGroup: the
+// old files stay, nothing new shows under a name; then each file takes its
+// name, no temporary file is left, and a file that cannot take its name
+// (a folder took it meanwhile) fails alone with the reason its message
+// gives, the others are in place.
+TEST_F(SafeWriteTest, ACommitGroupNamesItsFilesOnlyAtItsCommit) {
+  for (const bool unnamed : {true, false}) {
+    SCOPED_TRACE(unnamed ? "unnamed temporary files" : "named temporary files");
+    const std::string sub = Path(unnamed ? "unnamed" : "named");
+    fs::create_directories(sub + "/other");
+    const std::string old = WriteFile(sub + "/old.bin", "the old file");
+    const std::string fresh = sub + "/new.bin", elsewhere = sub + "/other/far.bin";
+    const std::string taken = sub + "/taken.bin";
+    if (!unnamed) platform::SetFault(platform::Fault::NoUnnamedFiles, 1000);
+    BeginCommitGroup();
+    const std::vector<std::string> targets = {old, fresh, elsewhere, taken};
+    for (const std::string& target : targets) {
+      ImageFileOut out;
+      ASSERT_EQ(OpenImageFile(&out, target.c_str()), kResultOk);
+      ASSERT_TRUE(PutImageBytes(&out, target.data(), static_cast<DWORD>(target.size())));
+      EXPECT_EQ(FinishImageFile(&out), kResultOk);
+    }
+    EXPECT_EQ(CommitGroupSize(), 4);
+    // A failing flush at the commit of one file still fails that file at once.
+    platform::SetFault(platform::Fault::FileCommit, 1);
+    EXPECT_EQ(WriteImageBytes((sub + "/refused.bin").c_str(), reinterpret_cast<const BYTE*>("x"), 1),
+              kIncomplete);
+    EXPECT_EQ(CommitGroupSize(), 4);
+    EXPECT_EQ(ReadFile(old), "the old file");
+    EXPECT_FALSE(fs::exists(fresh));
+    EXPECT_FALSE(fs::exists(elsewhere));
+    fs::create_directories(taken + "/inside");
+    const std::vector<GroupedCommit> done = CommitGroup();
+    platform::ClearFaults();
+    ASSERT_EQ(done.size(), 4u);
+    EXPECT_EQ(CommitGroupSize(), 0);
+    for (size_t i = 0; i < 3; ++i) {
+      EXPECT_EQ(done[i].error, 0u) << targets[i];
+      EXPECT_EQ(ReadFile(targets[i]), targets[i]);
+    }
+    EXPECT_EQ(done[0].kind, REPLACE_EXISTING);
+    EXPECT_EQ(done[1].kind, REPLACE_NEW);
+    EXPECT_EQ(done[3].target, "taken.bin");
+    EXPECT_NE(done[3].error, 0u);
+    EXPECT_TRUE(fs::is_directory(taken));
+    EXPECT_EQ(Names(sub), (std::vector<std::string>{"new.bin", "old.bin", "other", "taken.bin"}));
+    EXPECT_EQ(Names(sub + "/other"), std::vector<std::string>{"far.bin"});
+    EXPECT_EQ(ImageFileNotCommitted(taken, done[3].error, done[3].kind), kIncomplete);
+    const std::string message = ComposeMessageText(17, "Not written.");
+    EXPECT_NE(message.find(taken + ": " + std::strerror(static_cast<int>(done[3].error)) +
+                           "; no file was left behind"),
+              std::string::npos)
+        << message;
+
+    // After the group, a commit is whole at once again.
+    EXPECT_EQ(WriteImageBytes(fresh.c_str(), reinterpret_cast<const BYTE*>("again"), 5), kResultOk);
+    EXPECT_EQ(ReadFile(fresh), "again");
+  }
+}
