@@ -8,6 +8,8 @@
 // without a sizing frame, never smaller than the template with one); the
 // window manager's frame known before mapping (qt_x11_frame.cpp), so that a
 // window's rectangle is its outer edges, frame included, from the start;
+// a fixed-size window as wide as its title bar needs to show its whole
+// caption in the manager's title font (its controls kept in the middle);
 // owned windows without a tab stop (the size windows) never take the
 // focus; the tab order of the template; moves and resizes (WM_MOVE/WM_SIZE),
 // the close box (WM_SYSCOMMAND SC_CLOSE), maximise and minimise requests
@@ -15,10 +17,14 @@
 // (WM_DROPFILES).
 // Does not support: icons of classes.
 
+#include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QKeySequence>
 #include <QMenu>
+#include <QScreen>
 #include <QWindow>
 #include <algorithm>
+#include <cmath>
 
 #include "platform/qt_widgets.h"
 #include "platform/qt_window.h"
@@ -165,6 +171,33 @@ TopWindow* QtBackend::MakeTopWindow(Window& w, Rec& rec) {
   return top;
 }
 
+// The outer width a fixed-size window's title bar needs to show its whole
+// caption, as the manager writes it: the caption in the manager's title
+// font (openbox's where its configuration can be read, else the desktop's
+// title font in bold, as most managers draw it), beside the buttons (no
+// wider than the title bar is high, each with its gap, and the caption's own
+// margins as much again), inside the frame's
+// edges. 0 where no manager draws a title bar, or the window has a sizing
+// frame (the user widens it).
+static int16_t CaptionWidthOf(const Window& w, const TopWindow& top) {
+  if (IsOffscreen() || !top.frameKnown || (w.style & WS_CAPTION) != WS_CAPTION || (w.style & WS_THICKFRAME) ||
+      w.text.empty())
+    return 0;
+  QFont font;
+  int buttons = 0;
+  qreal scale = 1;
+  if (ManagerTitleFont(font, buttons)) {
+    scale = std::max<qreal>(1, top.devicePixelRatioF());  // its size is the server's pixels
+  } else {
+    font = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+    font.setBold(true);
+    buttons = 4;  // icon, minimise, maximise, close
+  }
+  const int text = static_cast<int>(std::ceil(QFontMetricsF(font).horizontalAdvance(FromControlText(w.text)) / scale));
+  const FrameMetrics& f = top.frame;
+  return static_cast<int16_t>(std::min(32767, f.left + f.right + text + (buttons + 2) * std::max<int>(f.top, 1)));
+}
+
 // Without a sizing frame the window keeps the size the program gives it.
 // The size goes to the window manager with the rest of the window's
 // description, and the manager tells the frame it will draw, so that
@@ -176,6 +209,18 @@ void QtBackend::SizeBeforeMapping(const Window& w, TopWindow& top) {
   if (!(w.style & WS_THICKFRAME)) top.setFixedSize(inner);
   else top.resize(inner);
   if (!IsOffscreen()) top.frameKnown = DescribeToWindowManager(&top, w.style, top.frame);
+  top.createdWidth = static_cast<int16_t>(w.rect.right - w.rect.left);
+  top.captionWidth = CaptionWidthOf(w, top);
+}
+
+// A caption set later may need a wider title bar: the window grows to it
+// (and hears of its new size), never shrinks for a shorter one.
+void QtBackend::CaptionChanged(Window& w, TopWindow& top) {
+  top.captionWidth = std::max(top.captionWidth, CaptionWidthOf(w, top));
+  const int16_t width = static_cast<int16_t>(w.rect.right - w.rect.left);
+  if (width >= top.captionWidth) return;
+  MoveWindow(w.hwnd, w.rect.left, w.rect.top, top.captionWidth, static_cast<int16_t>(w.rect.bottom - w.rect.top),
+             TRUE);
 }
 
 void QtBackend::ApplyDialogRules(Window& w, TopWindow& top) {
@@ -192,6 +237,16 @@ void QtBackend::ApplyDialogRules(Window& w, TopWindow& top) {
     if (now.right != asked.right || now.bottom != asked.bottom) {
       w.rect = asked;
       UserMovedWindow(w.hwnd, now);
+    }
+  }
+  // A dialog grown for its caption keeps its controls in the middle.
+  if (const int grown = (w.rect.right - w.rect.left) - top.createdWidth; grown > 1 && top.captionWidth > 0) {
+    for (HWND k : w.children) {
+      Window* kw = WindowOf(k);
+      if (!kw) continue;
+      kw->rect.left = static_cast<int16_t>(kw->rect.left + grown / 2);
+      kw->rect.right = static_cast<int16_t>(kw->rect.right + grown / 2);
+      ApplyGeometry(*kw);
     }
   }
   bool takesKeys = false;
@@ -241,6 +296,19 @@ void QtBackend::ApplyGeometry(Window& w) {
   r->top->applying = true;
   QSize inner(std::max(1, width - m.left - m.right), std::max(1, height - m.top - m.bottom));
   if (!(w.style & WS_THICKFRAME)) {
+    // As wide as the title bar needs for the whole caption; the room it
+    // gains past the screen's right edge it takes on the left instead.
+    if (const int grown = r->top->captionWidth - width; grown > 0) {
+      int shift = 0;
+      if (QScreen* screen = r->top->screen()) {
+        const QRect room = screen->availableGeometry();
+        shift = std::clamp(w.rect.right + grown - (room.right() + 1), 0, std::max(0, w.rect.left - room.left()));
+        shift = std::min(shift, grown);
+      }
+      w.rect.left = static_cast<int16_t>(w.rect.left - shift);
+      w.rect.right = static_cast<int16_t>(w.rect.left + r->top->captionWidth);
+      inner.setWidth(std::max(1, r->top->captionWidth - m.left - m.right));
+    }
     r->top->setFixedSize(inner);
   } else {
     // Never below the minimum: the rectangle says how large it became.

@@ -94,6 +94,8 @@ class TopWindow : public QWidget {
   bool applying = false;  // the model is being applied: no echo
   FrameMetrics frame;      // the manager's frame, told before mapping
   bool frameKnown = false;
+  int16_t createdWidth = 0;  // the outer width the program gave it at creation
+  int16_t captionWidth = 0;  // the outer width its title bar needs for the whole caption (0: none)
 
  protected:
   void resizeEvent(QResizeEvent* e) override {
@@ -326,6 +328,9 @@ class QtBackend : public WindowBackend, public QObject {
   // owned window that takes no keyboard input (the size windows) does not
   // take the focus from the window the user works in when it opens.
   void ApplyDialogRules(Window& w, TopWindow& top);
+  // A top-level window's caption changed: a fixed-size one grows to show
+  // it whole in the window manager's title bar.
+  void CaptionChanged(Window& w, TopWindow& top);
   QMenuBar* BuildMenuBar(Menu& menu, HWND owner, QWidget* parent, Rec& rec);
   void ApplyGeometry(Window& w);
   void UpdateListMetrics(Window& w);
