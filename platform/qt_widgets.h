@@ -113,6 +113,9 @@ class TopWindow : public QWidget {
     if (IsWindow(hwnd) && IsWindowEnabled(hwnd)) SendMessage(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
   }
   void changeEvent(QEvent* e) override;
+  // The pointer over the window: the cursor it shows (qt_paint.cpp).
+  void enterEvent(QEnterEvent* e) override;
+  void leaveEvent(QEvent* e) override;
   void dragEnterEvent(QDragEnterEvent* e) override {
     if (AcceptsDrop(e->mimeData())) e->acceptProposedAction();
   }
@@ -147,6 +150,11 @@ extern FrameMetrics gLastMargins;  // frame of the last top-level window seen (n
 // the manager maximises a window it draws another frame, or none, for a
 // moment; the program's rectangles are always of the normal one.)
 FrameMetrics MarginsOf(const TopWindow* top);
+
+// qt_paint.cpp: the wait cursor's shape anew, after a window was enabled
+// or disabled (the arrow shows over a window that takes input while its
+// owner waits).
+void ShowWaitShape();
 
 // qt_paint.cpp paints an owner-drawn button from WM_DRAWITEM.
 class OwnerDrawButton : public QAbstractButton {

@@ -217,6 +217,7 @@ void QtBackend::StateChanged(Window& w) {
     // children of its frame) stay as they are.
     r->top->client->setEnabled(w.enabled);
     if (r->top->menuBar) r->top->menuBar->setEnabled(w.enabled);
+    ShowWaitShape();
   } else {
     r->widget->setEnabled(w.enabled);
   }
