@@ -247,13 +247,16 @@ bool TakeTemplateLayout(HWND window) {
 // controls under it move down by the height gained, each keeping its place
 // across but for the status line's, whose face name widens and whose
 // indicators and free memory stay at the right edge. (The window is never
-// smaller than its template.)
+// smaller than its template, but on a screen too small for it: then the
+// list gives up the room, and the buttons under it close up across.)
 void GrowWithWindow(HWND window) {
   if (IsIconic(window) || !TakeTemplateLayout(window)) return;
   RECT client;
   GetClientRect(window, &client);
-  const int gainX = std::max(0, client.right - client.left - gLayout.clientWidth);
-  const int gainY = std::max(0, client.bottom - client.top - gLayout.clientHeight);
+  // Smaller than its template only where the screen is: the list then
+  // gives up the room, and the controls under it move up.
+  const int gainX = client.right - client.left - gLayout.clientWidth;
+  const int gainY = client.bottom - client.top - gLayout.clientHeight;
   const RECT& l = gLayout.list;
   MoveWindow(LineList(window), l.left, l.top, static_cast<int16_t>(l.right - l.left + gainX),
              static_cast<int16_t>(l.bottom - l.top + gainY), TRUE);
@@ -263,8 +266,15 @@ void GrowWithWindow(HWND window) {
     const bool widens = above || child == gLayout.face;
     const bool atRight = std::find(gLayout.rightOfFace.begin(), gLayout.rightOfFace.end(), child) !=
                          gLayout.rightOfFace.end();
-    const int16_t left = static_cast<int16_t>(r.left + (atRight ? gainX : 0));
-    const int16_t width = static_cast<int16_t>(r.right - r.left + (widens ? gainX : 0));
+    int16_t left = static_cast<int16_t>(r.left + (atRight ? gainX : 0));
+    int16_t width = static_cast<int16_t>(r.right - r.left + (widens ? gainX : 0));
+    if (gainX < 0 && !widens && !atRight && r.top >= l.bottom) {
+      // Narrower than the template: the buttons under the list (and their
+      // frame) close up in proportion, so that the last stays inside.
+      const double scale = static_cast<double>(gLayout.clientWidth + gainX) / gLayout.clientWidth;
+      left = static_cast<int16_t>(std::lround(r.left * scale));
+      width = static_cast<int16_t>(std::lround(r.right * scale) - left);
+    }
     const int16_t top = static_cast<int16_t>(r.top + (above ? 0 : gainY));
     MoveWindow(child, left, top, width, static_cast<int16_t>(r.bottom - r.top), TRUE);
   }
@@ -272,9 +282,24 @@ void GrowWithWindow(HWND window) {
 
 // ---- messages --------------------------------------------------------------------
 
+// The template's place moved, where it must, just enough that the whole
+// window lies on the screen's work area (a high scale factor on a small
+// screen puts its lower edge below the screen's).
+void KeepOnWorkArea(RECT& r) {
+  MONITORINFO info;
+  if (!GetMonitorInfo(MonitorFromRect(&r, MONITOR_DEFAULTTOPRIMARY), &info)) return;
+  const RECT& work = info.rcWork;
+  const int width = r.right - r.left, height = r.bottom - r.top;
+  const int left = std::max<int>(work.left, std::min<int>(r.left, work.right - width));
+  const int top = std::max<int>(work.top, std::min<int>(r.top, work.bottom - height));
+  r = RECT{static_cast<int16_t>(left), static_cast<int16_t>(top), static_cast<int16_t>(left + width),
+           static_cast<int16_t>(top + height)};
+}
+
 void OnCreate(HWND window) {
   app.mainWindow = window;
   GetWindowRect(window, &app.templateRect);
+  KeepOnWorkArea(app.templateRect);
   DragAcceptFiles(window, TRUE);
   LoadSettings(app.settingsFileName);
   // With no usable rectangle stored the window keeps the place and size its

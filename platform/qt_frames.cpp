@@ -19,6 +19,7 @@
 
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QKeySequence>
 #include <QMenu>
 #include <QScreen>
@@ -223,12 +224,26 @@ void QtBackend::CaptionChanged(Window& w, TopWindow& top) {
              TRUE);
 }
 
+// The largest client area a window with a sizing frame may have: the
+// available area of its screen (without the desktop's panels) less the
+// manager's frame round it.
+static QSize ClientRoom(const TopWindow& top, const FrameMetrics& m) {
+  QScreen* screen = top.screen() ? top.screen() : QGuiApplication::primaryScreen();
+  if (!screen) return QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  const QRect room = screen->availableGeometry();
+  return QSize(std::max(1, room.width() - m.left - m.right), std::max(1, room.height() - m.top - m.bottom));
+}
+
 void QtBackend::ApplyDialogRules(Window& w, TopWindow& top) {
   if (w.modal) top.setWindowModality(w.parent ? Qt::WindowModal : Qt::ApplicationModal);
   if (const DlgTemplate* t = w.dialogTemplate; t && (w.style & WS_THICKFRAME)) {
     int16_t bw = 0, bh = 0;
     DialogBaseUnits(t->fontName, t->pointSize, bw, bh);
-    top.setMinimumSize(DialogUnitsToPixelsX(t->cx, bw), DialogUnitsToPixelsY(t->cy, bh) + top.MenuHeight());
+    // A template larger than the screen (a high scale factor on a small
+    // screen) gives way to it: the window fits the screen's available area
+    // and the program lays its controls out in the smaller client area.
+    top.setMinimumSize(QSize(DialogUnitsToPixelsX(t->cx, bw), DialogUnitsToPixelsY(t->cy, bh) + top.MenuHeight())
+                           .boundedTo(ClientRoom(top, MarginsOf(&top))));
     // A smaller rectangle the program asked for meanwhile grows to it, and
     // the window hears of it as of any other change of size.
     RECT asked = w.rect;
@@ -311,8 +326,9 @@ void QtBackend::ApplyGeometry(Window& w) {
     }
     r->top->setFixedSize(inner);
   } else {
-    // Never below the minimum: the rectangle says how large it became.
-    inner = inner.expandedTo(r->top->minimumSize());
+    // Never below the minimum, never larger than the screen's available
+    // area: the rectangle says how large it became.
+    inner = inner.expandedTo(r->top->minimumSize()).boundedTo(ClientRoom(*r->top, m));
     w.rect.right = static_cast<int16_t>(w.rect.left + inner.width() + m.left + m.right);
     w.rect.bottom = static_cast<int16_t>(w.rect.top + inner.height() + m.top + m.bottom);
   }
