@@ -214,6 +214,25 @@ void QtBackend::SizeBeforeMapping(const Window& w, TopWindow& top) {
   top.captionWidth = CaptionWidthOf(w, top);
 }
 
+// A modal dialog opens where its template puts it, but never past the
+// screen's available area (a high scale factor on a small screen would
+// put its buttons below the screen's edge): moved just enough to lie on
+// it, its upper left corner first.
+void QtBackend::KeepDialogOnScreen(Window& w, const TopWindow& top) {
+  if (!(w.style & DS_MODALFRAME) || !w.dialogTemplate) return;
+  QScreen* screen = top.screen() ? top.screen() : QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QRect room = screen->availableGeometry();
+  const int width = std::max<int>(w.rect.right - w.rect.left, top.captionWidth);
+  const int height = w.rect.bottom - w.rect.top;
+  const int left = std::max(room.left(), std::min<int>(w.rect.left, room.right() + 1 - width));
+  const int upper = std::max(room.top(), std::min<int>(w.rect.top, room.bottom() + 1 - height));
+  w.rect.right = static_cast<int16_t>(w.rect.right + left - w.rect.left);
+  w.rect.bottom = static_cast<int16_t>(w.rect.bottom + upper - w.rect.top);
+  w.rect.left = static_cast<int16_t>(left);
+  w.rect.top = static_cast<int16_t>(upper);
+}
+
 // A caption set later may need a wider title bar: the window grows to it
 // (and hears of its new size), never shrinks for a shorter one.
 void QtBackend::CaptionChanged(Window& w, TopWindow& top) {
@@ -236,6 +255,9 @@ static QSize ClientRoom(const TopWindow& top, const FrameMetrics& m) {
 
 void QtBackend::ApplyDialogRules(Window& w, TopWindow& top) {
   if (w.modal) top.setWindowModality(w.parent ? Qt::WindowModal : Qt::ApplicationModal);
+  const RECT placed = w.rect;
+  KeepDialogOnScreen(w, top);
+  if (placed.left != w.rect.left || placed.top != w.rect.top) ApplyGeometry(w);
   if (const DlgTemplate* t = w.dialogTemplate; t && (w.style & WS_THICKFRAME)) {
     int16_t bw = 0, bh = 0;
     DialogBaseUnits(t->fontName, t->pointSize, bw, bh);

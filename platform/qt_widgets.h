@@ -339,6 +339,8 @@ class QtBackend : public WindowBackend, public QObject {
   // A top-level window's caption changed: a fixed-size one grows to show
   // it whole in the window manager's title bar.
   void CaptionChanged(Window& w, TopWindow& top);
+  // A modal dialog opens on the screen's available area.
+  static void KeepDialogOnScreen(Window& w, const TopWindow& top);
   QMenuBar* BuildMenuBar(Menu& menu, HWND owner, QWidget* parent, Rec& rec);
   void ApplyGeometry(Window& w);
   void UpdateListMetrics(Window& w);

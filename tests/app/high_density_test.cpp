@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/qt_window.h"
+#include "platform/window_test_hooks.h"
 #include "state/ids.h"
 #include "tests/support/app_fixture.h"
 
@@ -62,6 +63,30 @@ TEST_F(HighDensity, TheMainWindowFitsTheScreen) {
   }
   EXPECT_LT(rectOf(IDC_FONTFACE).bottom, rectOf(CMD_HELP).top);
   EXPECT_LT(rectOf(CMD_HELP).bottom, rectOf(CMD_ABOUT).top + 1);
+}
+
+// The modal dialogs open on the screen too, wherever their templates put
+// them beside the main window (on the 1024 x 768 screen, at twice the
+// template, Change Colors would reach below its edge).
+TEST_F(HighDensity, ModalDialogsOpenOnTheScreen) {
+  for (WORD command : {CMD_COLORS, CMD_PAGESETUP, CMD_PRINTRES}) {
+    SCOPED_TRACE(command);
+    QRect shown, room;
+    platform::SetDialogBoxHook([&](HWND dialog) {
+      QWidget* top = platform::WidgetOf(dialog);
+      shown = top->frameGeometry();
+      room = top->screen()->availableGeometry();
+      EndDialog(dialog, 0);
+    });
+    Command(command);
+    platform::SetDialogBoxHook(nullptr);
+    ASSERT_FALSE(shown.isEmpty());
+    // One larger than the screen (Page Setup on the 400 logical pixels of
+    // an 800 x 800 screen) has its upper left corner, its caption, on it.
+    const bool fits = shown.width() <= room.width() && shown.height() <= room.height();
+    EXPECT_TRUE(fits ? room.contains(shown) : room.contains(shown.topLeft()))
+        << shown.x() << ", " << shown.y() << " " << shown.width() << "x" << shown.height();
+  }
 }
 
 TEST_F(HighDensity, TheDisplayFiguresCountDevicePixels) {
