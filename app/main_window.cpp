@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -160,6 +161,8 @@ struct TemplateLayout {
   int16_t clientWidth = 0, clientHeight = 0;
   RECT list = {};
   std::vector<std::pair<HWND, RECT>> controls;
+  HWND face = 0;                   // the status line's face name: it takes the room the window gains
+  std::vector<HWND> rightOfFace;  // the status line's indicators and free memory: at the right edge
 };
 TemplateLayout gLayout;
 
@@ -170,6 +173,51 @@ RECT ChildRect(HWND window, HWND child) {
   ScreenToClient(window, &a);
   ScreenToClient(window, &b);
   return RECT{a.x, a.y, b.x, b.y};
+}
+
+// The status line under the list: the list font's size and face on the
+// left; the Size and Quality indicators, then the free memory, on the
+// right, as the template has them at its right end. The indicators move
+// up to the free memory (the template's gap between them kept), and the
+// face takes all the room left between, so that its whole name shows
+// unless the window is too narrow for it (then it is cut with an ellipsis,
+// the whole name as its tooltip).
+void PackStatusLine(HWND window, TemplateLayout& layout) {
+  RECT* face = nullptr;
+  RECT* freeMemory = nullptr;
+  for (auto& [child, r] : layout.controls) {
+    if (child == GetDlgItem(window, IDC_FONTFACE)) face = &r;
+    if (child == GetDlgItem(window, IDC_FREEMEMORY)) freeMemory = &r;
+  }
+  if (!face || !freeMemory) return;
+  const int rowHeight = face->bottom - face->top;
+  auto inRow = [&](const RECT& r) { return std::abs(r.top - face->top) <= rowHeight / 2 + 1; };
+  // The label before the free memory ("Free:") ends where the figure starts.
+  RECT* freeLabel = nullptr;
+  for (auto& [child, r] : layout.controls)
+    if (&r != freeMemory && inRow(r) && std::abs(r.right - freeMemory->left) <= 1) freeLabel = &r;
+  if (!freeLabel) return;
+  int groupLeft = freeLabel->left, groupRight = face->right;
+  std::vector<std::pair<HWND, RECT*>> group;
+  for (auto& [child, r] : layout.controls) {
+    if (&r == face || &r == freeLabel || &r == freeMemory || !inRow(r)) continue;
+    if (r.left < face->right || r.right > freeLabel->left) continue;
+    group.emplace_back(child, &r);
+    groupLeft = std::min<int>(groupLeft, r.left);
+    groupRight = std::max<int>(groupRight, r.right);
+  }
+  if (group.empty()) return;
+  const int gap = std::max(0, groupLeft - face->right);
+  const int shift = std::max(0, freeLabel->left - gap - groupRight);
+  layout.face = GetDlgItem(window, IDC_FONTFACE);
+  for (auto& [child, r] : group) {
+    r->left = static_cast<int16_t>(r->left + shift);
+    r->right = static_cast<int16_t>(r->right + shift);
+    layout.rightOfFace.push_back(child);
+  }
+  face->right = static_cast<int16_t>(groupLeft + shift - gap);
+  for (auto& [child, r] : layout.controls)
+    if (&r == freeLabel || &r == freeMemory) layout.rightOfFace.push_back(child);
 }
 
 bool TakeTemplateLayout(HWND window) {
@@ -189,6 +237,7 @@ bool TakeTemplateLayout(HWND window) {
   layout.clientHeight = static_cast<int16_t>(std::lround(kMainDialog.cy * sy));
   for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
     if (child != list) layout.controls.emplace_back(child, ChildRect(window, child));
+  PackStatusLine(window, layout);
   gLayout = std::move(layout);
   return true;
 }
@@ -196,30 +245,61 @@ bool TakeTemplateLayout(HWND window) {
 // A main window larger than its template gives the line list the room it
 // gained, across and down: the name above the list widens with it, the
 // controls under it move down by the height gained, each keeping its place
-// across. (The window is never smaller than its template.)
+// across but for the status line's, whose face name widens and whose
+// indicators and free memory stay at the right edge. (The window is never
+// smaller than its template, but on a screen too small for it: then the
+// list gives up the room, and the buttons under it close up across.)
 void GrowWithWindow(HWND window) {
   if (IsIconic(window) || !TakeTemplateLayout(window)) return;
   RECT client;
   GetClientRect(window, &client);
-  const int gainX = std::max(0, client.right - client.left - gLayout.clientWidth);
-  const int gainY = std::max(0, client.bottom - client.top - gLayout.clientHeight);
+  // Smaller than its template only where the screen is: the list then
+  // gives up the room, and the controls under it move up.
+  const int gainX = client.right - client.left - gLayout.clientWidth;
+  const int gainY = client.bottom - client.top - gLayout.clientHeight;
   const RECT& l = gLayout.list;
   MoveWindow(LineList(window), l.left, l.top, static_cast<int16_t>(l.right - l.left + gainX),
              static_cast<int16_t>(l.bottom - l.top + gainY), TRUE);
   for (const auto& [child, r] : gLayout.controls) {
     if (!IsWindow(child)) continue;
     const bool above = r.bottom <= l.top;
-    const int16_t width = static_cast<int16_t>(r.right - r.left + (above ? gainX : 0));
+    const bool widens = above || child == gLayout.face;
+    const bool atRight = std::find(gLayout.rightOfFace.begin(), gLayout.rightOfFace.end(), child) !=
+                         gLayout.rightOfFace.end();
+    int16_t left = static_cast<int16_t>(r.left + (atRight ? gainX : 0));
+    int16_t width = static_cast<int16_t>(r.right - r.left + (widens ? gainX : 0));
+    if (gainX < 0 && !widens && !atRight && r.top >= l.bottom) {
+      // Narrower than the template: the buttons under the list (and their
+      // frame) close up in proportion, so that the last stays inside.
+      const double scale = static_cast<double>(gLayout.clientWidth + gainX) / gLayout.clientWidth;
+      left = static_cast<int16_t>(std::lround(r.left * scale));
+      width = static_cast<int16_t>(std::lround(r.right * scale) - left);
+    }
     const int16_t top = static_cast<int16_t>(r.top + (above ? 0 : gainY));
-    MoveWindow(child, r.left, top, width, static_cast<int16_t>(r.bottom - r.top), TRUE);
+    MoveWindow(child, left, top, width, static_cast<int16_t>(r.bottom - r.top), TRUE);
   }
 }
 
 // ---- messages --------------------------------------------------------------------
 
+// The template's place moved, where it must, just enough that the whole
+// window lies on the screen's work area (a high scale factor on a small
+// screen puts its lower edge below the screen's).
+void KeepOnWorkArea(RECT& r) {
+  MONITORINFO info;
+  if (!GetMonitorInfo(MonitorFromRect(&r, MONITOR_DEFAULTTOPRIMARY), &info)) return;
+  const RECT& work = info.rcWork;
+  const int width = r.right - r.left, height = r.bottom - r.top;
+  const int left = std::max<int>(work.left, std::min<int>(r.left, work.right - width));
+  const int top = std::max<int>(work.top, std::min<int>(r.top, work.bottom - height));
+  r = RECT{static_cast<int16_t>(left), static_cast<int16_t>(top), static_cast<int16_t>(left + width),
+           static_cast<int16_t>(top + height)};
+}
+
 void OnCreate(HWND window) {
   app.mainWindow = window;
   GetWindowRect(window, &app.templateRect);
+  KeepOnWorkArea(app.templateRect);
   DragAcceptFiles(window, TRUE);
   LoadSettings(app.settingsFileName);
   // With no usable rectangle stored the window keeps the place and size its

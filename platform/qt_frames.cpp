@@ -8,6 +8,8 @@
 // without a sizing frame, never smaller than the template with one); the
 // window manager's frame known before mapping (qt_x11_frame.cpp), so that a
 // window's rectangle is its outer edges, frame included, from the start;
+// a fixed-size window as wide as its title bar needs to show its whole
+// caption in the manager's title font (its controls kept in the middle);
 // owned windows without a tab stop (the size windows) never take the
 // focus; the tab order of the template; moves and resizes (WM_MOVE/WM_SIZE),
 // the close box (WM_SYSCOMMAND SC_CLOSE), maximise and minimise requests
@@ -15,10 +17,15 @@
 // (WM_DROPFILES).
 // Does not support: icons of classes.
 
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QKeySequence>
 #include <QMenu>
+#include <QScreen>
 #include <QWindow>
 #include <algorithm>
+#include <cmath>
 
 #include "platform/qt_widgets.h"
 #include "platform/qt_window.h"
@@ -165,6 +172,33 @@ TopWindow* QtBackend::MakeTopWindow(Window& w, Rec& rec) {
   return top;
 }
 
+// The outer width a fixed-size window's title bar needs to show its whole
+// caption, as the manager writes it: the caption in the manager's title
+// font (openbox's where its configuration can be read, else the desktop's
+// title font in bold, as most managers draw it), beside the buttons (no
+// wider than the title bar is high, each with its gap, and the caption's own
+// margins as much again), inside the frame's
+// edges. 0 where no manager draws a title bar, or the window has a sizing
+// frame (the user widens it).
+static int16_t CaptionWidthOf(const Window& w, const TopWindow& top) {
+  if (IsOffscreen() || !top.frameKnown || (w.style & WS_CAPTION) != WS_CAPTION || (w.style & WS_THICKFRAME) ||
+      w.text.empty())
+    return 0;
+  QFont font;
+  int buttons = 0;
+  qreal scale = 1;
+  if (ManagerTitleFont(font, buttons)) {
+    scale = std::max<qreal>(1, top.devicePixelRatioF());  // its size is the server's pixels
+  } else {
+    font = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+    font.setBold(true);
+    buttons = 4;  // icon, minimise, maximise, close
+  }
+  const int text = static_cast<int>(std::ceil(QFontMetricsF(font).horizontalAdvance(FromControlText(w.text)) / scale));
+  const FrameMetrics& f = top.frame;
+  return static_cast<int16_t>(std::min(32767, f.left + f.right + text + (buttons + 2) * std::max<int>(f.top, 1)));
+}
+
 // Without a sizing frame the window keeps the size the program gives it.
 // The size goes to the window manager with the rest of the window's
 // description, and the manager tells the frame it will draw, so that
@@ -176,14 +210,62 @@ void QtBackend::SizeBeforeMapping(const Window& w, TopWindow& top) {
   if (!(w.style & WS_THICKFRAME)) top.setFixedSize(inner);
   else top.resize(inner);
   if (!IsOffscreen()) top.frameKnown = DescribeToWindowManager(&top, w.style, top.frame);
+  top.createdWidth = static_cast<int16_t>(w.rect.right - w.rect.left);
+  top.captionWidth = CaptionWidthOf(w, top);
+}
+
+// A modal dialog opens where its template puts it, but never past the
+// screen's available area (a high scale factor on a small screen would
+// put its buttons below the screen's edge): moved just enough to lie on
+// it, its upper left corner first.
+void QtBackend::KeepDialogOnScreen(Window& w, const TopWindow& top) {
+  if (!(w.style & DS_MODALFRAME) || !w.dialogTemplate) return;
+  QScreen* screen = top.screen() ? top.screen() : QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QRect room = screen->availableGeometry();
+  const int width = std::max<int>(w.rect.right - w.rect.left, top.captionWidth);
+  const int height = w.rect.bottom - w.rect.top;
+  const int left = std::max(room.left(), std::min<int>(w.rect.left, room.right() + 1 - width));
+  const int upper = std::max(room.top(), std::min<int>(w.rect.top, room.bottom() + 1 - height));
+  w.rect.right = static_cast<int16_t>(w.rect.right + left - w.rect.left);
+  w.rect.bottom = static_cast<int16_t>(w.rect.bottom + upper - w.rect.top);
+  w.rect.left = static_cast<int16_t>(left);
+  w.rect.top = static_cast<int16_t>(upper);
+}
+
+// A caption set later may need a wider title bar: the window grows to it
+// (and hears of its new size), never shrinks for a shorter one.
+void QtBackend::CaptionChanged(Window& w, TopWindow& top) {
+  top.captionWidth = std::max(top.captionWidth, CaptionWidthOf(w, top));
+  const int16_t width = static_cast<int16_t>(w.rect.right - w.rect.left);
+  if (width >= top.captionWidth) return;
+  MoveWindow(w.hwnd, w.rect.left, w.rect.top, top.captionWidth, static_cast<int16_t>(w.rect.bottom - w.rect.top),
+             TRUE);
+}
+
+// The largest client area a window with a sizing frame may have: the
+// available area of its screen (without the desktop's panels) less the
+// manager's frame round it.
+static QSize ClientRoom(const TopWindow& top, const FrameMetrics& m) {
+  QScreen* screen = top.screen() ? top.screen() : QGuiApplication::primaryScreen();
+  if (!screen) return QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  const QRect room = screen->availableGeometry();
+  return QSize(std::max(1, room.width() - m.left - m.right), std::max(1, room.height() - m.top - m.bottom));
 }
 
 void QtBackend::ApplyDialogRules(Window& w, TopWindow& top) {
   if (w.modal) top.setWindowModality(w.parent ? Qt::WindowModal : Qt::ApplicationModal);
+  const RECT placed = w.rect;
+  KeepDialogOnScreen(w, top);
+  if (placed.left != w.rect.left || placed.top != w.rect.top) ApplyGeometry(w);
   if (const DlgTemplate* t = w.dialogTemplate; t && (w.style & WS_THICKFRAME)) {
     int16_t bw = 0, bh = 0;
     DialogBaseUnits(t->fontName, t->pointSize, bw, bh);
-    top.setMinimumSize(DialogUnitsToPixelsX(t->cx, bw), DialogUnitsToPixelsY(t->cy, bh) + top.MenuHeight());
+    // A template larger than the screen (a high scale factor on a small
+    // screen) gives way to it: the window fits the screen's available area
+    // and the program lays its controls out in the smaller client area.
+    top.setMinimumSize(QSize(DialogUnitsToPixelsX(t->cx, bw), DialogUnitsToPixelsY(t->cy, bh) + top.MenuHeight())
+                           .boundedTo(ClientRoom(top, MarginsOf(&top))));
     // A smaller rectangle the program asked for meanwhile grows to it, and
     // the window hears of it as of any other change of size.
     RECT asked = w.rect;
@@ -192,6 +274,16 @@ void QtBackend::ApplyDialogRules(Window& w, TopWindow& top) {
     if (now.right != asked.right || now.bottom != asked.bottom) {
       w.rect = asked;
       UserMovedWindow(w.hwnd, now);
+    }
+  }
+  // A dialog grown for its caption keeps its controls in the middle.
+  if (const int grown = (w.rect.right - w.rect.left) - top.createdWidth; grown > 1 && top.captionWidth > 0) {
+    for (HWND k : w.children) {
+      Window* kw = WindowOf(k);
+      if (!kw) continue;
+      kw->rect.left = static_cast<int16_t>(kw->rect.left + grown / 2);
+      kw->rect.right = static_cast<int16_t>(kw->rect.right + grown / 2);
+      ApplyGeometry(*kw);
     }
   }
   bool takesKeys = false;
@@ -241,10 +333,24 @@ void QtBackend::ApplyGeometry(Window& w) {
   r->top->applying = true;
   QSize inner(std::max(1, width - m.left - m.right), std::max(1, height - m.top - m.bottom));
   if (!(w.style & WS_THICKFRAME)) {
+    // As wide as the title bar needs for the whole caption; the room it
+    // gains past the screen's right edge it takes on the left instead.
+    if (const int grown = r->top->captionWidth - width; grown > 0) {
+      int shift = 0;
+      if (QScreen* screen = r->top->screen()) {
+        const QRect room = screen->availableGeometry();
+        shift = std::clamp(w.rect.right + grown - (room.right() + 1), 0, std::max(0, w.rect.left - room.left()));
+        shift = std::min(shift, grown);
+      }
+      w.rect.left = static_cast<int16_t>(w.rect.left - shift);
+      w.rect.right = static_cast<int16_t>(w.rect.left + r->top->captionWidth);
+      inner.setWidth(std::max(1, r->top->captionWidth - m.left - m.right));
+    }
     r->top->setFixedSize(inner);
   } else {
-    // Never below the minimum: the rectangle says how large it became.
-    inner = inner.expandedTo(r->top->minimumSize());
+    // Never below the minimum, never larger than the screen's available
+    // area: the rectangle says how large it became.
+    inner = inner.expandedTo(r->top->minimumSize()).boundedTo(ClientRoom(*r->top, m));
     w.rect.right = static_cast<int16_t>(w.rect.left + inner.width() + m.left + m.right);
     w.rect.bottom = static_cast<int16_t>(w.rect.top + inner.height() + m.top + m.bottom);
   }

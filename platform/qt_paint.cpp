@@ -7,12 +7,14 @@
 // its Windows-1252 character, control characters as the font's default
 // glyph; a right-to-left line ends at the right edge),
 // the focus on an empty list drawn by us; repaints asked for by the model;
-// the wait cursor (an override cursor); system colours from the palette.
+// the wait cursor (an override cursor), the arrow over a window that takes
+// input while the others wait; system colours from the palette.
 // Does not support: partial invalidation (a repaint is always of the whole
 // widget), other cursors than the arrow and the wait cursor.
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QPointer>
 #include <QImage>
 #include <QPainter>
 #include <algorithm>
@@ -222,14 +224,52 @@ void QtBackend::Updated(Window& w) {
   if (r && r->widget && r->widget->isVisible()) r->widget->repaint();
 }
 
+// The wait cursor shows over every window of the program but one that
+// still takes the user's input while the others wait: a modeless window
+// whose owner is disabled for it (the print job's cancel window). The
+// pointer over it shows the arrow, and the wait cursor again once it
+// leaves.
+namespace {
+bool gWaitCursorUp = false;
+QPointer<TopWindow> gPointerOver;  // the program's window the pointer is over
+
+bool TakesInputWhileOthersWait(HWND window) {
+  Window* w = WindowOf(window);
+  return w && !w->child && !w->modal && w->parent && w->enabled && !IsWindowEnabled(w->parent);
+}
+
+Qt::CursorShape WaitShape() {
+  return gPointerOver && TakesInputWhileOthersWait(gPointerOver->hwnd) ? Qt::ArrowCursor : Qt::WaitCursor;
+}
+
+}  // namespace
+
+void ShowWaitShape() {
+  if (!gWaitCursorUp || !QApplication::overrideCursor()) return;
+  if (QApplication::overrideCursor()->shape() != WaitShape()) QApplication::changeOverrideCursor(WaitShape());
+}
+
+void TopWindow::enterEvent(QEnterEvent* e) {
+  QWidget::enterEvent(e);
+  gPointerOver = this;
+  ShowWaitShape();
+}
+
+void TopWindow::leaveEvent(QEvent* e) {
+  QWidget::leaveEvent(e);
+  if (gPointerOver == this) gPointerOver = nullptr;
+  ShowWaitShape();
+}
+
 void QtBackend::CursorChanged(uint16_t cursorId) {
   if (cursorId == IDC_WAIT && !overrideCursor_) {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QApplication::setOverrideCursor(WaitShape());
     overrideCursor_ = true;
   } else if (cursorId != IDC_WAIT && overrideCursor_) {
     QApplication::restoreOverrideCursor();
     overrideCursor_ = false;
   }
+  gWaitCursorUp = overrideCursor_;
 }
 
 bool QtBackend::SysColor(int16_t index, COLORREF& color) {

@@ -94,6 +94,8 @@ class TopWindow : public QWidget {
   bool applying = false;  // the model is being applied: no echo
   FrameMetrics frame;      // the manager's frame, told before mapping
   bool frameKnown = false;
+  int16_t createdWidth = 0;  // the outer width the program gave it at creation
+  int16_t captionWidth = 0;  // the outer width its title bar needs for the whole caption (0: none)
 
  protected:
   void resizeEvent(QResizeEvent* e) override {
@@ -111,6 +113,9 @@ class TopWindow : public QWidget {
     if (IsWindow(hwnd) && IsWindowEnabled(hwnd)) SendMessage(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
   }
   void changeEvent(QEvent* e) override;
+  // The pointer over the window: the cursor it shows (qt_paint.cpp).
+  void enterEvent(QEnterEvent* e) override;
+  void leaveEvent(QEvent* e) override;
   void dragEnterEvent(QDragEnterEvent* e) override {
     if (AcceptsDrop(e->mimeData())) e->acceptProposedAction();
   }
@@ -145,6 +150,11 @@ extern FrameMetrics gLastMargins;  // frame of the last top-level window seen (n
 // the manager maximises a window it draws another frame, or none, for a
 // moment; the program's rectangles are always of the normal one.)
 FrameMetrics MarginsOf(const TopWindow* top);
+
+// qt_paint.cpp: the wait cursor's shape anew, after a window was enabled
+// or disabled (the arrow shows over a window that takes input while its
+// owner waits).
+void ShowWaitShape();
 
 // qt_paint.cpp paints an owner-drawn button from WM_DRAWITEM.
 class OwnerDrawButton : public QAbstractButton {
@@ -326,6 +336,11 @@ class QtBackend : public WindowBackend, public QObject {
   // owned window that takes no keyboard input (the size windows) does not
   // take the focus from the window the user works in when it opens.
   void ApplyDialogRules(Window& w, TopWindow& top);
+  // A top-level window's caption changed: a fixed-size one grows to show
+  // it whole in the window manager's title bar.
+  void CaptionChanged(Window& w, TopWindow& top);
+  // A modal dialog opens on the screen's available area.
+  static void KeepDialogOnScreen(Window& w, const TopWindow& top);
   QMenuBar* BuildMenuBar(Menu& menu, HWND owner, QWidget* parent, Rec& rec);
   void ApplyGeometry(Window& w);
   void UpdateListMetrics(Window& w);

@@ -197,7 +197,10 @@ void QtBackend::TextChanged(Window& w) {
   Rec* r = static_cast<Rec*>(w.backend);
   if (!r) return;
   QString text = FromWindows1252(w.text);
-  if (r->top) r->top->setWindowTitle(FromControlText(w.text));
+  if (r->top) {
+    r->top->setWindowTitle(FromControlText(w.text));
+    CaptionChanged(w, *r->top);
+  }
   else if (auto* b = qobject_cast<QAbstractButton*>(r->widget)) b->setText(text);
   else if (auto* l = qobject_cast<QLabel*>(r->widget)) l->setText(FromControlText(w.text));
   else if (auto* e = qobject_cast<QLineEdit*>(r->widget)) {
@@ -214,6 +217,7 @@ void QtBackend::StateChanged(Window& w) {
     // children of its frame) stay as they are.
     r->top->client->setEnabled(w.enabled);
     if (r->top->menuBar) r->top->menuBar->setEnabled(w.enabled);
+    ShowWaitShape();
   } else {
     r->widget->setEnabled(w.enabled);
   }

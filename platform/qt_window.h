@@ -7,6 +7,7 @@
 #include "platform/win_types.h"
 
 class QAction;
+class QFont;
 class QString;
 class QWidget;
 
@@ -52,5 +53,12 @@ bool DescribeToWindowManager(QWidget* top, DWORD style, FrameMetrics& frame);
 void RefuseKeyboardFocus(QWidget* top);
 // The frame alone, for a window described by Qt (the common dialogs).
 bool RequestFrameExtents(QWidget* top, FrameMetrics& frame);
+// The font the window manager writes captions in (its pixel size in the
+// server's pixels) and how many buttons share the title bar with the
+// caption; false where no manager runs or its choice cannot be read. Read
+// once: openbox's configuration file (the one it names on the root window,
+// else the first rc.xml of the XDG configuration folders), its theme's
+// active window font and title layout.
+bool ManagerTitleFont(QFont& font, int& buttons);
 
 }  // namespace platform

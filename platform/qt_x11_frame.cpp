@@ -14,7 +14,15 @@
 // minimise and maximise buttons whatever the Motif hints say; it refuses to
 // resize or maximise a window of fixed size, and qt_window.cpp undoes a
 // minimise the style does not allow.
+//
+// The manager's title font: openbox's (its configuration file's theme
+// section), in points at the server's resolution as its text library
+// reads it (Xft.dpi, else the screen's size in millimetres).
+#include <QDir>
+#include <QFile>
+#include <QFont>
 #include <QGuiApplication>
+#include <QXmlStreamReader>
 #include <QWidget>
 #include <QWindow>
 #include <xcb/xcb.h>
@@ -98,9 +106,123 @@ X11& Display() {
   return x;
 }
 
+// A window's text property (any type), empty when unset.
+std::string StringProperty(xcb_connection_t* c, xcb_window_t window, const char* name) {
+  xcb_get_property_reply_t* reply = xcb_get_property_reply(
+      c, xcb_get_property(c, 0, window, Atom(c, name), XCB_GET_PROPERTY_TYPE_ANY, 0, 1 << 16), nullptr);
+  if (!reply) return {};
+  std::string text;
+  if (reply->format == 8)
+    text.assign(static_cast<const char*>(xcb_get_property_value(reply)),
+                static_cast<size_t>(xcb_get_property_value_length(reply)));
+  std::free(reply);
+  return text;
+}
+
+// The resolution the manager's text library sets points at: the Xft.dpi
+// resource when the session sets one, else the screen's own.
+double ServerDotsPerInch(const X11& x) {
+  std::string resources = StringProperty(x.connection, x.root, "RESOURCE_MANAGER");
+  const size_t at = resources.find("Xft.dpi:");
+  if (at != std::string::npos && (at == 0 || resources[at - 1] == '\n')) {
+    const double dpi = std::atof(resources.c_str() + at + 8);
+    if (dpi > 0) return dpi;
+  }
+  xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(x.connection)).data;
+  if (screen && screen->height_in_millimeters > 0)
+    return screen->height_in_pixels * 25.4 / screen->height_in_millimeters;
+  return 96.0;
+}
+
+// openbox's caption font and title layout as its rc.xml sets them (its
+// own defaults where the file leaves them out: sans, 8 points, bold, and
+// the buttons of "NLIMC").
+struct OpenboxTitle {
+  QString family = QStringLiteral("sans");
+  double points = 8;
+  bool bold = true, italic = false;
+  QString layout = QStringLiteral("NLIMC");
+};
+bool ReadOpenboxConfiguration(const QString& path, OpenboxTitle& out) {
+  QFile file(path);
+  if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) return false;
+  QXmlStreamReader xml(&file);
+  bool inTheme = false, inFont = false;
+  while (!xml.atEnd()) {
+    xml.readNext();
+    if (xml.isEndElement()) {
+      if (xml.name() == QLatin1String("font")) inFont = false;
+      if (xml.name() == QLatin1String("theme")) inTheme = false;
+      continue;
+    }
+    if (!xml.isStartElement()) continue;
+    const auto name = xml.name();
+    if (name == QLatin1String("theme")) {
+      inTheme = true;
+    } else if (inTheme && !inFont && name == QLatin1String("font")) {
+      inFont = xml.attributes().value(QLatin1String("place")) == QLatin1String("ActiveWindow");
+      if (!inFont) xml.skipCurrentElement();
+    } else if (inTheme && !inFont && name == QLatin1String("titleLayout")) {
+      out.layout = xml.readElementText().trimmed();
+    } else if (inFont) {
+      const QString text = xml.readElementText().trimmed();
+      if (name == QLatin1String("name") && !text.isEmpty()) out.family = text;
+      if (name == QLatin1String("size") && text.toDouble() > 0) out.points = text.toDouble();
+      if (name == QLatin1String("weight")) out.bold = text.compare(QLatin1String("bold"), Qt::CaseInsensitive) == 0;
+      if (name == QLatin1String("slant")) out.italic = text.compare(QLatin1String("normal"), Qt::CaseInsensitive) != 0;
+    }
+  }
+  return !xml.hasError();
+}
+
+// The configuration openbox runs with: the file it names on the root
+// window (a --config-file), else the first rc.xml of the XDG folders.
+QString OpenboxConfigurationFile(const X11& x) {
+  std::string named = StringProperty(x.connection, x.root, "_OB_CONFIG_FILE");
+  if (!named.empty()) return QString::fromStdString(named);
+  QStringList folders;
+  const QString home = qEnvironmentVariable("XDG_CONFIG_HOME");
+  folders << (home.isEmpty() ? QDir::homePath() + QStringLiteral("/.config") : home);
+  const QString dirs = qEnvironmentVariable("XDG_CONFIG_DIRS", QStringLiteral("/etc/xdg"));
+  folders << dirs.split(QLatin1Char(':'), Qt::SkipEmptyParts);
+  for (const QString& folder : folders) {
+    const QString rc = folder + QStringLiteral("/openbox/rc.xml");
+    if (QFile::exists(rc)) return rc;
+  }
+  return {};
+}
+
 }  // namespace
 
 bool WindowManagerRuns() { return Display().managed; }
+
+bool ManagerTitleFont(QFont& font, int& buttons) {
+  struct Known {
+    bool found = false;
+    QFont font;
+    int buttons = 0;
+  };
+  static const Known known = [] {
+    Known k;
+    X11& x = Display();
+    if (!x.managed || StringProperty(x.connection, x.root, "_OB_VERSION").empty()) return k;
+    OpenboxTitle title;
+    if (!ReadOpenboxConfiguration(OpenboxConfigurationFile(x), title)) return k;
+    k.font = QFont(title.family);
+    k.font.setPixelSize(std::max(1, static_cast<int>(title.points * ServerDotsPerInch(x) / 72.0 + 0.5)));
+    k.font.setBold(title.bold);
+    k.font.setItalic(title.italic);
+    // Every letter but the label is a button (N, D, S, I, M, C).
+    for (QChar letter : title.layout)
+      if (letter.toUpper() != QLatin1Char('L')) ++k.buttons;
+    k.found = true;
+    return k;
+  }();
+  if (!known.found) return false;
+  font = known.font;
+  buttons = known.buttons;
+  return true;
+}
 
 bool KeyboardFocusIsLost() {
   X11& x = Display();

@@ -220,9 +220,10 @@ RECT ClientRectOf(HWND window, HWND child) {
 }
 
 // A larger main window gives its room to the line list; the controls under
-// it move down with the bottom edge, each keeping its place across, and the
-// name above it widens; the stored rectangle has the new size. Back at the
-// template's size everything is where it was.
+// it move down with the bottom edge, each keeping its place across (but the
+// status line's: its face name widens, its indicators and free memory stay
+// at the right edge), and the name above it widens; the stored rectangle
+// has the new size. Back at the template's size everything is where it was.
 TEST_F(DesktopUseTest, TheLineListGrowsWithTheWindow) {
   HWND window = MainWindow();
   const std::vector<int16_t> ids = {IDC_LINELIST, IDC_FILENAME, CMD_HELP, CMD_EXIT, IDC_FONTFACE,
@@ -240,8 +241,12 @@ TEST_F(DesktopUseTest, TheLineListGrowsWithTheWindow) {
     SCOPED_TRACE(ids[i]);
     RECT now = ClientRectOf(window, Control(ids[i]));
     const RECT& was = before[i];
-    EXPECT_EQ(now.left, was.left);
-    if (ids[i] == IDC_LINELIST) {
+    const bool atRight = ids[i] == IDC_FREEMEMORY || ids[i] == IDC_SIZEINDICATOR || ids[i] == CMD_QUALITYLABEL;
+    EXPECT_EQ(now.left, was.left + (atRight ? 200 : 0));
+    if (ids[i] == IDC_FONTFACE) {
+      EXPECT_EQ(now.top, was.top + 120);
+      EXPECT_EQ(now.right - now.left, was.right - was.left + 200);
+    } else if (ids[i] == IDC_LINELIST) {
       EXPECT_EQ(now.top, was.top);
       EXPECT_EQ(now.right - now.left, was.right - was.left + 200);
       EXPECT_EQ(now.bottom - now.top, was.bottom - was.top + 120);
@@ -388,6 +393,49 @@ TEST_F(DesktopUseTest, ButtonsEdgeToEdgeKeepAGap) {
     EXPECT_EQ(shot.pixelColor(shot.width() - 1, middle).rgb(), window.rgb());
     EXPECT_NE(shot.pixelColor(2, middle).rgb(), window.rgb()) << "the bevel";
   }
+}
+
+// The status line shows a long face name whole, clear of the indicators
+// after it; one longer than the window has room for is cut with an
+// ellipsis (its whole name the tooltip) until the window is widened enough.
+TEST_F(DesktopUseTest, TheStatusLineShowsTheWholeFaceName) {
+  HWND window = MainWindow();
+  QWidget* label = platform::WidgetOf(Control(IDC_FONTFACE));
+  ASSERT_NE(label, nullptr);
+  SetDlgItemText(window, IDC_FONTFACE, "DejaVu Math TeX Gyre");
+  SetDlgItemInt(window, IDC_FONTPOINTS, 28, FALSE);
+  Pump();
+  label->grab();
+  EXPECT_EQ(label->toolTip().toStdString(), "");
+  const QFontMetrics metrics(label->font());
+  EXPECT_GE(label->width(), metrics.horizontalAdvance(QStringLiteral("DejaVu Math TeX Gyre")));
+  // Nothing after it on the line overlaps it, and the line ends inside the window.
+  const RECT face = ClientRectOf(window, Control(IDC_FONTFACE));
+  RECT client;
+  GetClientRect(window, &client);
+  for (int16_t id : std::vector<int16_t>{IDC_FONTPOINTS, IDC_SIZEINDICATOR, CMD_SIZELABEL, IDC_QUALITYINDICATOR, CMD_QUALITYLABEL,
+                     IDC_FREEMEMORY}) {
+    SCOPED_TRACE(id);
+    const RECT other = ClientRectOf(window, Control(id));
+    EXPECT_TRUE(other.right <= face.left || other.left >= face.right);
+    EXPECT_LE(other.right, client.right);
+  }
+  // A name the window is too narrow for, then a window wide enough.
+  const char* longName = "DejaVu Math TeX Gyre Pagella Extra Long Name";
+  SetDlgItemText(window, IDC_FONTFACE, longName);
+  Pump();
+  label->grab();
+  EXPECT_EQ(label->toolTip().toStdString(), longName);
+  RECT start;
+  GetWindowRect(window, &start);
+  const int more = metrics.horizontalAdvance(QString::fromLatin1(longName)) - label->width() + 2;
+  MoveWindow(window, start.left, start.top, static_cast<int16_t>(start.right - start.left + more),
+             static_cast<int16_t>(start.bottom - start.top), TRUE);
+  Pump();
+  label->grab();
+  EXPECT_EQ(label->toolTip().toStdString(), "");
+  MoveWindow(window, start.left, start.top, static_cast<int16_t>(start.right - start.left),
+             static_cast<int16_t>(start.bottom - start.top), TRUE);
 }
 
 // A face name wider than its place on the status line is cut with an

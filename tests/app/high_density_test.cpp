@@ -11,8 +11,10 @@
 #include <QScreen>
 #include <QWidget>
 #include <set>
+#include <vector>
 
 #include "platform/qt_window.h"
+#include "platform/window_test_hooks.h"
 #include "state/ids.h"
 #include "tests/support/app_fixture.h"
 
@@ -28,6 +30,64 @@ class HighDensity : public testing_support::AppFixture {
   }
   qreal ratio = 1;
 };
+
+// The main window lies on the screen's available area, at most as large as
+// it, however large the template is at the scale: the line list gives up
+// the height it lacks, and every control stays inside the client area,
+// the status line and the buttons under the list as the template has them.
+TEST_F(HighDensity, TheMainWindowFitsTheScreen) {
+  HWND window = MainWindow();
+  QWidget* top = platform::WidgetOf(window);
+  const QRect room = top->screen()->availableGeometry();
+  EXPECT_TRUE(room.contains(top->frameGeometry())) << "screen " << room.width() << "x" << room.height()
+      << ", window at " << top->frameGeometry().x() << ", " << top->frameGeometry().y() << " "
+      << top->frameGeometry().width() << "x" << top->frameGeometry().height();
+  RECT client;
+  GetClientRect(window, &client);
+  auto rectOf = [this, window](int16_t id) {
+    RECT r;
+    GetWindowRect(Control(id), &r);
+    POINT a{r.left, r.top}, b{r.right, r.bottom};
+    ScreenToClient(window, &a);
+    ScreenToClient(window, &b);
+    return RECT{a.x, a.y, b.x, b.y};
+  };
+  const RECT list = rectOf(IDC_LINELIST);
+  EXPECT_GT(list.bottom - list.top, 0);
+  for (int16_t id : std::vector<int16_t>{IDC_FONTFACE, IDC_FREEMEMORY, CMD_HELP, CMD_ABOUT, CMD_EXIT}) {
+    SCOPED_TRACE(id);
+    const RECT r = rectOf(id);
+    EXPECT_GE(r.top, list.bottom) << "under the list";
+    EXPECT_LE(r.bottom, client.bottom);
+    EXPECT_LE(r.right, client.right);
+  }
+  EXPECT_LT(rectOf(IDC_FONTFACE).bottom, rectOf(CMD_HELP).top);
+  EXPECT_LT(rectOf(CMD_HELP).bottom, rectOf(CMD_ABOUT).top + 1);
+}
+
+// The modal dialogs open on the screen too, wherever their templates put
+// them beside the main window (on the 1024 x 768 screen, at twice the
+// template, Change Colors would reach below its edge).
+TEST_F(HighDensity, ModalDialogsOpenOnTheScreen) {
+  for (WORD command : {CMD_COLORS, CMD_PAGESETUP, CMD_PRINTRES}) {
+    SCOPED_TRACE(command);
+    QRect shown, room;
+    platform::SetDialogBoxHook([&](HWND dialog) {
+      QWidget* top = platform::WidgetOf(dialog);
+      shown = top->frameGeometry();
+      room = top->screen()->availableGeometry();
+      EndDialog(dialog, 0);
+    });
+    Command(command);
+    platform::SetDialogBoxHook(nullptr);
+    ASSERT_FALSE(shown.isEmpty());
+    // One larger than the screen (Page Setup on the 400 logical pixels of
+    // an 800 x 800 screen) has its upper left corner, its caption, on it.
+    const bool fits = shown.width() <= room.width() && shown.height() <= room.height();
+    EXPECT_TRUE(fits ? room.contains(shown) : room.contains(shown.topLeft()))
+        << shown.x() << ", " << shown.y() << " " << shown.width() << "x" << shown.height();
+  }
+}
 
 TEST_F(HighDensity, TheDisplayFiguresCountDevicePixels) {
   const QRect logical = QGuiApplication::primaryScreen()->geometry();

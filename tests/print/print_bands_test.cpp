@@ -5,6 +5,10 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWindow>
 #include <QDialog>
 #include <QPushButton>
 #include <QCoreApplication>
@@ -308,6 +312,60 @@ TEST_F(PrintBandsTest, CancelDuringTheSecondBandAbortsAfterIt) {
     EXPECT_TRUE(Jobs().empty());
     EXPECT_TRUE(cups_.JobFiles().empty());
   }
+}
+
+// While the job runs the wait cursor shows over the program's windows, but
+// the pointer over the cancel window shows the arrow, since it still takes
+// clicks; moved back over the main window it shows the wait cursor again.
+// (The real pointer on an X server; skipped on the offscreen platform,
+// which has none.)
+TEST_F(PrintBandsTest, TheCancelWindowShowsTheArrowWhileTheJobWaits) {
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "no pointer on this platform";
+  MakeBitmap(40, static_cast<int16_t>(pageHeight_ / 2));
+  auto shape = [] {
+    const QCursor* c = QApplication::overrideCursor();
+    return c ? static_cast<int>(c->shape()) : -1;
+  };
+  auto pointAt = [](HWND window) {
+    QWidget* top = platform::WidgetOf(window);
+    QCursor::setPos(top->screen(), top->mapToGlobal(top->rect().center()));
+  };
+  auto waitFor = [&](int wanted) {
+    for (int i = 0; i < 300 && shape() != wanted; ++i) {
+      QApplication::processEvents(QEventLoop::AllEvents, 10);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return shape();
+  };
+  int overCancel = -2, overMain = -2, overCancelAgain = -2;
+  platform::SetPrintCallHook([&](const platform::PrintCall& call) {
+    if (call.call != "StartPage") return;
+    HWND cancel = app.cancelPrintDialog;
+    ASSERT_NE(cancel, 0);
+    QWidget* top = platform::WidgetOf(cancel);
+    for (int i = 0; i < 300 && !(top->isVisible() && top->windowHandle()->isExposed()); ++i) {
+      QApplication::processEvents(QEventLoop::AllEvents, 10);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    // The cancel window lies over the main window: a point of the main
+    // window outside it.
+    QWidget* main = platform::WidgetOf(MainWindow());
+    QRect mainRect = main->frameGeometry(), cancelRect = top->frameGeometry();
+    QPoint outside(mainRect.left() + 10, mainRect.top() + 10);
+    if (cancelRect.contains(outside)) outside = QPoint(mainRect.right() - 10, mainRect.bottom() - 10);
+    pointAt(cancel);
+    overCancel = waitFor(Qt::ArrowCursor);
+    QCursor::setPos(main->screen(), outside);
+    overMain = waitFor(Qt::WaitCursor);
+    pointAt(cancel);
+    overCancelAgain = waitFor(Qt::ArrowCursor);
+  });
+  EXPECT_EQ(Print(40, static_cast<int16_t>(pageHeight_ / 2)), 0);
+  platform::SetPrintCallHook(nullptr);
+  EXPECT_EQ(overCancel, Qt::ArrowCursor);
+  EXPECT_EQ(overMain, Qt::WaitCursor);
+  EXPECT_EQ(overCancelAgain, Qt::ArrowCursor);
+  EXPECT_EQ(shape(), -1) << "the job's end takes the wait cursor away";
 }
 
 // The cancel dialog counts the pages as the bands go out, under its own
