@@ -232,6 +232,7 @@ TEST_F(WestonTest, TheCloseBoxStoresTheRectangleTheWindowHad) {
     EXPECT_EQ(before.right - before.left, 700) << "the stored size is the window's";
     EXPECT_EQ(before.bottom - before.top, 600) << "the stored size is the window's";
   }
+  const QRect sizeFrame = platform::WidgetOf(app.savedSizeWindow)->frameGeometry();
   // The close box: Qt's decoration (natively) or the compositor's asks the
   // window to close.
   top->windowHandle()->close();
@@ -246,19 +247,26 @@ TEST_F(WestonTest, TheCloseBoxStoresTheRectangleTheWindowHad) {
     EXPECT_EQ(size.left, 600) << ini;
     EXPECT_EQ(size.top, 90) << ini;
   }
-  EXPECT_GE(size.left, 0) << ini;
-  EXPECT_GE(size.top, 0) << ini;
+  EXPECT_EQ(size.right - size.left, sizeFrame.width()) << ini;
+  EXPECT_EQ(size.bottom - size.top, sizeFrame.height()) << ini;
 }
 
 // A size window that opens leaves the keys with the main window: the next
 // Alt+V opens the View menu, even where the compositor gave the new window
-// the keyboard (weston does, natively). Natively, Qt's active window is
-// checked to stay the main window; Alt+V itself is skipped there, as it does
-// not yet reach the menu reliably while weston holds the keyboard in the
-// size window.
+// the keyboard (weston does, natively). Natively the key reaches the main
+// window's menu bar and the menu opens, but weston closes it at once (its
+// popup grab comes from a key another window of the program had): there
+// the menu's opening is what is checked; through XWayland the menu stays
+// open.
 TEST_F(WestonTest, AfterASizeWindowOpensAltVOpensTheViewMenu) {
   HWND main = StartShown();
   QWidget* top = platform::WidgetOf(main);
+  QMenu* view = nullptr;
+  for (QMenu* m : top->findChildren<QMenu*>())
+    if (m->title().remove(QLatin1Char('&')) == QLatin1String("View")) view = m;
+  ASSERT_NE(view, nullptr);
+  bool opened = false;
+  QObject::connect(view, &QMenu::aboutToShow, [&opened] { opened = true; });
   Command(CMD_SAVEDSIZE);
   ASSERT_NE(app.savedSizeWindow, 0);
   QWidget* size = platform::WidgetOf(app.savedSizeWindow);
@@ -266,20 +274,15 @@ TEST_F(WestonTest, AfterASizeWindowOpensAltVOpensTheViewMenu) {
   Settle(800);
   const bool keyboardWentToIt = QGuiApplication::focusWindow() == size->windowHandle();
   EXPECT_EQ(QApplication::activeWindow(), top) << "keyboard with the size window: " << keyboardWentToIt;
-  if (platform::NativeWayland() && keyboardWentToIt)
-    GTEST_SKIP() << "natively, Alt+V pressed while weston holds the keyboard in a size window does not "
-                    "reliably reach the main window's menu yet";
   PressKeys("alt+v");
-  ASSERT_TRUE(WaitFor([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; }))
-      << "Alt+V opened no menu (keyboard with the size window: " << keyboardWentToIt << "; now with "
-      << (QGuiApplication::focusWindow() ? QGuiApplication::focusWindow()->title().toStdString() : "none")
-      << ", active " << (QApplication::activeWindow() ? QApplication::activeWindow()->windowTitle().toStdString() : "none")
-      << ")";
-  auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-  EXPECT_EQ(menu->title().remove(QLatin1Char('&')).toStdString(), "View");
+  ASSERT_TRUE(WaitFor([&opened] { return opened; }))
+      << "Alt+V did not open the View menu (keyboard with the size window: " << keyboardWentToIt << ")";
+  if (!platform::NativeWayland()) {
+    EXPECT_TRUE(WaitFor([view] { return QApplication::activePopupWidget() == view; }, 3000));
+  }
   PressKeys("Escape");
-  WaitFor([] { return QApplication::activePopupWidget() == nullptr; });
-  menu->close();
+  WaitFor([] { return QApplication::activePopupWidget() == nullptr; }, 3000);
+  view->close();
 }
 
 // A Copy reaches the compositor's clipboard: natively, wl-paste (a Wayland
