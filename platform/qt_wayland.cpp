@@ -58,6 +58,19 @@ class KeysToOwner final : public QObject {
       case QEvent::KeyRelease: {
         auto* widget = qobject_cast<QWidget*>(watched);
         if (!widget || widget->window() != window_) return false;
+        // A modifier alone stays here: the owner's menu bar would take an
+        // Alt pressed and let go as a wish to use the menus, and close a
+        // menu that Alt with a letter has opened.
+        switch (static_cast<QKeyEvent*>(event)->key()) {
+          case Qt::Key_Alt:
+          case Qt::Key_AltGr:
+          case Qt::Key_Control:
+          case Qt::Key_Shift:
+          case Qt::Key_Meta:
+          case Qt::Key_Super_L:
+          case Qt::Key_Super_R: return true;
+          default: break;
+        }
         QWidget* target = owner->focusWidget() ? owner->focusWidget() : owner;
         auto* key = static_cast<QKeyEvent*>(event);
         QKeyEvent copy(key->type(), key->key(), key->modifiers(), key->text(), key->isAutoRepeat(),

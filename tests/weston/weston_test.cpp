@@ -254,10 +254,9 @@ TEST_F(WestonTest, TheCloseBoxStoresTheRectangleTheWindowHad) {
 // A size window that opens leaves the keys with the main window: the next
 // Alt+V opens the View menu, even where the compositor gave the new window
 // the keyboard (weston does, natively). Natively the key reaches the main
-// window's menu bar and the menu opens, but weston closes it at once (its
-// popup grab comes from a key another window of the program had): there
-// the menu's opening is what is checked; through XWayland the menu stays
-// open.
+// window's menu bar and the menu opens, but weston 10 closes a menu Qt
+// opens from a key at once, from the main window alone too: there the
+// menu's opening is what is checked; through XWayland the menu stays open.
 TEST_F(WestonTest, AfterASizeWindowOpensAltVOpensTheViewMenu) {
   HWND main = StartShown();
   QWidget* top = platform::WidgetOf(main);
@@ -279,6 +278,8 @@ TEST_F(WestonTest, AfterASizeWindowOpensAltVOpensTheViewMenu) {
       << "Alt+V did not open the View menu (keyboard with the size window: " << keyboardWentToIt << ")";
   if (!platform::NativeWayland()) {
     EXPECT_TRUE(WaitFor([view] { return QApplication::activePopupWidget() == view; }, 3000));
+    Settle(500);
+    EXPECT_EQ(QApplication::activePopupWidget(), view) << "the View menu closed again";
   }
   PressKeys("Escape");
   WaitFor([] { return QApplication::activePopupWidget() == nullptr; }, 3000);
