@@ -47,8 +47,8 @@ class KeysToOwner final : public QObject {
     switch (type) {
       case QEvent::WindowActivate:
         // The compositor gave this window the keyboard: to Qt, the owner
-        // stays the active window (its shortcuts and menus answer).
-        // Once Qt has done with this activation.
+        // stays the active window (its shortcuts and menus answer), once
+        // Qt has done with this activation.
         if (watched == window_ && owner->isEnabled())
           QTimer::singleShot(0, owner, [owner, window = window_] {
             if (QApplication::activeWindow() == window && owner->isVisible()) QApplication::setActiveWindow(owner);
@@ -61,7 +61,8 @@ class KeysToOwner final : public QObject {
         // A modifier alone stays here: the owner's menu bar would take an
         // Alt pressed and let go as a wish to use the menus, and close a
         // menu that Alt with a letter has opened.
-        switch (static_cast<QKeyEvent*>(event)->key()) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        switch (key->key()) {
           case Qt::Key_Alt:
           case Qt::Key_AltGr:
           case Qt::Key_Control:
@@ -72,7 +73,6 @@ class KeysToOwner final : public QObject {
           default: break;
         }
         QWidget* target = owner->focusWidget() ? owner->focusWidget() : owner;
-        auto* key = static_cast<QKeyEvent*>(event);
         QKeyEvent copy(key->type(), key->key(), key->modifiers(), key->text(), key->isAutoRepeat(),
                        static_cast<quint16>(key->count()));
         QCoreApplication::sendEvent(target, &copy);
@@ -97,7 +97,8 @@ void PassKeysToOwner(QWidget* top) {
   if (!top || top->property(kPassesKeys).toBool()) return;
   top->setProperty(kPassesKeys, true);
   auto* filter = new KeysToOwner(top);
-  // The window's key events reach its focus widget, or the window itself.
+  // Watched from the application: the window's key events reach its focus
+  // widget, or the window itself.
   qApp->installEventFilter(filter);
 }
 
