@@ -19,6 +19,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLibraryInfo>
 #include <QMenu>
 #include <QWidget>
 #include <QWindow>
@@ -48,15 +49,22 @@ using namespace testing_support;
 
 namespace {
 
-bool OnWeston() { return std::getenv("SCRIBEPLOT_WESTON_OUTPUT") && std::getenv("WAYLAND_DISPLAY"); }
-#define SKIP_WITHOUT_WESTON() \
-  if (!OnWeston()) GTEST_SKIP() << "no weston (run under tests/support/with_weston.sh)"
-
 // The platform the run asked for: "wayland" or "xcb".
 std::string AskedPlatform() {
   const char* asked = std::getenv("QT_QPA_PLATFORM");
   return asked ? asked : "";
 }
+
+bool OnWeston() { return std::getenv("SCRIBEPLOT_WESTON_OUTPUT") && std::getenv("WAYLAND_DISPLAY"); }
+// Qt's Wayland platform is a package of its own (qt6-wayland).
+bool PlatformInstalled() {
+  if (AskedPlatform() != "wayland") return true;
+  return std::filesystem::exists(QLibraryInfo::path(QLibraryInfo::PluginsPath).toStdString() +
+                                 "/platforms/libqwayland-generic.so");
+}
+#define SKIP_WITHOUT_WESTON()                                                                 \
+  if (!OnWeston()) GTEST_SKIP() << "no weston (run under tests/support/with_weston.sh)"; \
+  if (!PlatformInstalled()) GTEST_SKIP() << "Qt's wayland platform is not installed (qt6-wayland)"
 
 std::string Shell(const std::string& command) {
   std::string out;
@@ -187,8 +195,12 @@ namespace {
 class WestonTest : public AppFixture {
  protected:
   void SetUp() override {
+    SKIP_WITHOUT_WESTON();
     AppFixture::SetUp();
-    if (!OnWeston()) GTEST_SKIP() << "no weston (run under tests/support/with_weston.sh)";
+    started_ = true;
+  }
+  void TearDown() override {
+    if (started_) AppFixture::TearDown();
   }
   // The main window, shown and given the keyboard by the compositor.
   HWND StartShown() {
@@ -201,6 +213,9 @@ class WestonTest : public AppFixture {
     Settle(300);
     return main;
   }
+
+ private:
+  bool started_ = false;
 };
 
 }  // namespace
