@@ -104,6 +104,13 @@ class Viewer : public QWidget {
     connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_End), this), &QShortcut::activated, this,
             [this] { scroll_->verticalScrollBar()->setValue(scroll_->verticalScrollBar()->maximum()); });
     connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, [this] { Reload(); });
+    // A Wayland compositor shows the clipboard to the client that has the
+    // keyboard only: natively there, the viewer reads it again each time it
+    // gains the focus.
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+      connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive) Reload();
+      });
     Reload();
     resize(ViewerSize(clipImageSize_, scroll_->frameWidth(), style()->pixelMetric(QStyle::PM_ScrollBarExtent)));
   }

@@ -84,6 +84,14 @@ void TopWindow::Report() {
   FrameMetrics m = MarginsOf(this);
   RECT r{static_cast<int16_t>(g.x() - m.left), static_cast<int16_t>(g.y() - m.top),
          static_cast<int16_t>(g.x() + g.width() + m.right), static_cast<int16_t>(g.y() + g.height() + m.bottom)};
+  if (NativeWayland()) {
+    // Wayland tells no place: the rectangle keeps its own, with the size
+    // the window has.
+    Window* w = WindowOf(hwnd);
+    if (!w) return;
+    r = RECT{w->rect.left, w->rect.top, static_cast<int16_t>(w->rect.left + (r.right - r.left)),
+             static_cast<int16_t>(w->rect.top + (r.bottom - r.top))};
+  }
   UserMovedWindow(hwnd, r);
 }
 
@@ -298,7 +306,8 @@ void QtBackend::ApplyDialogRules(Window& w, TopWindow& top) {
       if (!IsOffscreen()) top.frameKnown = DescribeToWindowManager(&top, w.style, top.frame);
     }
     top.setAttribute(Qt::WA_ShowWithoutActivating);
-    if (!IsOffscreen()) RefuseKeyboardFocus(&top);
+    if (NativeWayland()) PassKeysToOwner(&top);
+    else if (!IsOffscreen()) RefuseKeyboardFocus(&top);
   }
 }
 
@@ -358,7 +367,9 @@ void QtBackend::ApplyGeometry(Window& w) {
   // that includes the frame is taken as it is, even partly off the
   // screen, and Qt, which knows no frame before the window is mapped,
   // never mistakes it for the client's.
-  r->top->setGeometry(QRect(QPoint(w.rect.left + m.left, w.rect.top + m.top), inner));
+  // On Wayland the compositor places the window: only the size is applied.
+  if (NativeWayland()) r->top->resize(inner);
+  else r->top->setGeometry(QRect(QPoint(w.rect.left + m.left, w.rect.top + m.top), inner));
   r->top->Arrange();
   r->top->applying = false;
 }

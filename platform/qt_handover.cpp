@@ -5,7 +5,8 @@
 // Supports: a QSocketNotifier on the listening socket and on each
 // connection still sending, one single-shot QTimer for the nearest
 // deadline, a zero-time QTimer for the start files; showNormal/raise/activateWindow for the window (a window
-// manager may still decline to give it the focus).
+// manager may still decline to give it the focus; on Wayland activateWindow asks for activation through
+// xdg-activation where the compositor offers it, untested on weston 10, which offers none).
 // Without a QApplication (Headless mode) it does nothing: the core's
 // ServeHandedFiles and DeliverStartFiles can be called directly.
 #include <QApplication>
@@ -55,7 +56,9 @@ class QtHandoverWatcher final : public HandoverWatcher {
     if (!widget) return;
     if (widget->isMinimized()) widget->showNormal();
     if (QGuiApplication::platformName() == "offscreen") return;  // nothing to raise there
-    widget->raise();
+    // On Wayland a client raises nothing; activating asks the compositor
+    // (xdg-activation, where it offers it).
+    if (!NativeWayland()) widget->raise();
     widget->activateWindow();
   }
 

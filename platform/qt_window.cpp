@@ -258,10 +258,15 @@ void QtBackend::VisibilityChanged(Window& w) {
     if (top->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized)) top->showNormal();
     else top->show();
     // The frame is known once the window is on the screen: the client
-    // area keeps its size, the frame grows around it.
+    // area keeps its size, the frame grows around it. On Wayland, where the
+    // frame is Qt's own title bar and a rectangle is all size, the outer
+    // size stays and the client area gives way, so a stored size comes
+    // back as it was (never below the window's minimum).
     FrameMetrics now = MarginsOf(top), before = r->margins;
-    w.rect.right = static_cast<int16_t>(w.rect.right + (now.left + now.right) - (before.left + before.right));
-    w.rect.bottom = static_cast<int16_t>(w.rect.bottom + (now.top + now.bottom) - (before.top + before.bottom));
+    if (!NativeWayland()) {
+      w.rect.right = static_cast<int16_t>(w.rect.right + (now.left + now.right) - (before.left + before.right));
+      w.rect.bottom = static_cast<int16_t>(w.rect.bottom + (now.top + now.bottom) - (before.top + before.bottom));
+    }
     ApplyGeometry(w);
   }
   top->applying = false;

@@ -37,6 +37,15 @@ QString FromControlText(const std::string& bytes);
 // Typed text back to bytes; characters Windows-1252 lacks become '?'.
 std::string ToWindows1252(const QString& text);
 
+// Wayland (qt_wayland.cpp): whether the program runs as a native Wayland
+// client, where the compositor places the windows and tells nobody where.
+// Every rule of the back end that differs there asks this.
+bool NativeWayland();
+// A window that takes no keyboard input (the size windows), on Wayland,
+// where the compositor gives it the keyboard all the same: its owner stays
+// Qt's active window, and the keys it gets go to the owner.
+void PassKeysToOwner(QWidget* top);
+
 // X11 (qt_x11_frame.cpp): whether a window manager that tells frames
 // before mapping runs. Describes a top-level window's buttons to it by the
 // window's style (close box only with a system menu, minimise and maximise

@@ -10,6 +10,7 @@ packages=(
   fonts-noto-color-emoji fonts-freefont-ttf fonts-hosny-amiri
   libgtest-dev googletest libbenchmark-dev
   xvfb xauth xclip x11-utils xdotool imagemagick netpbm openbox libxcb1-dev
+  weston xwayland wl-clipboard qt6-wayland
   cups printer-driver-cups-pdf libcups2-dev poppler-utils
   dpkg-dev desktop-file-utils appstream groff-base bsdextrautils librsvg2-bin
   pango1.0-tools
