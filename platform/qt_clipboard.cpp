@@ -420,6 +420,11 @@ class QtClipboard : public ClipboardBackend {
     return true;
   }
 
+  void Forget() override {
+    if (x11_) x11_->Release(false);
+    Withdraw();
+  }
+
  private:
   static QClipboard* Board() {
     return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? QGuiApplication::clipboard()

@@ -1,20 +1,24 @@
 // The CLIPBOARD selection on X11, served off the GUI thread.
 //
-// Qt's own road answers every request on the GUI thread and makes the
-// form there, synchronously: a large image's PNG held the windows still
-// for seconds per request. Here an unmapped window of a connection of our
-// own owns the selection; one thread answers the X server's requests and
-// sends large forms piece by piece (INCR), another makes the forms. The
-// GUI thread only takes and gives up the selection.
+// Qt's own road answers every request on the GUI thread: it makes the form
+// there and writes it into the reader's property there, a large form in
+// pieces of up to the X server's largest request (16 MB). Twenty readers
+// of a large DIB held the windows still for more than two seconds, and
+// every request made its form again. Here an unmapped window of an X
+// connection of our own owns the selection: one thread answers the X
+// server's requests and sends large forms piece by piece (INCR), another
+// makes each form once. The GUI thread only takes and gives up the
+// selection.
 //
-// Supports: TARGETS, TIMESTAMP and the offered MIME types; forms larger
-// than one property (a quarter of a megabyte) sent incrementally to as
-// many readers at once as ask; a request for a form not made yet waits for
-// it while others are answered; ownership taken with a fresh server time
-// and checked, taken again when another client got in between, and a loss
-// right afterwards told as a loss, not as a failure.
-// Does not support: MULTIPLE (refused), handing the data to a clipboard
-// manager when the program ends (SAVE_TARGETS), the primary selection.
+// Supports: TARGETS, TIMESTAMP, MULTIPLE (each form whole, none in pieces)
+// and the offered MIME types; forms larger than one property (a quarter of
+// a megabyte) sent in pieces to as many readers at once as ask; a request
+// for a form not made yet waits for it while others are answered;
+// ownership taken with a fresh server time and checked, taken again when
+// another client got in between, and a loss right afterwards told as a
+// loss, not as a failure.
+// Does not support: handing the data to a clipboard manager when the
+// program ends (SAVE_TARGETS), the primary selection.
 #include "platform/qt_x11_clipboard.h"
 
 #include <fcntl.h>
@@ -66,6 +70,8 @@ class Owner final : public X11Clipboard {
     clipboard_ = Intern(c_, "CLIPBOARD");
     targets_ = Intern(c_, "TARGETS");
     timestamp_ = Intern(c_, "TIMESTAMP");
+    multiple_ = Intern(c_, "MULTIPLE");
+    atomPair_ = Intern(c_, "ATOM_PAIR");
     incr_ = Intern(c_, "INCR");
     stampProperty_ = Intern(c_, "scribeplot-clipboard-time");
     const char* name = "scribeplot clipboard";
@@ -324,7 +330,7 @@ class Owner final : public X11Clipboard {
       return;
     }
     if (r.target == targets_) {
-      std::vector<xcb_atom_t> list = {targets_, timestamp_};
+      std::vector<xcb_atom_t> list = {targets_, timestamp_, multiple_};
       for (const auto& o : offered_) list.push_back(o.first);
       lock.unlock();
       xcb_change_property(c_, XCB_PROP_MODE_REPLACE, r.requestor, property, XCB_ATOM_ATOM, 32,
@@ -337,6 +343,11 @@ class Owner final : public X11Clipboard {
       lock.unlock();
       xcb_change_property(c_, XCB_PROP_MODE_REPLACE, r.requestor, property, XCB_ATOM_INTEGER, 32, 1, &since);
       Notify(r, property);
+      return;
+    }
+    if (r.target == multiple_ && r.property != XCB_NONE) {
+      lock.unlock();
+      AnswerMultiple(r);
       return;
     }
     QByteArray type;
@@ -361,6 +372,64 @@ class Owner final : public X11Clipboard {
     if (!queued && making_ != type) toMake_.push_back(type);
     lock.unlock();
     cv_.notify_all();
+  }
+
+  // Several targets in one request: the requestor's property lists pairs
+  // of a target and the property for it. Each is answered in its property
+  // whole (never in pieces), a form not made yet made here; a pair that
+  // cannot be answered gets None for its property.
+  void AnswerMultiple(const xcb_selection_request_event_t& r) {
+    xcb_get_property_reply_t* p = xcb_get_property_reply(
+        c_, xcb_get_property(c_, 0, r.requestor, r.property, XCB_GET_PROPERTY_TYPE_ANY, 0, 1024), nullptr);
+    if (!p || p->format != 32) {
+      std::free(p);
+      Notify(r, XCB_NONE);
+      return;
+    }
+    std::vector<xcb_atom_t> pairs(static_cast<const xcb_atom_t*>(xcb_get_property_value(p)),
+                                  static_cast<const xcb_atom_t*>(xcb_get_property_value(p)) + p->value_len);
+    std::free(p);
+    const uint32_t most = xcb_get_maximum_request_length(c_) * 4u - 64u;
+    for (size_t i = 0; i + 1 < pairs.size(); i += 2) {
+      const xcb_atom_t target = pairs[i], property = pairs[i + 1];
+      bool answered = false;
+      std::unique_lock<std::mutex> lock(m_);
+      if (target == targets_ || target == timestamp_) {
+        std::vector<xcb_atom_t> list = {targets_, timestamp_, multiple_};
+        for (const auto& o : offered_) list.push_back(o.first);
+        const uint32_t since = since_;
+        lock.unlock();
+        if (target == targets_)
+          xcb_change_property(c_, XCB_PROP_MODE_REPLACE, r.requestor, property, XCB_ATOM_ATOM, 32,
+                              static_cast<uint32_t>(list.size()), list.data());
+        else
+          xcb_change_property(c_, XCB_PROP_MODE_REPLACE, r.requestor, property, XCB_ATOM_INTEGER, 32, 1, &since);
+        answered = true;
+      } else {
+        QByteArray type;
+        for (const auto& o : offered_)
+          if (o.first == target) type = o.second;
+        std::shared_ptr<SelectionForms> forms = forms_;
+        std::optional<QByteArray> bytes;
+        if (auto made = made_.find(type); made != made_.end()) bytes = made->second;
+        const uint64_t generation = generation_;
+        lock.unlock();
+        if (!type.isEmpty() && forms && !bytes) {
+          bytes = forms->Make(type);
+          std::lock_guard<std::mutex> again(m_);
+          if (bytes && generation == generation_) made_[type] = *bytes;
+        }
+        if (bytes && !bytes->isEmpty() && static_cast<uint64_t>(bytes->size()) <= most) {
+          xcb_change_property(c_, XCB_PROP_MODE_REPLACE, r.requestor, property, target, 8,
+                              static_cast<uint32_t>(bytes->size()), bytes->constData());
+          answered = true;
+        }
+      }
+      if (!answered) pairs[i + 1] = XCB_NONE;
+    }
+    xcb_change_property(c_, XCB_PROP_MODE_REPLACE, r.requestor, r.property, atomPair_, 32,
+                        static_cast<uint32_t>(pairs.size()), pairs.data());
+    Notify(r, r.property);
   }
 
   // The requests whose forms are made now (or refused, or no longer ours).
@@ -462,7 +531,8 @@ class Owner final : public X11Clipboard {
   const std::function<void()> lost_;
   xcb_window_t window_ = 0;
   xcb_atom_t clipboard_ = XCB_ATOM_NONE, targets_ = XCB_ATOM_NONE, timestamp_ = XCB_ATOM_NONE,
-             incr_ = XCB_ATOM_NONE, stampProperty_ = XCB_ATOM_NONE;
+             multiple_ = XCB_ATOM_NONE, atomPair_ = XCB_ATOM_NONE, incr_ = XCB_ATOM_NONE,
+             stampProperty_ = XCB_ATOM_NONE;
   uint32_t piece_ = 0;
   int wake_[2] = {-1, -1};
   std::thread events_, maker_;

@@ -408,6 +408,77 @@ class ClipboardTaker {
   std::vector<size_t> read_;
 };
 
+// Several targets in one request (MULTIPLE), as some programs ask: each
+// pair's property gets its form, and a target not offered gets None in the
+// list. Asked from a thread of its own while this one runs the event loop.
+TEST_F(ClipboardX11, SeveralTargetsInOneRequestAreAnsweredEach) {
+  Select({0, 1});
+  const std::string bmp = Saved("multiple.bmp");
+  ASSERT_TRUE(CopyAs(2).empty());
+  struct Answer {
+    std::vector<xcb_atom_t> pairs;
+    std::string targets, image, text;
+    bool notified = false;
+  } answer;
+  std::atomic<bool> done{false};
+  std::thread asker([&] {
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const xcb_window_t w = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, w, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                      XCB_COPY_FROM_PARENT, 0, nullptr);
+    const xcb_atom_t p1 = AtomOf(c, "ASK_ONE"), p2 = AtomOf(c, "ASK_TWO"), p3 = AtomOf(c, "ASK_THREE"),
+                     list = AtomOf(c, "ASK_LIST");
+    const xcb_atom_t asked[6] = {AtomOf(c, "TARGETS"), p1, AtomOf(c, "image/bmp"), p2, AtomOf(c, "text/plain"), p3};
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, list, AtomOf(c, "ATOM_PAIR"), 32, 6, asked);
+    xcb_convert_selection(c, w, AtomOf(c, "CLIPBOARD"), AtomOf(c, "MULTIPLE"), list, XCB_CURRENT_TIME);
+    xcb_flush(c);
+    auto read = [c, w](xcb_atom_t property) {
+      xcb_get_property_reply_t* r = xcb_get_property_reply(
+          c, xcb_get_property(c, 0, w, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 64 * 1024 * 1024), nullptr);
+      std::string bytes;
+      if (r)
+        bytes.assign(static_cast<const char*>(xcb_get_property_value(r)),
+                     static_cast<size_t>(xcb_get_property_value_length(r)));
+      std::free(r);
+      return bytes;
+    };
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) {
+      xcb_generic_event_t* e = xcb_poll_for_event(c);
+      if (!e) {
+        pollfd p{xcb_get_file_descriptor(c), POLLIN, 0};
+        ::poll(&p, 1, 10);
+        continue;
+      }
+      const bool notify = (e->response_type & 0x7F) == XCB_SELECTION_NOTIFY &&
+                          reinterpret_cast<xcb_selection_notify_event_t*>(e)->property == list;
+      std::free(e);
+      if (!notify) continue;
+      answer.notified = true;
+      const std::string pairs = read(list);
+      answer.pairs.assign(reinterpret_cast<const xcb_atom_t*>(pairs.data()),
+                          reinterpret_cast<const xcb_atom_t*>(pairs.data()) + pairs.size() / 4);
+      answer.targets = read(p1);
+      answer.image = read(p2);
+      answer.text = read(p3);
+      break;
+    }
+    xcb_disconnect(c);
+    done = true;
+  });
+  for (int i = 0; i < 1200 && !done; ++i) PumpFor(10);
+  asker.join();
+  ASSERT_TRUE(answer.notified);
+  ASSERT_EQ(answer.pairs.size(), 6u);
+  EXPECT_NE(answer.pairs[1], xcb_atom_t{XCB_NONE});
+  EXPECT_NE(answer.pairs[3], xcb_atom_t{XCB_NONE});
+  EXPECT_EQ(answer.pairs[5], xcb_atom_t{XCB_NONE}) << "text/plain is not offered";
+  EXPECT_GE(answer.targets.size(), 3 * 4u);
+  EXPECT_TRUE(answer.image == bmp) << answer.image.size() << " bytes, the file " << bmp.size();
+  EXPECT_TRUE(answer.text.empty());
+}
+
 // A clipboard manager that takes the clipboard after each Copy, at once or
 // after reading the image: a normal end of the program's ownership, not a
 // failure. Copy reports nothing, and the data the program held are released.
