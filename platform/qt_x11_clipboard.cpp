@@ -105,6 +105,39 @@ class Owner final : public X11Clipboard {
   }
 
   bool Own(std::shared_ptr<SelectionForms> forms) override {
+    const bool owned = TakeFor(std::move(forms));
+    // Reading the answers here may have taken events off the connection
+    // into its queue: the event loop looks at them now.
+    Wake();
+    return owned;
+  }
+
+  void Release(bool clear) override {
+    bool wasOwned;
+    xcb_timestamp_t since;
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      ++generation_;
+      forms_.reset();
+      offered_.clear();
+      made_.clear();
+      toMake_.clear();
+      wasOwned = owned_;
+      since = since_;
+      owned_ = false;
+    }
+    Wake();  // waiting requests are refused
+    if (!clear || !wasOwned) return;
+    // With our own time: when another client took it since, this does
+    // nothing.
+    xcb_set_selection_owner(c_, XCB_NONE, clipboard_, since);
+    xcb_flush(c_);
+  }
+
+ private:
+  // Own's work: the selection for these forms, tried with a fresh time up
+  // to three times.
+  bool TakeFor(std::shared_ptr<SelectionForms> forms) {
     std::vector<QByteArray> types = forms ? forms->Targets() : std::vector<QByteArray>{};
     std::vector<std::pair<xcb_atom_t, QByteArray>> offered;
     for (const QByteArray& t : types) offered.push_back({Intern(c_, t.constData()), t});
@@ -152,29 +185,6 @@ class Owner final : public X11Clipboard {
     return false;
   }
 
-  void Release(bool clear) override {
-    bool wasOwned;
-    xcb_timestamp_t since;
-    {
-      std::lock_guard<std::mutex> lock(m_);
-      ++generation_;
-      forms_.reset();
-      offered_.clear();
-      made_.clear();
-      toMake_.clear();
-      wasOwned = owned_;
-      since = since_;
-      owned_ = false;
-    }
-    Wake();  // waiting requests are refused
-    if (!clear || !wasOwned) return;
-    // With our own time: when another client took it since, this does
-    // nothing.
-    xcb_set_selection_owner(c_, XCB_NONE, clipboard_, since);
-    xcb_flush(c_);
-  }
-
- private:
   struct Request {
     xcb_selection_request_event_t event;
     xcb_atom_t property;
@@ -322,8 +332,10 @@ class Owner final : public X11Clipboard {
   void Answer(const xcb_selection_request_event_t& r) {
     const xcb_atom_t property = r.property == XCB_NONE ? r.target : r.property;
     std::unique_lock<std::mutex> lock(m_);
-    const bool ours = owned_ && r.selection == clipboard_ && r.owner == window_ &&
-                      (r.time == XCB_CURRENT_TIME || r.time >= since_);
+    // A request's time is not held against it: clients ask with the last
+    // time they saw, often from before our ownership began, and what we
+    // own now is what they want.
+    const bool ours = owned_ && r.selection == clipboard_ && r.owner == window_;
     if (!ours) {
       lock.unlock();
       Notify(r, XCB_NONE);

@@ -261,6 +261,7 @@ class Pinger {
   // Pings every 50 ms on a thread of its own until Stop.
   void Start() {
     stop_ = false;
+    ended_ = false;
     answers_.clear();
     thread_ = std::thread([this] {
       while (!stop_) {
@@ -269,11 +270,14 @@ class Pinger {
         answers_.push_back(ms);
         if (!stop_) std::this_thread::sleep_for(std::chrono::milliseconds(50));
       }
+      ended_ = true;
     });
   }
-  // The answer times, in milliseconds (-1: no answer within 30 s).
+  // The answer times, in milliseconds (-1: no answer within 30 s). The
+  // event loop runs on while the last question waits for its answer.
   std::vector<int> Stop() {
     stop_ = true;
+    while (thread_.joinable() && !ended_) PumpFor(10);
     if (thread_.joinable()) thread_.join();
     std::lock_guard<std::mutex> lock(mutex_);
     return answers_;
@@ -285,7 +289,7 @@ class Pinger {
   xcb_atom_t protocols_ = XCB_ATOM_NONE, ping_ = XCB_ATOM_NONE;
   uint32_t serial_ = 0;
   std::thread thread_;
-  std::atomic<bool> stop_{false};
+  std::atomic<bool> stop_{false}, ended_{false};
   std::mutex mutex_;
   std::vector<int> answers_;
 };
@@ -560,7 +564,7 @@ TEST_F(ClipboardX11, TwentyProgramsReceiveALargeImageAtOnceWhileTheWindowAnswers
   for (int16_t i = 0; i < 10; ++i) all.push_back(i);
   Select(all);
   UseColours({24, RGB(10, 120, 30), RGB(250, 240, 250)});
-  app.xSaveRes = app.ySaveRes = 1200;
+  app.xSaveRes = app.ySaveRes = 2400;
   RecomputeLayout(window_, REASON_NEWTEXT, app.sourceText, app.layoutResult);
   const long pixels = long{app.layoutResult.PageWidth} * app.layoutResult.PageHeight;
   ASSERT_GT(pixels, 10'000'000L) << app.layoutResult.PageWidth << " x " << app.layoutResult.PageHeight;
@@ -586,22 +590,25 @@ TEST_F(ClipboardX11, TwentyProgramsReceiveALargeImageAtOnceWhileTheWindowAnswers
   for (const Case& c : {Case{1, "image/png"}, Case{1, "image/bmp"}, Case{2, "image/bmp"}}) {
     SCOPED_TRACE(std::to_string(c.button) + " " + c.target);
     ASSERT_TRUE(CopyAs(c.button).empty());
-    std::vector<std::vector<std::string>> readers(20, {"xclip", "-selection", "clipboard", "-t", c.target, "-o"});
+    // The DIB's readers compare what they get with the saved file as it
+    // comes (cmp), the others' bytes are kept here.
+    const std::string xclip = std::string("xclip -selection clipboard -t ") + c.target + " -o";
+    const std::vector<std::string> reader =
+        c.button == 2 ? std::vector<std::string>{"sh", "-c", xclip + " | cmp - \"$0\"", dir_ + "/large.bmp"}
+                      : std::vector<std::string>{"sh", "-c", xclip};
     pinger.Start();
-    const std::vector<Output> got = RunAllPumping(readers);
+    const std::vector<Output> got = RunAllPumping(std::vector<std::vector<std::string>>(20, reader));
     const std::vector<int> answers = pinger.Stop();
 
+    // What they got is the whole image: the DIB's file as Save writes it,
+    // or the picture in its pixels (PNG read by netpbm, BMP by the test's
+    // own reader).
     for (size_t i = 0; i < got.size(); ++i) {
-      EXPECT_EQ(got[i].status, 0) << "reader " << i;
+      EXPECT_EQ(got[i].status, 0) << "reader " << i << ": " << got[i].out;
       EXPECT_TRUE(got[i].out == got[0].out) << "reader " << i << " got " << got[i].out.size() << " bytes, the first "
                                             << got[0].out.size();
     }
-    // What they got is the image: the DIB's file as Save writes it, or the
-    // picture in its pixels (PNG read by netpbm, BMP by the test's own
-    // reader).
-    if (c.button == 2) {
-      EXPECT_TRUE(got[0].out == bmp) << got[0].out.size() << " bytes, the file " << bmp.size();
-    } else {
+    if (c.button != 2) {
       Image img;
       if (std::string(c.target) == "image/png") {
         const std::string path = dir_ + "/pasted.png";
