@@ -121,6 +121,7 @@ void ClipboardTakenByOthers() {
 
 void ResetClipboard() {
   Clipboard& c = C();
+  if (c.backend) c.backend->Forget();
   for (const ClipboardItem& i : c.staged)
     if (!Contains(c.held, i)) Release(i);
   for (const ClipboardItem& i : c.held) Release(i);

@@ -27,6 +27,10 @@ class ClipboardBackend {
   // and keeps its own copy of what it offers. False when it could not (no
   // memory for the copy): the system clipboard is then left as it was.
   virtual bool Publish(const std::vector<ClipboardItem>& items) = 0;
+  // The handles are about to be freed without a new publication (platform
+  // shutdown): from now on nothing may read them, and every request is
+  // refused. The system clipboard is otherwise left as it is.
+  virtual void Forget() {}
 };
 void SetClipboardBackend(ClipboardBackend* backend);
 

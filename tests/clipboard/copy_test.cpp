@@ -161,11 +161,18 @@ TEST_F(CopyTest, EachAnswerOfTheBarGivesItsOneFormat) {
     CloseClipboard();
     const QMimeData* m = Offered();
     ASSERT_NE(m, nullptr);
-    EXPECT_EQ(m->hasImage(), c.mime == nullptr);
+    // In this process (the offscreen platform) the offer itself: the
+    // picture as Qt's image, or the one form. On X11 what the X server's
+    // other clients see: the picture as Qt's image targets, PNG first and
+    // BMP among them, or the one form, which Qt reads as an image too.
+    const bool overX = QGuiApplication::platformName() == QLatin1String("xcb");
+    EXPECT_EQ(m->hasImage(), c.mime == nullptr || (overX && std::string(c.mime) == "image/bmp"));
+    EXPECT_EQ(m->formats().contains(QLatin1String("image/png")), overX && c.mime == nullptr);
     for (const char* type : {"image/bmp", "image/x-pcx", "image/vnd.zbrush.pcx"})
       EXPECT_EQ(m->formats().contains(QLatin1String(type)),
-                c.mime && (std::string(type) == c.mime ||
-                           (std::string(c.mime) == "image/x-pcx" && std::string(type) == "image/vnd.zbrush.pcx")))
+                (overX && c.mime == nullptr && std::string(type) == "image/bmp") ||
+                    (c.mime && (std::string(type) == c.mime ||
+                                (std::string(c.mime) == "image/x-pcx" && std::string(type) == "image/vnd.zbrush.pcx"))))
           << type;
   }
 }

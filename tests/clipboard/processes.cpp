@@ -99,6 +99,72 @@ Output RunPumping(const std::vector<std::string>& argv, const std::string& input
   return result;
 }
 
+std::vector<Output> RunAllPumping(const std::vector<std::vector<std::string>>& argvs, int timeoutMs) {
+  struct Child {
+    pid_t pid = 0;
+    int fd = -1;
+    bool ended = false;
+    int status = 0;
+  };
+  std::vector<Output> results(argvs.size());
+  std::vector<Child> children(argvs.size());
+  for (size_t i = 0; i < argvs.size(); ++i) children[i].pid = Spawn(argvs[i], "", &children[i].fd);
+  QElapsedTimer clock;
+  clock.start();
+  auto drain = [&results](size_t i, int fd) {
+    char buffer[65536];
+    ssize_t n;
+    while ((n = ::read(fd, buffer, sizeof buffer)) > 0) results[i].out.append(buffer, static_cast<size_t>(n));
+    return n;
+  };
+  for (;;) {
+    QCoreApplication::processEvents();
+    std::vector<pollfd> polled;
+    std::vector<size_t> which;
+    for (size_t i = 0; i < children.size(); ++i)
+      if (children[i].fd >= 0) {
+        polled.push_back({children[i].fd, POLLIN, 0});
+        which.push_back(i);
+      }
+    if (!polled.empty() && ::poll(polled.data(), polled.size(), 5) > 0)
+      for (size_t k = 0; k < polled.size(); ++k)
+        if (polled[k].revents && drain(which[k], polled[k].fd) == 0) {
+          ::close(polled[k].fd);
+          children[which[k]].fd = -1;
+        }
+    bool running = false;
+    for (size_t i = 0; i < children.size(); ++i) {
+      Child& c = children[i];
+      if (c.pid && !c.ended && ::waitpid(c.pid, &c.status, WNOHANG) == c.pid) c.ended = true;
+      if (c.ended && c.fd >= 0) {
+        drain(i, c.fd);
+        ::close(c.fd);
+        c.fd = -1;
+      }
+      running = running || (c.pid && !c.ended);
+    }
+    if (!running) break;
+    if (clock.elapsed() > timeoutMs) {
+      for (Child& c : children)
+        if (c.pid && !c.ended) {
+          ::kill(c.pid, SIGKILL);
+          ::waitpid(c.pid, &c.status, 0);
+          c.status = -1;
+          c.ended = true;
+        }
+      for (Child& c : children)
+        if (c.fd >= 0) ::close(c.fd);
+      break;
+    }
+    if (polled.empty()) QThread::msleep(2);
+  }
+  for (size_t i = 0; i < children.size(); ++i)
+    results[i].status = children[i].pid && children[i].status != -1 && WIFEXITED(children[i].status)
+                            ? WEXITSTATUS(children[i].status)
+                            : -1;
+  return results;
+}
+
 int StartBackground(const std::vector<std::string>& argv, const std::string& input) {
   return Spawn(argv, input, nullptr);
 }

@@ -19,6 +19,11 @@ struct Output {
 Output RunPumping(const std::vector<std::string>& argv, const std::string& input = "",
                   int timeoutMs = 10000);
 
+// Runs the programs at once, each with an empty standard input, pumping Qt
+// events until all have ended or the time is up (those still running are
+// then killed); their outputs in the same order.
+std::vector<Output> RunAllPumping(const std::vector<std::vector<std::string>>& argvs, int timeoutMs = 120000);
+
 // Starts a program in the background with `input` on its standard input;
 // its process id, or 0. Stop ends it.
 int StartBackground(const std::vector<std::string>& argv, const std::string& input = "");
