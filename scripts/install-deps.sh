@@ -12,6 +12,7 @@ packages=(
   xvfb xauth xclip x11-utils xdotool imagemagick netpbm openbox libxcb1-dev
   cups printer-driver-cups-pdf libcups2-dev poppler-utils
   dpkg-dev desktop-file-utils appstream groff-base bsdextrautils librsvg2-bin
+  pango1.0-tools
 )
 
 missing=()

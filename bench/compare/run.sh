@@ -4,11 +4,16 @@
 # asked for, ImageMagick (convert, text: coder).
 #
 # Each setup (the table SETUPS below) renders one text in DejaVu Sans Mono at
-# 12 points as one image file. A round runs every program of a setup once,
-# one after another on the same core (taskset -c CPU), so that the load of a
-# shared machine falls on all of them alike; REPS rounds are run, and the
-# table gives medians: of the times, of the peak memory, and of the paired
-# ratios (ours over the floor's of the same round).
+# 12 points as one image file: 80 columns of ASCII, or (the mixed-* setups)
+# lines of Latin, Hebrew, CJK and Arabic words, whose Hebrew and CJK come
+# from fallback fonts (the face has Latin and Arabic) and which are shaped
+# and ordered right to left where they need it; pango-view gets the same
+# family and size. A round runs every program of a setup once, one after
+# another on the same core (taskset -c CPU), so that the load of a shared
+# machine falls on all of them alike; REPS rounds are run, and the table
+# gives medians: of the times, of the peak memory, and of the paired ratios
+# (ours over the floor's of the same round). After the table, each mixed
+# setup's time a line is set against its ASCII twin's (MIXED_TWINS).
 #
 # What each column measures, from bash's time (to the millisecond) and
 # /usr/bin/time (memory):
@@ -46,6 +51,8 @@
 #                            PEERS="pango" by default, PEERS="magick pango" to
 #                            add ImageMagick (it takes minutes a run), PEERS=
 #                            none; ONLY="300-1 1200-1" for some setups only
+#                            (ONLY="300-1 mixed-1" for the mixed scripts
+#                            against ASCII)
 #
 # What each program can make:
 #   scribeplot-render  1 and 24 bpp BMP and PNG (--page-sizing off: the text's own width)
@@ -81,6 +88,14 @@ SETUPS=(
   "1200-1      1200 1  latin125 bmp"
   "300-1-png   300  1  latin500 png"
   "300-24-png  300  24 latin500 png"
+  "mixed-1     300  1  mixed500 bmp"
+  "mixed-24png 300  24 mixed500 png"
+)
+# A mixed-script setup and the ASCII setup of the same resolution, depth and
+# format, whose time a line it is held against (the summary after the table).
+MIXED_TWINS=(
+  "mixed-1      300-1"
+  "mixed-24png  300-24-png"
 )
 font_family="DejaVu Sans Mono"
 font_points=12
@@ -132,6 +147,39 @@ make_texts() {
   for t in latin500 latin125; do tr -d '\r' <"$work/$t-crlf.txt" >"$work/$t-lf.txt"; done
 }
 make_texts
+
+# 500 lines of mixed scripts, about 84 characters each (73 to 96): four
+# Latin words, three Hebrew, three CJK (no spaces between them), a comma,
+# four Arabic and three Latin, drawn by a fixed pseudo-random sequence from
+# small vocabularies, so that words repeat as in a real text but lines and
+# runs of several words rarely do.
+make_mixed_text() {
+  python3 - "$work/mixed500-crlf.txt" <<'PY'
+import sys
+latin = ("the quick brown fox jumps over lazy dog pack my box with five dozen liquor jugs sphinx of black quartz "
+         "judge vow 2027 page 0123 text line").split()
+hebrew = ("שלום עולם ספר טוב מאוד אני אוהב לקרוא בוקר לכולם עברית יפה מה שלומך היום בית ילד מים לחם אור דרך "
+          "עיר חבר שמש ירח ספרים תודה רבה כתב מחשב").split()
+arabic = ("مرحبا بالعالم السلام عليكم كتاب جميل جدا صباح الخير يا صديقي اللغة العربية شكرا لكم بيت مدينة ماء "
+          "خبز نور طريق شمس قمر حاسوب مكتبة قلم ورقة مدرسة سماء بحر").split()
+cjk = ("漢字 テスト 中文 字体 显示 東京 天気 日本語 文章 汉字 假名 你好 世界 图书馆 电脑 学校 朋友 今日 明日 山川 花火 "
+       "電車 音楽 写真 新聞").split()
+state = 12345
+def pick(words, n):
+    global state
+    chosen = []
+    for _ in range(n):
+        state = (state * 1103515245 + 12345) % 2**31
+        chosen.append(words[(state >> 8) % len(words)])
+    return chosen
+with open(sys.argv[1], "w", encoding="utf-8", newline="") as f:
+    for i in range(1, 501):
+        f.write("%04d %s %s %s, %s %s.\r\n" % (i, " ".join(pick(latin, 4)), " ".join(pick(hebrew, 3)),
+                "".join(pick(cjk, 3)), " ".join(pick(arabic, 4)), " ".join(pick(latin, 3))))
+PY
+  tr -d '\r' <"$work/mixed500-crlf.txt" >"$work/mixed500-lf.txt"
+}
+make_mixed_text
 
 # ImageMagick: our own policy for this run only.
 mkdir -p "$work/magick"
@@ -275,7 +323,7 @@ done
 load_after=$(cut -d' ' -f1-3 /proc/loadavg)
 
 # ---- the table ----------------------------------------------------------------------
-echo "DejaVu Sans Mono 12 pt, 80-character lines; median of $reps paired rounds; core: ${cpu:-none};" \
+echo "DejaVu Sans Mono 12 pt, 500 lines of 80 ASCII characters (1200-1: 125), mixed-*: mixed scripts; median of $reps paired rounds; core: ${cpu:-none};" \
      "load average $load_before before, $load_after after; $(nproc) cores"
 printf '%-12s %-17s %8s %8s %8s %8s %8s %8s %8s %8s  %s\n' setup program "wall s" "cpu s" "peak MB" \
     "x floor" "cpu x fl" "x write" faster memory image
@@ -313,3 +361,31 @@ for setup in "${selected[@]}"; do
         xw == "" ? "" : sprintf("%.2f", xw), fa == "" ? "" : sprintf("%.1f", fa), me, img }'
   done
 done
+
+# ---- mixed scripts against ASCII ------------------------------------------------
+# Our wall time a line on a mixed-script setup over that on its ASCII twin:
+# the median of the rounds' paired ratios, each round's times divided by the
+# texts' line counts.
+mixed_summary() {
+  local twin mixed ascii header=""
+  for twin in "${MIXED_TWINS[@]}"; do
+    read -r mixed ascii <<<"$twin"
+    [ -s "$work/ours-$mixed.runs" ] && [ -s "$work/ours-$ascii.runs" ] || continue
+    local mtext atext ml al mw aw ratio
+    read -r _ _ _ mtext _ < <(printf '%s\n' "${SETUPS[@]}" | awk -v n="$mixed" '$1 == n')
+    read -r _ _ _ atext _ < <(printf '%s\n' "${SETUPS[@]}" | awk -v n="$ascii" '$1 == n')
+    ml=$(wc -l <"$work/$mtext-crlf.txt")
+    al=$(wc -l <"$work/$atext-crlf.txt")
+    mw=$(column "$work/ours-$mixed.runs" 1)
+    aw=$(column "$work/ours-$ascii.runs" 1)
+    ratio=$(paired "$work/ours-$mixed.runs" "$work/ours-$ascii.runs" 1)
+    if [ -z "$header" ]; then
+      header=1
+      echo
+      printf '%-12s %-12s %12s %12s %10s\n' mixed ascii "ms a line" "ascii ms" "x ascii"
+    fi
+    awk -v m="$mixed" -v a="$ascii" -v mw="$mw" -v aw="$aw" -v ml="$ml" -v al="$al" -v r="$ratio" 'BEGIN {
+      printf "%-12s %-12s %12.4f %12.4f %10.3f\n", m, a, 1000 * mw / ml, 1000 * aw / al, r * al / ml }'
+  done
+}
+mixed_summary
