@@ -912,7 +912,8 @@ std::vector<int> FtFontFace::Sources(const std::u32string& chars, std::vector<bo
     if (IsControlChar(c)) continue;
     // A mark or joiner stays with its base's font when that font has it;
     // a pictograph after a ZWJ with the one before the ZWJ.
-    if (i > 0 && ContinuesCluster(c) && SourceHas(source[i - 1], c)) {
+    // (Nothing below U+0300 continues a cluster.)
+    if (i > 0 && c >= 0x300 && ContinuesCluster(c) && SourceHas(source[i - 1], c)) {
       source[i] = source[i - 1];
       continue;
     }
@@ -1049,11 +1050,35 @@ ShapedLine FtFontFace::ShapeRecorded(const char* text, int count, std::vector<Sh
   return line;
 }
 
+// What shaping needs to know of a line's characters whatever the font: each
+// character's script and the line's bidirectional levels.
+struct LineAnalysis {
+  std::vector<uint32_t> scripts;
+  BidiLine bidi;
+};
+
+// The analysis of a line, kept for the next face that shapes it (the list's
+// font measures a line, the image's font measures and draws it), up to a
+// budget of characters.
+const LineAnalysis& AnalysisOf(const std::u32string& chars) {
+  constexpr size_t kKeepChars = size_t{1} << 18;
+  static std::unordered_map<std::u32string, LineAnalysis> kept;
+  static size_t keptChars = 0;
+  if (auto it = kept.find(chars); it != kept.end()) return it->second;
+  if (keptChars + chars.size() > kKeepChars) {
+    kept.clear();
+    keptChars = 0;
+  }
+  keptChars += chars.size();
+  return kept.emplace(chars, LineAnalysis{ScriptsOf(chars), BidiOf(chars)}).first->second;
+}
+
 ShapedLine FtFontFace::ShapeChars(const std::u32string& chars, std::vector<ShapedRunRecord>* record) const {
   ShapedLine line;
   const std::vector<int> source = Sources(chars, nullptr);
-  const std::vector<uint32_t> scripts = ScriptsOf(chars);
-  const BidiLine bidi = BidiOf(chars);
+  const LineAnalysis& analysis = AnalysisOf(chars);
+  const std::vector<uint32_t>& scripts = analysis.scripts;
+  const BidiLine& bidi = analysis.bidi;
   line.rightToLeft = bidi.rightToLeft;
   // Runs of one font, one script and one level, in the text's order.
   struct Run {
