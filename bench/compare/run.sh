@@ -12,8 +12,8 @@
 # another on the same core (taskset -c CPU), so that the load of a shared
 # machine falls on all of them alike; REPS rounds are run, and the table
 # gives medians: of the times, of the peak memory, and of the paired ratios
-# (ours over the floor's of the same round). After the table, each mixed
-# setup's time a line is set against its ASCII twin's (MIXED_TWINS).
+# (ours over the floor's of the same round). Below a mixed setup's rows,
+# its time a line is set against its ASCII twin's (MIXED_TWINS).
 #
 # What each column measures, from bash's time (to the millisecond) and
 # /usr/bin/time (memory):
@@ -51,8 +51,6 @@
 #                            PEERS="pango" by default, PEERS="magick pango" to
 #                            add ImageMagick (it takes minutes a run), PEERS=
 #                            none; ONLY="300-1 1200-1" for some setups only
-#                            (ONLY="300-1 mixed-1" for the mixed scripts
-#                            against ASCII)
 #
 # What each program can make:
 #   scribeplot-render  1 and 24 bpp BMP and PNG (--page-sizing off: the text's own width)
@@ -290,6 +288,28 @@ column() { awk -v n="$2" '{ print $n }' "$1" | median; }
 # paired A B N: the median over rounds of column N of A over that of B.
 paired() { paste -d' ' "$1" "$2" | awk -v n="$3" '{ m = NF / 2; if ($(m + n) > 0) print $n / $(m + n) }' | median; }
 
+# mixed_line NAME: for a mixed-script setup whose ASCII twin was run too, our
+# wall time a line on each and the median of the rounds' paired ratios of
+# time a line (mixed over ASCII), as one more row of the table.
+mixed_line() {
+  local twin mixed ascii mtext atext ml al mw aw ratio
+  for twin in "${MIXED_TWINS[@]}"; do
+    read -r mixed ascii <<<"$twin"
+    [ "$mixed" = "$1" ] || continue
+    [ -s "$work/ours-$mixed.runs" ] && [ -s "$work/ours-$ascii.runs" ] || return 0
+    read -r _ _ _ mtext _ < <(printf '%s\n' "${SETUPS[@]}" | awk -v n="$mixed" '$1 == n')
+    read -r _ _ _ atext _ < <(printf '%s\n' "${SETUPS[@]}" | awk -v n="$ascii" '$1 == n')
+    ml=$(wc -l <"$work/$mtext-crlf.txt")
+    al=$(wc -l <"$work/$atext-crlf.txt")
+    mw=$(column "$work/ours-$mixed.runs" 1)
+    aw=$(column "$work/ours-$ascii.runs" 1)
+    ratio=$(paired "$work/ours-$mixed.runs" "$work/ours-$ascii.runs" 1)
+    awk -v m="$mixed" -v a="$ascii" -v mw="$mw" -v aw="$aw" -v ml="$ml" -v al="$al" -v r="$ratio" 'BEGIN {
+      printf "%-12s %-17s %8.4f ms a line, %.4f on %s: %.3f x ascii (%d and %d lines)\n", m, "a line", 1000 * mw / ml,
+        1000 * aw / al, a, r * al / ml, ml, al }'
+  done
+}
+
 selected=()
 for setup in "${SETUPS[@]}"; do
   read -r name _ <<<"$setup"
@@ -323,7 +343,7 @@ done
 load_after=$(cut -d' ' -f1-3 /proc/loadavg)
 
 # ---- the table ----------------------------------------------------------------------
-echo "DejaVu Sans Mono 12 pt, 500 lines of 80 ASCII characters (1200-1: 125), mixed-*: mixed scripts; median of $reps paired rounds; core: ${cpu:-none};" \
+echo "DejaVu Sans Mono 12 pt, 80-character lines; median of $reps paired rounds; core: ${cpu:-none};" \
      "load average $load_before before, $load_after after; $(nproc) cores"
 printf '%-12s %-17s %8s %8s %8s %8s %8s %8s %8s %8s  %s\n' setup program "wall s" "cpu s" "peak MB" \
     "x floor" "cpu x fl" "x write" faster memory image
@@ -360,32 +380,5 @@ for setup in "${selected[@]}"; do
         xf == "" ? "" : sprintf("%.3f", xf), xc == "" ? "" : sprintf("%.3f", xc),
         xw == "" ? "" : sprintf("%.2f", xw), fa == "" ? "" : sprintf("%.1f", fa), me, img }'
   done
+  mixed_line "$name"
 done
-
-# ---- mixed scripts against ASCII ------------------------------------------------
-# Our wall time a line on a mixed-script setup over that on its ASCII twin:
-# the median of the rounds' paired ratios, each round's times divided by the
-# texts' line counts.
-mixed_summary() {
-  local twin mixed ascii header=""
-  for twin in "${MIXED_TWINS[@]}"; do
-    read -r mixed ascii <<<"$twin"
-    [ -s "$work/ours-$mixed.runs" ] && [ -s "$work/ours-$ascii.runs" ] || continue
-    local mtext atext ml al mw aw ratio
-    read -r _ _ _ mtext _ < <(printf '%s\n' "${SETUPS[@]}" | awk -v n="$mixed" '$1 == n')
-    read -r _ _ _ atext _ < <(printf '%s\n' "${SETUPS[@]}" | awk -v n="$ascii" '$1 == n')
-    ml=$(wc -l <"$work/$mtext-crlf.txt")
-    al=$(wc -l <"$work/$atext-crlf.txt")
-    mw=$(column "$work/ours-$mixed.runs" 1)
-    aw=$(column "$work/ours-$ascii.runs" 1)
-    ratio=$(paired "$work/ours-$mixed.runs" "$work/ours-$ascii.runs" 1)
-    if [ -z "$header" ]; then
-      header=1
-      echo
-      printf '%-12s %-12s %12s %12s %10s\n' mixed ascii "ms a line" "ascii ms" "x ascii"
-    fi
-    awk -v m="$mixed" -v a="$ascii" -v mw="$mw" -v aw="$aw" -v ml="$ml" -v al="$al" -v r="$ratio" 'BEGIN {
-      printf "%-12s %-12s %12.4f %12.4f %10.3f\n", m, a, 1000 * mw / ml, 1000 * aw / al, r * al / ml }'
-  done
-}
-mixed_summary
