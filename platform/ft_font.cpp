@@ -28,6 +28,10 @@
 //    order of the bidirectional algorithm (FriBidi, one paragraph a line):
 //    marks on their base, Arabic joining, Indic reordering, required
 //    ligatures; kerning and standard ligatures stay off.
+//    A face keeps the lines it shaped (by their bytes, up to a budget of
+//    glyphs), so that a line measured and then drawn, or a list line
+//    painted again, is shaped once; the HarfBuzz font it shapes with keeps
+//    every glyph's hinted advance FreeType gave it.
 //  - A character the face lacks is drawn from the first installed font in
 //    fontconfig's order for the face's family, weight and slant that has
 //    it, at the face's pixel size and clipped to the face's cell (looked up
@@ -50,6 +54,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
 #include <cctype>
 #include <cstring>
@@ -71,6 +76,9 @@ namespace {
 constexpr int kDefaultCellHeight = 16;
 constexpr int kMaxPixelSize = 32767;  // LOGFONT sizes are 16-bit
 constexpr size_t kCacheKeep = 64;     // unused faces kept for reuse
+// A face keeps the lines it shaped, up to this many glyphs (16 bytes each),
+// and starts afresh when they are reached.
+constexpr size_t kKeepLineGlyphs = size_t{1} << 18;
 
 // What fontconfig is asked for a LOGFONT.
 struct FontRequest {
@@ -440,6 +448,53 @@ void ClipToCell(Glyph& g, int height) {
   g.height = static_cast<int16_t>(last - first);
 }
 
+// HarfBuzz on FreeType asks FreeType for a glyph's hinted advance (which
+// runs the glyph's hinting program) whenever its own small cache misses,
+// and with a few scripts in a line it misses often. The font we shape with
+// sits on that one and keeps every advance it was given, by glyph index;
+// everything else it passes through unchanged.
+struct KeptAdvances {
+  std::vector<hb_position_t> byGlyph;  // kUnknown: not asked for yet
+  static constexpr hb_position_t kUnknown = INT32_MIN;
+};
+
+void KeptHAdvances(hb_font_t* font, void* data, unsigned count, const hb_codepoint_t* glyphs, unsigned glyphStride,
+                   hb_position_t* advances, unsigned advanceStride, void*) {
+  auto& kept = static_cast<KeptAdvances*>(data)->byGlyph;
+  hb_font_t* parent = hb_font_get_parent(font);
+  for (unsigned i = 0; i < count; ++i) {
+    const hb_codepoint_t g = *glyphs;
+    hb_position_t& advance = *advances;
+    if (g < kept.size() && kept[g] != KeptAdvances::kUnknown) {
+      advance = kept[g];
+    } else {
+      advance = hb_font_get_glyph_h_advance(parent, g);
+      if (g < kept.size()) kept[g] = advance;
+    }
+    glyphs = reinterpret_cast<const hb_codepoint_t*>(reinterpret_cast<const char*>(glyphs) + glyphStride);
+    advances = reinterpret_cast<hb_position_t*>(reinterpret_cast<char*>(advances) + advanceStride);
+  }
+}
+
+// A HarfBuzz font on FreeType's face at its active size, with load flags,
+// that keeps its advances.
+hb_font_t* ShapingFont(FT_Face face, int loadFlags) {
+  static hb_font_funcs_t* const funcs = [] {
+    hb_font_funcs_t* f = hb_font_funcs_create();
+    hb_font_funcs_set_glyph_h_advances_func(f, KeptHAdvances, nullptr, nullptr);
+    hb_font_funcs_make_immutable(f);
+    return f;
+  }();
+  hb_font_t* ft = hb_ft_font_create_referenced(face);
+  hb_ft_font_set_load_flags(ft, loadFlags);
+  hb_font_t* font = hb_font_create_sub_font(ft);
+  hb_font_destroy(ft);  // the sub-font holds it
+  auto* kept = new KeptAdvances;
+  kept->byGlyph.assign(static_cast<size_t>(std::max<FT_Long>(face->num_glyphs, 0)), KeptAdvances::kUnknown);
+  hb_font_set_funcs(font, funcs, kept, [](void* data) { delete static_cast<KeptAdvances*>(data); });
+  return font;
+}
+
 // A font a face borrows glyphs from, at the face's size.
 struct Borrowed {
   std::shared_ptr<FontFile> file;
@@ -465,6 +520,7 @@ class FtFontFace final : public FontFace {
   FtFontFace() { has_.fill(-1); }
   ~FtFontFace() override {
     borrowed_.clear();
+    if (buffer_) hb_buffer_destroy(buffer_);
     if (hb_) hb_font_destroy(hb_);
     if (size_) FT_Done_Size(size_);
     if (file_ && file_->activeOwner == this) file_->activeOwner = nullptr;
@@ -517,6 +573,7 @@ class FtFontFace final : public FontFace {
   Borrowed* BorrowedAt(int candidate) const;
   hb_font_t* HbFontOf(int source) const;
   const Glyph& GlyphAt(int source, uint32_t index) const;
+  ShapedLine ShapeChars(const std::u32string& chars, std::vector<ShapedRunRecord>* record) const;
   void ShapeRun(const std::u32string& chars, size_t start, size_t length, int source, uint32_t script,
                 bool rtl, int64_t& pen, ShapedLine& line, std::vector<ShapedRunRecord>* record) const;
   int16_t LoadAdvance(FT_UInt index) const;
@@ -543,6 +600,10 @@ class FtFontFace final : public FontFace {
   mutable std::shared_ptr<FallbackList> fallbacks_;
   mutable std::vector<std::unique_ptr<Borrowed>> borrowed_;  // by candidate, made on first use
   mutable std::unordered_map<char32_t, int> borrowFor_;      // character -> candidate (-1 none)
+  mutable hb_buffer_t* buffer_ = nullptr;                    // reused run after run
+  // Lines that needed shaping, by their bytes.
+  mutable std::unordered_map<std::string, ShapedLine> lines_;
+  mutable size_t lineGlyphs_ = 0;
 
   std::shared_ptr<FontFile> file_;
   FT_Face face_ = nullptr;  // file_'s face
@@ -809,8 +870,7 @@ Borrowed* FtFontFace::BorrowedAt(int candidate) const {
     hb_blob_destroy(blob);
   } else {
     FT_Set_Pixel_Sizes(file->face, static_cast<FT_UInt>(xppem), static_cast<FT_UInt>(yppem));
-    b.hb = hb_ft_font_create_referenced(file->face);
-    hb_ft_font_set_load_flags(b.hb, kLoadFlags);
+    b.hb = ShapingFont(file->face, kLoadFlags);
   }
   return &b;
 }
@@ -831,8 +891,7 @@ hb_font_t* FtFontFace::HbFontOf(int source) const {
   }
   Activate();
   if (!hb_) {
-    hb_ = hb_ft_font_create_referenced(face_);
-    hb_ft_font_set_load_flags(hb_, kLoadFlags);
+    hb_ = ShapingFont(face_, kLoadFlags);
   }
   return hb_;
 }
@@ -853,7 +912,8 @@ std::vector<int> FtFontFace::Sources(const std::u32string& chars, std::vector<bo
     if (IsControlChar(c)) continue;
     // A mark or joiner stays with its base's font when that font has it;
     // a pictograph after a ZWJ with the one before the ZWJ.
-    if (i > 0 && ContinuesCluster(c) && SourceHas(source[i - 1], c)) {
+    // (Nothing below U+0300 continues a cluster.)
+    if (i > 0 && c >= 0x300 && ContinuesCluster(c) && SourceHas(source[i - 1], c)) {
       source[i] = source[i - 1];
       continue;
     }
@@ -914,7 +974,9 @@ void FtFontFace::ShapeRun(const std::u32string& chars, size_t start, size_t leng
                           bool rtl, int64_t& pen, ShapedLine& line,
                           std::vector<ShapedRunRecord>* record) const {
   hb_font_t* font = HbFontOf(source);
-  hb_buffer_t* buffer = hb_buffer_create();
+  if (!buffer_) buffer_ = hb_buffer_create();
+  hb_buffer_t* buffer = buffer_;
+  hb_buffer_clear_contents(buffer);
   hb_buffer_add_codepoints(buffer, reinterpret_cast<const uint32_t*>(chars.data()), static_cast<int>(chars.size()),
                            static_cast<unsigned>(start), static_cast<int>(length));
   hb_buffer_set_direction(buffer, rtl ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
@@ -958,7 +1020,6 @@ void FtFontFace::ShapeRun(const std::u32string& chars, size_t start, size_t leng
     pen += pos[i].x_advance;
     line.glyphs.push_back(placed);
   }
-  hb_buffer_destroy(buffer);
 }
 
 ShapedLine FtFontFace::ShapeRecorded(const char* text, int count, std::vector<ShapedRunRecord>* record) const {
@@ -974,9 +1035,50 @@ ShapedLine FtFontFace::ShapeRecorded(const char* text, int count, std::vector<Sh
     }
     return line;
   }
+  if (record) return ShapeChars(chars, record);
+  // A line is measured for the layout, then drawn (and the list's lines
+  // painted again and again): it is shaped once.
+  std::string key(text, static_cast<size_t>(count));
+  if (auto it = lines_.find(key); it != lines_.end()) return it->second;
+  line = ShapeChars(chars, nullptr);
+  if (lineGlyphs_ + line.glyphs.size() > kKeepLineGlyphs) {
+    lines_.clear();
+    lineGlyphs_ = 0;
+  }
+  lineGlyphs_ += line.glyphs.size();
+  lines_.emplace(std::move(key), line);
+  return line;
+}
+
+// What shaping needs to know of a line's characters whatever the font: each
+// character's script and the line's bidirectional levels.
+struct LineAnalysis {
+  std::vector<uint32_t> scripts;
+  BidiLine bidi;
+};
+
+// The analysis of a line, kept for the next face that shapes it (the list's
+// font measures a line, the image's font measures and draws it), up to a
+// budget of characters.
+const LineAnalysis& AnalysisOf(const std::u32string& chars) {
+  constexpr size_t kKeepChars = size_t{1} << 18;
+  static std::unordered_map<std::u32string, LineAnalysis> kept;
+  static size_t keptChars = 0;
+  if (auto it = kept.find(chars); it != kept.end()) return it->second;
+  if (keptChars + chars.size() > kKeepChars) {
+    kept.clear();
+    keptChars = 0;
+  }
+  keptChars += chars.size();
+  return kept.emplace(chars, LineAnalysis{ScriptsOf(chars), BidiOf(chars)}).first->second;
+}
+
+ShapedLine FtFontFace::ShapeChars(const std::u32string& chars, std::vector<ShapedRunRecord>* record) const {
+  ShapedLine line;
   const std::vector<int> source = Sources(chars, nullptr);
-  const std::vector<uint32_t> scripts = ScriptsOf(chars);
-  const BidiLine bidi = BidiOf(chars);
+  const LineAnalysis& analysis = AnalysisOf(chars);
+  const std::vector<uint32_t>& scripts = analysis.scripts;
+  const BidiLine& bidi = analysis.bidi;
   line.rightToLeft = bidi.rightToLeft;
   // Runs of one font, one script and one level, in the text's order.
   struct Run {

@@ -219,16 +219,22 @@ std::vector<size_t> GraphemeBreaks(const char* text, size_t count) {
   return breaks;
 }
 
+// The paragraph's direction is that of its first strong character outside
+// isolates (what BidiOf finds, without resolving the whole line): left to
+// right when it has none.
 BOOL TextIsRightToLeft(const char* text, int16_t count) {
   if (!text || count <= 0) return FALSE;
   const size_t n = static_cast<size_t>(count);
-  std::u32string chars;
-  bool any = false;
+  int isolates = 0;  // isolate initiators not yet closed
   for (size_t pos = 0; pos < n;) {
-    char32_t c = platform::NextTextChar(text, n, pos);
-    any = any || platform::NeedsShaping(c);
-    chars += c;
+    const FriBidiCharType type = fribidi_get_bidi_type(static_cast<FriBidiChar>(platform::NextTextChar(text, n, pos)));
+    if (type == FRIBIDI_TYPE_PDI) {
+      if (isolates > 0) --isolates;  // a PDI without its initiator is ignored
+    } else if (FRIBIDI_IS_ISOLATE(type)) {
+      ++isolates;
+    } else if (isolates == 0 && FRIBIDI_IS_LETTER(type)) {
+      return FRIBIDI_IS_RTL(type) ? TRUE : FALSE;
+    }
   }
-  if (!any) return FALSE;  // no right-to-left character in it
-  return platform::BidiOf(chars).rightToLeft ? TRUE : FALSE;
+  return FALSE;
 }

@@ -4,11 +4,16 @@
 # asked for, ImageMagick (convert, text: coder).
 #
 # Each setup (the table SETUPS below) renders one text in DejaVu Sans Mono at
-# 12 points as one image file. A round runs every program of a setup once,
-# one after another on the same core (taskset -c CPU), so that the load of a
-# shared machine falls on all of them alike; REPS rounds are run, and the
-# table gives medians: of the times, of the peak memory, and of the paired
-# ratios (ours over the floor's of the same round).
+# 12 points as one image file: 80 columns of ASCII, or (the mixed-* setups)
+# lines of Latin, Hebrew, CJK and Arabic words, whose Hebrew and CJK come
+# from fallback fonts (the face has Latin and Arabic) and which are shaped
+# and ordered right to left where they need it; pango-view gets the same
+# family and size. A round runs every program of a setup once, one after
+# another on the same core (taskset -c CPU), so that the load of a shared
+# machine falls on all of them alike; REPS rounds are run, and the table
+# gives medians: of the times, of the peak memory, and of the paired ratios
+# (ours over the floor's of the same round). Below a mixed setup's rows,
+# its time a line is set against its ASCII twin's (MIXED_TWINS).
 #
 # What each column measures, from bash's time (to the millisecond) and
 # /usr/bin/time (memory):
@@ -96,6 +101,14 @@ SETUPS=(
   "1200-1      1200 1  latin125 bmp"
   "300-1-png   300  1  latin500 png"
   "300-24-png  300  24 latin500 png"
+  "mixed-1     300  1  mixed500 bmp"
+  "mixed-24png 300  24 mixed500 png"
+)
+# A mixed-script setup and the ASCII setup of the same resolution, depth and
+# format, whose time a line it is held against (the summary after the table).
+MIXED_TWINS=(
+  "mixed-1      300-1"
+  "mixed-24png  300-24-png"
 )
 font_family="DejaVu Sans Mono"
 font_points=12
@@ -147,6 +160,39 @@ make_texts() {
   for t in latin500 latin125; do tr -d '\r' <"$work/$t-crlf.txt" >"$work/$t-lf.txt"; done
 }
 make_texts
+
+# 500 lines of mixed scripts, about 84 characters each (73 to 96): four
+# Latin words, three Hebrew, three CJK (no spaces between them), a comma,
+# four Arabic and three Latin, drawn by a fixed pseudo-random sequence from
+# small vocabularies, so that words repeat as in a real text but lines and
+# runs of several words rarely do.
+make_mixed_text() {
+  python3 - "$work/mixed500-crlf.txt" <<'PY'
+import sys
+latin = ("the quick brown fox jumps over lazy dog pack my box with five dozen liquor jugs sphinx of black quartz "
+         "judge vow 2027 page 0123 text line").split()
+hebrew = ("שלום עולם ספר טוב מאוד אני אוהב לקרוא בוקר לכולם עברית יפה מה שלומך היום בית ילד מים לחם אור דרך "
+          "עיר חבר שמש ירח ספרים תודה רבה כתב מחשב").split()
+arabic = ("مرحبا بالعالم السلام عليكم كتاب جميل جدا صباح الخير يا صديقي اللغة العربية شكرا لكم بيت مدينة ماء "
+          "خبز نور طريق شمس قمر حاسوب مكتبة قلم ورقة مدرسة سماء بحر").split()
+cjk = ("漢字 テスト 中文 字体 显示 東京 天気 日本語 文章 汉字 假名 你好 世界 图书馆 电脑 学校 朋友 今日 明日 山川 花火 "
+       "電車 音楽 写真 新聞").split()
+state = 12345
+def pick(words, n):
+    global state
+    chosen = []
+    for _ in range(n):
+        state = (state * 1103515245 + 12345) % 2**31
+        chosen.append(words[(state >> 8) % len(words)])
+    return chosen
+with open(sys.argv[1], "w", encoding="utf-8", newline="") as f:
+    for i in range(1, 501):
+        f.write("%04d %s %s %s, %s %s.\r\n" % (i, " ".join(pick(latin, 4)), " ".join(pick(hebrew, 3)),
+                "".join(pick(cjk, 3)), " ".join(pick(arabic, 4)), " ".join(pick(latin, 3))))
+PY
+  tr -d '\r' <"$work/mixed500-crlf.txt" >"$work/mixed500-lf.txt"
+}
+make_mixed_text
 
 # ImageMagick: our own policy for this run only.
 mkdir -p "$work/magick"
@@ -256,6 +302,28 @@ median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 column() { awk -v n="$2" '{ print $n }' "$1" | median; }
 # paired A B N: the median over rounds of column N of A over that of B.
 paired() { paste -d' ' "$1" "$2" | awk -v n="$3" '{ m = NF / 2; if ($(m + n) > 0) print $n / $(m + n) }' | median; }
+
+# mixed_line NAME: for a mixed-script setup whose ASCII twin was run too, our
+# wall time a line on each and the median of the rounds' paired ratios of
+# time a line (mixed over ASCII), as one more row of the table.
+mixed_line() {
+  local twin mixed ascii mtext atext ml al mw aw ratio
+  for twin in "${MIXED_TWINS[@]}"; do
+    read -r mixed ascii <<<"$twin"
+    [ "$mixed" = "$1" ] || continue
+    [ -s "$work/ours-$mixed.runs" ] && [ -s "$work/ours-$ascii.runs" ] || return 0
+    read -r _ _ _ mtext _ < <(printf '%s\n' "${SETUPS[@]}" | awk -v n="$mixed" '$1 == n')
+    read -r _ _ _ atext _ < <(printf '%s\n' "${SETUPS[@]}" | awk -v n="$ascii" '$1 == n')
+    ml=$(wc -l <"$work/$mtext-crlf.txt")
+    al=$(wc -l <"$work/$atext-crlf.txt")
+    mw=$(column "$work/ours-$mixed.runs" 1)
+    aw=$(column "$work/ours-$ascii.runs" 1)
+    ratio=$(paired "$work/ours-$mixed.runs" "$work/ours-$ascii.runs" 1)
+    awk -v m="$mixed" -v a="$ascii" -v mw="$mw" -v aw="$aw" -v ml="$ml" -v al="$al" -v r="$ratio" 'BEGIN {
+      printf "%-12s %-17s %8.4f ms a line, %.4f on %s: %.3f x ascii (%d and %d lines)\n", m, "a line", 1000 * mw / ml,
+        1000 * aw / al, a, r * al / ml, ml, al }'
+  done
+}
 
 selected=()
 for setup in "${SETUPS[@]}"; do
@@ -459,5 +527,6 @@ for setup in "${selected[@]}"; do
         xf == "" ? "" : sprintf("%.3f", xf), xc == "" ? "" : sprintf("%.3f", xc),
         xw == "" ? "" : sprintf("%.2f", xw), fa == "" ? "" : sprintf("%.1f", fa), me, img }'
   done
+  mixed_line "$name"
 done
 if batch_selected; then batch_table; fi

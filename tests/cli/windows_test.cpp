@@ -1,10 +1,13 @@
 // scribeplot-render --info against the desktop program's own size windows,
-// main window and state, for the same text, selection, font and settings.
+// main window and state, for the same text, selection, font and settings;
+// the image the desktop program saves has the size both give.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 
 #include "tests/cli/desktop_fixture.h"
+#include "tests/output/image_readers.h"
 
 using namespace testing_support;
 using cli_process::CliAndDesktop;
@@ -28,7 +31,18 @@ struct Scenario {
   const char* name;
   DesktopSetup setup;
   std::vector<std::string> options;  // what scribeplot-render is told besides --settings
+  std::string text = "";             // the text opened; empty: the six lines
 };
+
+// Lines in several scripts: shaped, right to left, with glyphs from other
+// fonts; the widest of the selected lines is a shaped one.
+const char kMixedLines[] =
+    "plain line\r\n"
+    "abc \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D 12 \xE6\xBC\xA2\xE5\xAD\x97 def "
+    "\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7 \xD8\xA8\xD8\xA7\xD9\x84\xD8\xB9\xD8\xA7\xD9\x84\xD9\x85!\r\n"
+    "\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7 \xD8\xA8\xD8\xA7\xD9\x84\xD8\xB9\xD8\xA7\xD9\x84\xD9\x85 2027\r\n"
+    "\xE6\xBC\xA2\xE5\xAD\x97 \xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88 \xD7\xA2\xD7\x95\xD7\x9C\xD7\x9D ok\r\n"
+    "cafe\xCC\x81 na\xCC\x88ive\r\n";
 
 const Scenario kScenarios[] = {
     {"FirstRun", {"", {}, "", 0}, {}},
@@ -55,6 +69,10 @@ const Scenario kScenarios[] = {
       "DejaVu Sans Mono",
       14},
      {"--font", "DejaVu Sans Mono", "--font-size", "14"}},
+    {"MixedScripts",
+     {"[SaveResDlg]\nxSaveRes=300\nySaveRes=300\n[ColorDlg]\nBitsPerPixel=1\n", {2, 3, 4}, "DejaVu Sans Mono", 12},
+     {"--lines", "2-4", "--font", "DejaVu Sans Mono", "--font-size", "12"},
+     kMixedLines},
 };
 
 class InfoAgainstTheWindows : public CliAndDesktop,
@@ -69,6 +87,7 @@ INSTANTIATE_TEST_SUITE_P(Setups, InfoAgainstTheWindows, ::testing::ValuesIn(kSce
 
 TEST_P(InfoAgainstTheWindows, InfoShowsWhatTheSizeWindowsShow) {
   const Scenario& scenario = GetParam();
+  if (!scenario.text.empty()) text_ = WriteFile(dir_ + "/text.txt", scenario.text);
   StartDesktop(scenario.setup);
   OpenSizeWindows();
   ASSERT_TRUE(Boxes().empty()) << Boxes()[0].text;
@@ -179,4 +198,21 @@ TEST_P(InfoAgainstTheWindows, InfoShowsWhatTheSizeWindowsShow) {
   EXPECT_EQ(s["ySaveRes"].number, app.ySaveRes);
   EXPECT_EQ(s["xPrintRes"].number, app.xPrintRes);
   EXPECT_EQ(s["yPrintRes"].number, app.yPrintRes);
+
+  // The image Save writes has the size of the figures, read back by our
+  // decoder and by ImageMagick.
+  const std::string image = dir_ + "/saved.bmp";
+  Save(image);
+  ASSERT_TRUE(Boxes().empty()) << Boxes()[0].text;
+  readers::Image decoded;
+  std::string why;
+  ASSERT_TRUE(readers::DecodeBmp(ReadFile(image), &decoded, &why)) << why;
+  EXPECT_EQ(std::to_string(decoded.width), text(saved, 1059));
+  EXPECT_EQ(std::to_string(decoded.height), text(saved, 1060));
+  if (std::filesystem::exists("/usr/bin/identify")) {
+    int status = 0;
+    EXPECT_EQ(readers::Run("/usr/bin/identify -format '%w %h' '" + image + "'", &status),
+              v["saved"]["width"].numberText + " " + v["saved"]["height"].numberText);
+    EXPECT_EQ(status, 0);
+  }
 }

@@ -294,7 +294,8 @@ TEST_F(WindowQtTest, ListSelectionGivesSelChangeAndTheModelFollows) {
 // TextOut draws into an image, for Greek letters, box-drawing characters,
 // control characters (the default glyph) and Windows-1252 bytes alike, and
 // for shaped lines (a mark on its letter, Devanagari, CJK borrowed from
-// another font); a right-to-left line ends at the row's right edge.
+// another font), a line of mixed scripts and directions too; a
+// right-to-left line ends at the row's right edge.
 TEST_F(WindowQtTest, ListLinesShowTheGlyphsTheImageDraws) {
   HWND list = GetDlgItem(main_, 1026);
   auto* view = qobject_cast<QListView*>(W(1026));
@@ -318,6 +319,10 @@ TEST_F(WindowQtTest, ListLinesShowTheGlyphsTheImageDraws) {
        "cafe\xCC\x81 \xE0\xA4\xA8\xE0\xA4\xAE\xE0\xA4\xB8\xE0\xA5\x8D\xE0\xA4\xA4\xE0\xA5\x87 \xE6\xBC\xA2\xE5\xAD\x97",
        false, 150},
       {"right to left", "\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7 12", true, 80},
+      {"Latin, Hebrew, CJK and Arabic in one line",
+       "abc \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D 12 \xE6\xBC\xA2\xE5\xAD\x97 "
+       "\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7!",
+       false, 200},
   };
   for (const Line& l : lines) {
     SCOPED_TRACE(l.name);

@@ -236,6 +236,54 @@ TEST_F(Shaping, RunsAreHbShapesAndFribidisOrder) {
   }
 }
 
+// The places HarfBuzz's runs give a line's glyphs (ShapedRunsOf shapes the
+// line afresh every time), and its width.
+std::pair<std::vector<int32_t>, int32_t> PlacesOfRuns(const platform::FontFace& face, const std::string& text) {
+  int64_t pen = 0;
+  std::vector<int32_t> x;
+  for (const auto& run : platform::ShapedRunsOf(face, text.data(), static_cast<int>(text.size())))
+    for (size_t i = 0; i < run.glyphs.size(); ++i) {
+      x.push_back(static_cast<int32_t>((pen + run.xOffset[i] + 32) >> 6));
+      pen += run.xAdvance[i];
+    }
+  return {x, static_cast<int32_t>((pen + 32) >> 6)};
+}
+
+// A face keeps the lines it shaped: a line measured and then drawn, with
+// other lines of the same length shaped in between, is each time the line
+// its own runs make, with the same glyphs.
+TEST_F(Shaping, ALineShapedAgainIsStillItsOwnLine) {
+  std::shared_ptr<platform::FontFace> face = platform::OpenFontFace(Font("DejaVu Sans", -20));
+  const std::string shalom = "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D", marhaba = "\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8";
+  const std::string lines[] = {
+      "iii " + shalom, "WWW " + shalom, "jjj " + shalom, shalom + " WWW",  // 12 bytes each
+      "i " + marhaba + "\xD8\xA7", "W " + marhaba + "\xD8\xA7", "j " + marhaba + "\xD8\xA7",
+  };
+  std::vector<std::vector<const platform::Glyph*>> first;
+  for (int pass = 0; pass < 2; ++pass) {
+    for (size_t k = 0; k < std::size(lines); ++k) {
+      const size_t n = pass == 0 ? k : std::size(lines) - 1 - k;  // the second pass backwards
+      const std::string& text = lines[n];
+      SCOPED_TRACE(::testing::Message() << "pass " << pass << ", line " << n);
+      const platform::ShapedLine line = face->Shape(text.data(), static_cast<int>(text.size()));
+      const auto [x, width] = PlacesOfRuns(*face, text);
+      ASSERT_EQ(line.glyphs.size(), x.size());
+      for (size_t i = 0; i < x.size(); ++i) EXPECT_EQ(line.glyphs[i].x, x[i]) << "glyph " << i;
+      EXPECT_EQ(line.width, width);
+      EXPECT_EQ(platform::TextWidth(*face, text.data(), static_cast<int>(text.size())), width);
+      std::vector<const platform::Glyph*> glyphs;
+      for (const platform::PlacedGlyph& g : line.glyphs) glyphs.push_back(g.glyph);
+      if (pass == 0) first.push_back(glyphs);
+      else EXPECT_EQ(glyphs, first[n]);
+    }
+  }
+  // Lines of one length differ in their places or their glyphs.
+  EXPECT_NE(PlacesOfRuns(*face, lines[0]), PlacesOfRuns(*face, lines[1]));
+  EXPECT_NE(first[0], first[2]);
+  EXPECT_NE(PlacesOfRuns(*face, lines[4]), PlacesOfRuns(*face, lines[5]));
+  EXPECT_NE(first[4], first[6]);
+}
+
 // Lines the face has whole and that need no shaping keep the one glyph a
 // character they always had.
 TEST_F(Shaping, PlainLinesAreOneGlyphACharacter) {
@@ -492,6 +540,47 @@ TEST_F(RightToLeft, ATooLongLineLosesItsEndOnTheLeft) {
   for (const auto& row : line.px)
     for (int x = 0; x < left; ++x) EXPECT_FALSE(row[x]);
   EXPECT_GT(Columns(line, left, left + 10).Count(), 0);
+}
+
+// Whether fribidi's own program gives a line's paragraph the right-to-left
+// direction.
+bool FribidiSaysRightToLeft(const std::string& utf8) {
+  const std::string out = Run("printf '%s\\n' " + Quoted(utf8) + " | fribidi --nopad --basedir --novisual");
+  EXPECT_NE(out.find("Base direction: "), std::string::npos) << out;
+  return out.find("Base direction: R") != std::string::npos;
+}
+
+// The direction a line's paragraph takes (what puts a line at the right
+// edge) is the one fribidi's own program reports for it: its first strong
+// character outside isolates, left to right when it has none.
+TEST(ParagraphDirection, IsTheDirectionFribidiGivesTheLine) {
+  const std::string rli = "\xE2\x81\xA7", lri = "\xE2\x81\xA6", fsi = "\xE2\x81\xA8", pdi = "\xE2\x81\xA9";
+  const std::string rle = "\xE2\x80\xAB", rlm = "\xE2\x80\x8F", shalom = "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D";
+  const std::string marhaba = "\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7";
+  const struct {
+    const char* name;
+    std::string line;
+  } lines[] = {
+      {"Hebrew first", shalom + " abc"},
+      {"Latin first", "abc " + shalom},
+      {"digits, then Hebrew", "2027 " + shalom + " abc"},
+      {"Arabic letter after punctuation", "(" + marhaba + ") abc"},
+      {"Arabic digits only", "\xD9\xA1\xD9\xA2\xD9\xA3 12"},
+      {"no strong character", "12 -- 34"},
+      {"Latin inside an isolate is skipped", rli + "abc" + pdi + " " + shalom},
+      {"nested isolates are skipped whole", rli + lri + "ab" + pdi + "cd" + pdi + shalom + " x"},
+      {"first-strong isolate is skipped", fsi + shalom + pdi + " abc"},
+      {"a PDI without its isolate is ignored", pdi + pdi + "abc " + shalom},
+      {"an isolate never closed hides the rest", lri + "abc " + shalom},
+      {"an embedding is not skipped", rle + "abc " + shalom},
+      {"a right-to-left mark", rlm + "abc"},
+      {"Greek first", "\xCE\xB1\xCE\xB2 " + shalom},
+  };
+  for (const auto& l : lines) {
+    SCOPED_TRACE(l.name);
+    EXPECT_EQ(TextIsRightToLeft(l.line.data(), static_cast<int16_t>(l.line.size())) != FALSE,
+              FribidiSaysRightToLeft(l.line));
+  }
 }
 
 }  // namespace
