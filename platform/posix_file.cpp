@@ -22,6 +22,8 @@
 // user may write (as protected_fifos refuses); the desktop program opens it
 // without waiting (a FIFO without a reader is refused) and gives a reader
 // five seconds at a time to take more, scribeplot-render waits for one.
+// The INI store replaces the settings file by the same calls with rules of
+// its own (OpenReplacement, FinishReplacement: file_paths.h).
 // A temporary file's data start going to the disk while it is still being
 // written (a megabyte at a time), so that the flush at the commit finds
 // little left to wait for.
@@ -50,6 +52,7 @@
 #include <climits>
 #include <cstring>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <random>
@@ -295,20 +298,6 @@ std::string FolderOf(const std::string& path) {
   if (slash == 0) return "/";
   return path.substr(0, slash);
 }
-
-std::string FollowLinks(std::string path) {
-  for (int depth = 0; depth < 16; ++depth) {
-    struct stat st;
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-    std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
-    ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
-    if (n <= 0) return path;
-    target.resize(static_cast<std::size_t>(n));
-    path = target[0] == '/' ? target : FolderOf(path) + "/" + target;
-  }
-  return path;
-}
-
 }  // namespace platform
 
 namespace {
@@ -473,11 +462,9 @@ std::string TemporaryName(const std::string& target) {
   return name;
 }
 
-// A temporary file of ours that a Save killed before its rename left beside
-// `target`; untouched for an hour, so no Save is still writing it.
-constexpr time_t kLeftoverSeconds = 3600;
-
-void RemoveLeftovers(int folder, const std::string& target) {
+// A temporary file of ours that a writer killed before its rename left beside
+// `target`, untouched for `age` seconds, so that no writer is still at it.
+void RemoveLeftovers(int folder, const std::string& target, long age) {
   const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
   DIR* dir = ::fdopendir(fd);
@@ -494,7 +481,7 @@ void RemoveLeftovers(int folder, const std::string& target) {
       continue;
     struct stat st{};
     if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
-        st.st_uid == ::geteuid() && now - st.st_mtime > kLeftoverSeconds)
+        st.st_uid == ::geteuid() && now - st.st_mtime > age)
       ::unlinkat(fd, name.c_str(), 0);
   }
   ::closedir(dir);
@@ -525,6 +512,7 @@ enum class Writing {
 struct Replacement {
   Writing writing = Writing::Direct;
   bool replacesFile = false;  // a regular file of the name stays until the commit
+  bool saveFaults = false;    // made by CreateReplacement: its fault switches apply
   int folder = -1;
   std::string target;     // the name in folder
   std::string temporary;  // the temporary's name in folder, once it has one
@@ -542,13 +530,14 @@ Replacements& OpenReplacements() {
 }
 
 // The file that will replace found's: unnamed where the file system allows,
-// else named; with the old file's owner and mode. -1 with errno.
-int OpenTemporary(const Found& found, Replacement* r) {
+// else named; with the old file's owner and mode, or a new file's mode by
+// the rules. -1 with errno.
+int OpenTemporary(const Found& found, const platform::ReplacementRules& rules, Replacement* r) {
   const bool exists = found.handle >= 0;
   // A file that may not be written is not replaced behind its owner's
   // back, though the folder would allow the rename.
   if (exists && ::faccessat(found.folder, found.name.c_str(), W_OK, AT_EACCESS) != 0) return -1;
-  RemoveLeftovers(found.folder, found.name);
+  RemoveLeftovers(found.folder, found.name, rules.leftoverSeconds);
   int fd = -1;
 #ifdef O_TMPFILE
   if (!platform::FaultHit(platform::Fault::NoUnnamedFiles)) {
@@ -561,11 +550,12 @@ int OpenTemporary(const Found& found, Replacement* r) {
     if (fd < 0) return -1;
     r->writing = Writing::Named;
   }
-  if (exists) {
+  if (exists || rules.newFileMode >= 0) {
     // The owner first: changing it clears the set-id bits the mode restores.
-    if (found.st.st_uid != ::geteuid() || found.st.st_gid != ::getegid())
+    if (exists && (found.st.st_uid != ::geteuid() || found.st.st_gid != ::getegid()))
       (void)::fchown(fd, found.st.st_uid, found.st.st_gid);
-    if (::fchmod(fd, found.st.st_mode & 07777) != 0) {
+    const mode_t mode = exists ? found.st.st_mode & 07777 : static_cast<mode_t>(rules.newFileMode);
+    if (::fchmod(fd, mode) != 0) {
       const int error = errno;
       ::close(fd);
       if (!r->temporary.empty()) ::unlinkat(found.folder, r->temporary.c_str(), 0);
@@ -630,6 +620,21 @@ HFILE CreateReplacement(const char* path) {
     OpenReplacements().open[file] = std::move(r);
     return file;
   }
+  const HFILE file = platform::OpenReplacement(path, platform::ReplacementRules{});
+  if (file != HFILE_ERROR) {
+    std::lock_guard<std::mutex> guard(OpenReplacements().lock);
+    OpenReplacements().open[file].saveFaults = true;
+  }
+  return file;
+}
+
+namespace platform {
+
+HFILE OpenReplacement(const char* path, const ReplacementRules& rules) {
+  if (!path || !*path) {
+    SetLastError(ENOENT);
+    return HFILE_ERROR;
+  }
   Found found;
   if (const int error = Resolve(path, &found)) {
     SetLastError(static_cast<DWORD>(error));
@@ -638,9 +643,13 @@ HFILE CreateReplacement(const char* path) {
   Replacement r;
   int fd = -1;
   if (found.handle >= 0 && !S_ISREG(found.st.st_mode)) {
-    fd = OpenDirect(found);  // nothing to keep, nothing to rename over
+    if (rules.regularFileOnly) {
+      errno = S_ISDIR(found.st.st_mode) ? EISDIR : EINVAL;
+    } else {
+      fd = OpenDirect(found);  // nothing to keep, nothing to rename over
+    }
   } else {
-    fd = OpenTemporary(found, &r);
+    fd = OpenTemporary(found, rules, &r);
   }
   const int error = errno;
   if (found.handle >= 0) ::close(found.handle);
@@ -659,6 +668,8 @@ HFILE CreateReplacement(const char* path) {
   OpenReplacements().open[file] = std::move(r);
   return file;
 }
+
+}  // namespace platform
 
 namespace {
 
@@ -691,9 +702,27 @@ bool TakeReplacement(HFILE file, Replacement* r) {
 
 }  // namespace
 
-BOOL CommitReplacement(HFILE file) {
+namespace {
+
+// A folder handle's path, for the tests' look at a temporary file.
+std::string PathOf(int folder, const std::string& name) {
+  std::string text(PATH_MAX, '\0');
+  const std::string self = "/proc/self/fd/" + std::to_string(folder);
+  const ssize_t n = ::readlink(self.c_str(), text.data(), text.size());
+  if (n <= 0 || static_cast<std::size_t>(n) >= text.size()) return self + "/" + name;
+  text.resize(static_cast<std::size_t>(n));
+  return text + "/" + name;
+}
+
+}  // namespace
+
+BOOL CommitReplacement(HFILE file) { return platform::FinishReplacement(file, nullptr); }
+
+namespace platform {
+
+bool FinishReplacement(HFILE file, const std::function<void(const std::string&)>& beforeRename) {
   Replacement r;
-  if (!TakeReplacement(file, &r)) return FALSE;
+  if (!TakeReplacement(file, &r)) return false;
   Forget(file);
   if (r.writing == Writing::Direct) {
     const bool closed = ::close(file) == 0;
@@ -702,17 +731,18 @@ BOOL CommitReplacement(HFILE file) {
     return closed;
   }
   int error = 0;
-  if (platform::FaultHit(platform::Fault::FileCommit)) error = EIO;
+  if (r.saveFaults && platform::FaultHit(platform::Fault::FileCommit)) error = EIO;
   // A disk that fills may say so only when the data are flushed or closed.
   if (!error && ::fsync(file) != 0) error = errno;
   if (!error && r.writing == Writing::Unnamed && !NameUnnamed(file, &r)) error = errno;
   if (::close(file) != 0 && !error) error = errno;
+  if (!error && beforeRename) beforeRename(PathOf(r.folder, r.temporary));
   if (!error && ::renameat(r.folder, r.temporary.c_str(), r.folder, r.target.c_str()) != 0) error = errno;
   if (error) {
     if (!r.temporary.empty()) ::unlinkat(r.folder, r.temporary.c_str(), 0);
     ::close(r.folder);
     SetLastError(static_cast<DWORD>(error));
-    return FALSE;
+    return false;
   }
   // Make the rename itself durable.
   const int folder = ::openat(r.folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -721,8 +751,10 @@ BOOL CommitReplacement(HFILE file) {
     ::close(folder);
   }
   ::close(r.folder);
-  return TRUE;
+  return true;
 }
+
+}  // namespace platform
 
 int16_t ReplacementKind(HFILE file) {
   std::lock_guard<std::mutex> guard(OpenReplacements().lock);
