@@ -21,9 +21,10 @@
 // and written directly, unless another user put it in a sticky folder every
 // user may write (as protected_fifos refuses); the desktop program opens it
 // without waiting (a FIFO without a reader is refused) and gives a reader
-// five seconds at a time to take more, scribeplot-render waits for one.
-// The INI store replaces the settings file by the same calls with rules of
-// its own (OpenReplacement, FinishReplacement: file_paths.h).
+// five seconds at a time to take more, scribeplot-render waits for one. A
+// reader that goes away fails the write with EPIPE (the programs ignore
+// SIGPIPE). The INI store replaces the settings file by the same calls with
+// rules of its own (OpenReplacement, FinishReplacement: file_paths.h).
 // A temporary file's data start going to the disk while it is still being
 // written (a megabyte at a time), so that the flush at the commit finds
 // little left to wait for.
@@ -103,14 +104,18 @@ HFILE AsHandle(int fd) {
 // How long a write waits for a FIFO's reader to take more.
 constexpr int kReaderWaitMs = 5000;
 
-bool WaitUntilWritable(int fd) {
+// True when the write may be tried again: there is room, or the other end
+// has gone (*gone: POLLERR, POLLHUP), which the next write tells as its own
+// error (EPIPE for a FIFO whose reader closed it).
+bool WaitUntilWritable(int fd, bool* gone) {
   pollfd p{fd, POLLOUT, 0};
   int r;
   do {
     r = ::poll(&p, 1, kReaderWaitMs);
   } while (r < 0 && errno == EINTR);
   if (r == 0) errno = ETIMEDOUT;
-  return r > 0 && !(p.revents & (POLLERR | POLLHUP | POLLNVAL));
+  *gone = r > 0 && (p.revents & (POLLERR | POLLHUP));
+  return r > 0 && !(p.revents & POLLNVAL);
 }
 
 // Writes as much as the system takes; returns the count written.
@@ -119,13 +124,15 @@ long WriteAll(int fd, const void* buffer, long bytes) {
   long done = 0;
   const bool cut = platform::FaultHit(platform::Fault::FileWriteShort);
   if (cut) bytes /= 2;
+  bool gone = false;
   while (done < bytes) {
     ssize_t n = ::write(fd, p + done, static_cast<size_t>(bytes - done));
     if (n < 0) {
       if (errno == EINTR) continue;
       // A FIFO the desktop program writes without waiting: its reader gets
-      // a while to take more, not for ever.
-      if (errno == EAGAIN && WaitUntilWritable(fd)) continue;
+      // a while to take more, not for ever. Once the other end is gone, a
+      // write that still cannot go ends the loop.
+      if (errno == EAGAIN && !gone && WaitUntilWritable(fd, &gone)) continue;
       SetLastError(static_cast<DWORD>(errno));
       break;
     }
