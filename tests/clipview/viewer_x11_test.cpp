@@ -23,7 +23,6 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -104,21 +103,6 @@ void Stop(pid_t pid) {
 std::string Shell(const std::string& command) {
   int status = 0;
   return Run(command, &status);
-}
-
-// The peak resident memory of a process, in kB (VmHWM).
-long PeakKilobytes(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string key;
-  long value = -1;
-  while (status >> key) {
-    if (key == "VmHWM:") {
-      status >> value;
-      return value;
-    }
-    status.ignore(1024, '\n');
-  }
-  return -1;
 }
 
 class ViewerX11 : public ::testing::Test {
@@ -271,7 +255,7 @@ TEST_F(ViewerX11, PcxBombsAreRefusedWithTheirSizeAndCostLittleMemory) {
     const std::string window = WindowOf(viewer, "Scribeplot Clipboard Viewer");
     ASSERT_FALSE(window.empty()) << "no viewer window";
     EXPECT_EQ(Title(window), bomb.title);
-    const long peak = PeakKilobytes(viewer);
+    const long peak = testing_support::StatusKilobytes(viewer, "VmHWM");
     std::printf("viewer's VmHWM with the PCX %s: %ld kB\n", bomb.what, peak);
     EXPECT_GT(peak, 0);
     EXPECT_LT(peak, kMemoryFactor * 200L * 1024) << "kB";
@@ -323,7 +307,7 @@ TEST_F(ViewerX11, ALargeImageIsShownPixelForPixel) {
     ASSERT_FALSE(window.empty()) << "no viewer window";
     ASSERT_EQ(Title(window), c.title);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the first paint
-    const long peak = PeakKilobytes(viewer);
+    const long peak = testing_support::StatusKilobytes(viewer, "VmHWM");
     std::printf("viewer's VmHWM showing %s at %d bits: %ld kB\n", c.target, c.depth, peak);
     EXPECT_LT(peak, kMemoryFactor * c.largestKb) << "kB";
 
@@ -501,7 +485,9 @@ TEST(ViewerFolder, OnlyAPrivateFolderOfOursGetsTheSocket) {
     std::filesystem::create_directories(at);
     const std::string runtime = row.make(at);
     const std::string err = at + "/stderr";
-    const std::vector<std::string> env = {"XDG_RUNTIME_DIR=" + runtime, "QT_QPA_PLATFORM=offscreen"};
+    // Qt's own stand-in for a runtime folder it finds unfit goes under TMPDIR:
+    // into the case's folder too.
+    const std::vector<std::string> env = {"XDG_RUNTIME_DIR=" + runtime, "QT_QPA_PLATFORM=offscreen", "TMPDIR=" + at};
     const pid_t viewer = Start({"/bin/sh", "-c", "exec \"$0\" 2>\"$1\"", kViewer, err}, env);
     ASSERT_GT(viewer, 0);
     // Sockets anywhere below the case's folder (also behind the link).

@@ -48,13 +48,6 @@ class ScopedConfigHome {
   bool had_ = false;
 };
 
-std::vector<std::string> FilesIn(const std::string& dir) {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 std::string Get(const char* section, const char* key, const char* def, const char* file,
                 int16_t size = 64) {
   std::vector<char> buffer(static_cast<std::size_t>(size) + 8, '#');
@@ -300,7 +293,7 @@ TEST_F(IniStoreTest, CommentsAndOtherSectionsSurviveWrites) {
   ASSERT_EQ(WritePrivateProfileString("Window", "MainWnd", nullptr, "scrplot.ini"), TRUE);
   ASSERT_EQ(WritePrivateProfileString("Window", "PrtSize", "OFF", "scrplot.ini"), TRUE);
   EXPECT_EQ(ReadFile(home.file("scrplot.ini")), original);
-  EXPECT_EQ(FilesIn(home.dir() + "/scribeplot"), std::vector<std::string>{"scrplot.ini"});
+  EXPECT_EQ(NamesIn(home.dir() + "/scribeplot"), std::vector<std::string>{"scrplot.ini"});
 }
 
 TEST_F(IniStoreTest, AWriteThatChangesNothingLeavesTheFileAlone) {
@@ -325,7 +318,7 @@ TEST_F(IniStoreTest, AFailedWriteLeavesTheOldFileWhole) {
   platform::SetFault(platform::Fault::ProfileWrite, 1);
   EXPECT_EQ(WritePrivateProfileString("S", "k", "new", "scrplot.ini"), FALSE);
   EXPECT_EQ(ReadFile(home.file("scrplot.ini")), before);
-  EXPECT_EQ(FilesIn(home.dir() + "/scribeplot"), std::vector<std::string>{"scrplot.ini"})
+  EXPECT_EQ(NamesIn(home.dir() + "/scribeplot"), std::vector<std::string>{"scrplot.ini"})
       << "the temporary file must be removed";
   // The next write goes through and keeps the file's permissions.
   EXPECT_EQ(WritePrivateProfileString("S", "k", "new", "scrplot.ini"), TRUE);
@@ -357,7 +350,7 @@ TEST_F(IniStoreTest, AWriteCutShortByTheSystemFailsAndLeavesTheOldFileWhole) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "the cut write was reported as done (1) or not tried (3)";
   EXPECT_EQ(ReadFile(home.file("scrplot.ini")), before);
-  EXPECT_EQ(FilesIn(home.dir() + "/scribeplot"), std::vector<std::string>{"scrplot.ini"})
+  EXPECT_EQ(NamesIn(home.dir() + "/scribeplot"), std::vector<std::string>{"scrplot.ini"})
       << "the cut temporary file must be removed";
 }
 
@@ -422,7 +415,7 @@ TEST_F(IniStoreTest, AReadOnlyFileOrFolderLeavesTheFileAsItIs) {
   EXPECT_EQ(WEXITSTATUS(status), 0) << "a write into a read-only folder was reported as done";
   ::chmod((home.dir() + "/scribeplot").c_str(), 0755);
   EXPECT_EQ(ReadFile(path), before);
-  EXPECT_EQ(FilesIn(home.dir() + "/scribeplot"),
+  EXPECT_EQ(NamesIn(home.dir() + "/scribeplot"),
             (std::vector<std::string>{"other.ini", "scrplot.ini"}));
 }
 
@@ -446,7 +439,7 @@ TEST_F(IniStoreTest, AProcessKilledBeforeTheRenameLeavesTheOldFileWhole) {
   EXPECT_EQ(ReadFile(home.file("scrplot.ini")), before);
   // The child had written its complete temporary file: the kill fell between
   // the write and the rename.
-  std::vector<std::string> files = FilesIn(home.dir() + "/scribeplot");
+  std::vector<std::string> files = NamesIn(home.dir() + "/scribeplot");
   ASSERT_EQ(files.size(), 2u);
   std::string temp = files[0] == "scrplot.ini" ? files[1] : files[0];
   EXPECT_EQ(ReadFile(home.dir() + "/scribeplot/" + temp), "[S]\nk=new\nother=kept\n");
@@ -455,14 +448,14 @@ TEST_F(IniStoreTest, AProcessKilledBeforeTheRenameLeavesTheOldFileWhole) {
   EXPECT_EQ(Get("S", "k", "", "scrplot.ini"), "new");
   // The dead writer's file stays while it could still be someone's work in
   // progress, and goes with a later write once it is old.
-  EXPECT_EQ(FilesIn(home.dir() + "/scribeplot").size(), 2u);
+  EXPECT_EQ(NamesIn(home.dir() + "/scribeplot").size(), 2u);
   std::string tempPath = home.dir() + "/scribeplot/" + temp;
   fs::last_write_time(tempPath, fs::last_write_time(tempPath) - std::chrono::minutes(5));
   std::string unrelated = home.dir() + "/scribeplot/.other.ini.ABCDEF";
   WriteFile(unrelated, "x");
   fs::last_write_time(unrelated, fs::last_write_time(unrelated) - std::chrono::minutes(5));
   EXPECT_EQ(WritePrivateProfileString("S", "k", "newer", "scrplot.ini"), TRUE);
-  EXPECT_EQ(FilesIn(home.dir() + "/scribeplot"),
+  EXPECT_EQ(NamesIn(home.dir() + "/scribeplot"),
             (std::vector<std::string>{".other.ini.ABCDEF", "scrplot.ini"}));
 }
 
