@@ -1,11 +1,16 @@
 #include "app/program_start.h"
 
+#include <csignal>
+
 #include "platform/resources_registry.h"
 #include "resources/resources.h"
 #include "state/app_state.h"
 #include "state/ids.h"
 
 void StartProgramPlatform(platform::Mode mode, int& argc, char** argv, const platform::ScreenInfo& screen) {
+  // A FIFO or pipe whose reader goes away mid-write must not end the
+  // program: the write fails with EPIPE, and Save says so (message 78).
+  std::signal(SIGPIPE, SIG_IGN);
   platform::Start(mode, argc, argv, screen);
   platform::InstallResources(ProgramResources());
 }

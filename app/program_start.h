@@ -13,6 +13,8 @@ constexpr HINSTANCE kProgramInstance = 1;
 
 // Brings up the platform layer in the mode given (Qt takes its own options
 // from argc/argv in Desktop mode) and installs the program's resources.
+// SIGPIPE is ignored from here on: a write to a reader that went away fails
+// with EPIPE instead of ending the program.
 void StartProgramPlatform(platform::Mode mode, int& argc, char** argv,
                           const platform::ScreenInfo& screen = platform::ScreenInfo());
 

@@ -71,9 +71,6 @@ constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitRequire = 3;
 
-// The message of a file not written whole (the full disk's).
-constexpr WORD kMsgNotWhole = 17;
-
 // In a run of several files, what each line about one of them starts with:
 // "scribeplot-render: FILE: ". Empty for a single file.
 std::string fileLead;
@@ -429,13 +426,10 @@ void SaveImage(const std::string& imagePath, std::optional<uint16_t> format, con
     SaveSelectionPages(kNoWindow, app.saveDialog, name.data(), givenType, pages, pageNames);
   }
 
-  // A reader that went away (standard output, a FIFO) is no full disk: the
-  // reason alone, as the reason line tells it, in place of the message.
+  // A reader that went away (standard output, a FIFO): the reason alone, as
+  // the reason line tells it, in place of the message.
   const std::string brokenReason = ": " + std::string(std::strerror(EPIPE));
-  if (app.lastResult == ResultPair(TITLE_FILESYSTEM, kMsgNotWhole) && !keptBoxes.empty() &&
-      keptBoxes.back().text.size() >= brokenReason.size() &&
-      keptBoxes.back().text.compare(keptBoxes.back().text.size() - brokenReason.size(),
-                                    brokenReason.size(), brokenReason) == 0) {
+  if (app.lastResult == ResultPair(TITLE_FILESYSTEM, MSG_READERGONE) && !keptBoxes.empty()) {
     keptBoxes.pop_back();
     brokenPipe = true;
     const std::string where = imagePath == kCliStandardStream ? "standard output" : imagePath;

@@ -12,7 +12,6 @@
 #include <QFile>
 #include <QKeySequence>
 #include <QLabel>
-#include <QLocalSocket>
 #include <QPainter>
 #include <QPaintEvent>
 #include <QScrollArea>
@@ -26,12 +25,15 @@
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <cerrno>
 #include <cmath>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -143,19 +145,54 @@ class Viewer : public QWidget {
   QSize clipImageSize_;  // the image's size on the screen, as last read
 };
 
+// Why `folder` may not hold the viewer's socket: empty when it is a real
+// folder (no symbolic link at its name), ours and of mode 0700. The name is
+// opened without following a link (a link is opened as itself) and judged
+// by what was opened; *handle keeps it.
+QString WhyNotPrivate(const QByteArray& folder, int* handle) {
+  *handle = ::open(folder.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  if (*handle < 0) return QString::fromLocal8Bit(std::strerror(errno));
+  struct stat st;
+  QString why;
+  if (::fstat(*handle, &st) != 0)
+    why = QString::fromLocal8Bit(std::strerror(errno));
+  else if (S_ISLNK(st.st_mode))
+    why = QStringLiteral("a symbolic link");
+  else if (!S_ISDIR(st.st_mode))
+    why = QStringLiteral("not a folder");
+  else if (st.st_uid != ::getuid())
+    why = QStringLiteral("owned by user %1").arg(st.st_uid);
+  else if ((st.st_mode & 07777) != 0700)
+    why = QStringLiteral("mode %1, not 0700").arg(st.st_mode & 07777, 4, 8, QLatin1Char('0'));
+  if (!why.isEmpty()) {
+    ::close(*handle);
+    *handle = -1;
+  }
+  return why;
+}
+
 // One viewer per user and display: the socket of the running one, in the
-// user's runtime folder (else a folder of the user's own under /tmp); empty
-// when there is no folder only this user can write to.
+// user's runtime folder (else a folder of the user's own under /tmp). The
+// socket is reached through the folder's handle (/proc/self/fd/N/...), so a
+// folder put in place of the one judged is never used. Empty when the folder
+// is not private to this user, which a line on stderr tells once.
 QString ServerName() {
   QString folder = qEnvironmentVariable("XDG_RUNTIME_DIR");
   if (folder.isEmpty() || !QDir(folder).exists()) {
     folder = QStringLiteral("/tmp/scribeplot-%1").arg(::getuid());
     ::mkdir(QFile::encodeName(folder).constData(), 0700);
   }
-  struct stat st;
-  if (::stat(QFile::encodeName(folder).constData(), &st) != 0 || !S_ISDIR(st.st_mode) ||
-      st.st_uid != ::getuid() || (st.st_mode & 0022))
+  static int handle = -1;  // kept for the viewer's run: the socket's path goes through it
+  const QString why = WhyNotPrivate(QFile::encodeName(folder), &handle);
+  if (!why.isEmpty()) {
+    std::fprintf(stderr,
+                 "scribeplot-clipview: %s: not a private folder (%s); the viewer runs without its socket, "
+                 "so a second start opens a second viewer\n",
+                 QFile::encodeName(folder).constData(), why.toLocal8Bit().constData());
     return QString();
+  }
+  const QString self = QStringLiteral("/proc/self/fd/%1").arg(handle);
+  if (QDir(self).exists()) folder = self;
   QString display = qEnvironmentVariable("WAYLAND_DISPLAY");
   if (display.isEmpty()) display = qEnvironmentVariable("DISPLAY");
   for (QChar& c : display)
@@ -163,14 +200,27 @@ QString ServerName() {
   return folder + QStringLiteral("/scribeplot-clipview-") + display;
 }
 
+// Asks the viewer listening at `name` to come to the front: true when one
+// took the connection (within a second). The running viewer closes every
+// connection at once, so the request's write may find it closed: EPIPE,
+// never SIGPIPE (MSG_NOSIGNAL).
 bool RaiseRunningViewer(const QString& name) {
-  QLocalSocket socket;
-  socket.connectToServer(name);
-  if (!socket.waitForConnected(1000)) return false;
-  socket.write("raise\n");
-  socket.waitForBytesWritten(1000);
-  socket.disconnectFromServer();
-  return true;
+  const QByteArray path = QFile::encodeName(name);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (static_cast<size_t>(path.size()) >= sizeof address.sun_path) return false;
+  std::memcpy(address.sun_path, path.constData(), static_cast<size_t>(path.size()));
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  timeval wait{1, 0};  // a viewer whose queue is full gets a second to take us
+  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
+  int connected;
+  do {
+    connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  } while (connected != 0 && errno == EINTR);
+  if (connected == 0) (void)::send(fd, "raise\n", 6, MSG_NOSIGNAL);
+  ::close(fd);
+  return connected == 0;
 }
 
 // The running viewer's socket. Every connection to it is a request to show
@@ -330,6 +380,8 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "xcb;wayland");
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("scribeplot-clipview"));
+  // No write of the viewer's may end it: a peer that went away is EPIPE.
+  std::signal(SIGPIPE, SIG_IGN);
 
   const QString name = ServerName();
   if (!name.isEmpty() && RaiseRunningViewer(name)) return 0;

@@ -2,6 +2,8 @@
 // files.
 #include "output/image_file_out.h"
 
+#include <errno.h>
+
 #include "state/catalogue.h"
 #include "state/ids.h"
 
@@ -10,6 +12,10 @@ namespace {
 constexpr WORD kNotCreated = 16;
 constexpr WORD kNotWhole = 17;
 
+// The message of a file not written whole: a reader that went away (EPIPE)
+// is no full disk.
+WORD NotWholeMessage(DWORD error) { return error == EPIPE ? MSG_READERGONE : kNotWhole; }
+
 // What a file not written whole left under its name, after the reason.
 std::string WhatWasLeft(int16_t kind) {
   if (kind == REPLACE_EXISTING) return "; the earlier file is unchanged";
@@ -17,12 +23,15 @@ std::string WhatWasLeft(int16_t kind) {
   return "";  // a device or FIFO took what it took
 }
 
-// A file not written whole: its reason line, when the system gave a reason.
-void NoteNotWhole(const std::string& path, const std::string& reason, int16_t kind) {
+// A file not written whole: its reason line, when the system gave a reason,
+// and its outcome.
+DWORD NoteNotWhole(const std::string& path, DWORD error, const std::string& reason, int16_t kind) {
+  const WORD message = NotWholeMessage(error);
   if (reason.empty())
     ForgetFailure();
   else
-    NoteFailure(kNotWhole, path, reason + WhatWasLeft(kind));
+    NoteFailure(message, path, reason + WhatWasLeft(kind));
+  return ResultPair(TITLE_FILESYSTEM, message);
 }
 
 }  // namespace
@@ -31,6 +40,7 @@ DWORD OpenImageFile(ImageFileOut* out, const char* path) {
   ForgetFailure();
   out->path = path ? path : "";
   out->reason.clear();
+  out->error = 0;
   out->file = CreateReplacement(path);
   out->stored = out->file != HFILE_ERROR;
   if (!out->stored) NoteFailure(kNotCreated, out->path, LastErrorReason());
@@ -46,6 +56,7 @@ BOOL PutImageBytes(ImageFileOut* out, const void* bytes, DWORD count) {
     const DWORD n = count < kPiece ? count : kPiece;
     if (_hwrite(out->file, from, static_cast<LONG>(n)) != static_cast<LONG>(n)) {
       out->stored = FALSE;
+      out->error = GetLastError();
       out->reason = LastErrorReason();
       return FALSE;
     }
@@ -62,19 +73,16 @@ DWORD FinishImageFile(ImageFileOut* out) {
   const int16_t kind = ReplacementKind(file);
   if (!out->stored) {
     DiscardReplacement(file);
-    NoteNotWhole(out->path, out->reason, kind);
-    return ResultPair(TITLE_FILESYSTEM, kNotWhole);
+    return NoteNotWhole(out->path, out->error, out->reason, kind);
   }
   // A flush or close that fails may mean the bytes never reached the disk.
   if (CommitReplacement(file)) return kResultOk;
-  NoteNotWhole(out->path, LastErrorReason(), kind);
-  return ResultPair(TITLE_FILESYSTEM, kNotWhole);
+  return NoteNotWhole(out->path, GetLastError(), LastErrorReason(), kind);
 }
 
 DWORD ImageFileNotCommitted(const std::string& path, DWORD error, int16_t kind) {
   SetLastError(error);
-  NoteNotWhole(path, LastErrorReason(), kind);
-  return ResultPair(TITLE_FILESYSTEM, kNotWhole);
+  return NoteNotWhole(path, error, LastErrorReason(), kind);
 }
 
 void AbandonImageFile(ImageFileOut* out) {

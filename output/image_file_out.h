@@ -8,7 +8,7 @@
 //   if (result != kResultOk) return result;            // (11, 16): not created
 //   PutImageBytes(&out, header, headerBytes);
 //   for (...) PutImageBytes(&out, row, rowBytes);      // stops storing after a failure
-//   return FinishImageFile(&out);                      // RESULT_OK or (11, 17)
+//   return FinishImageFile(&out);                      // RESULT_OK, (11, 17) or (11, 78)
 //
 // Until FinishImageFile succeeds, an existing file under the name stays as it
 // was; a failure anywhere leaves it untouched and no partial or temporary
@@ -18,7 +18,8 @@
 // A file not created or not written whole notes the path and the system's
 // reason for its message (NoteFailure): "PATH: No such file or directory";
 // for a file not written whole also what became of the name ("...; the
-// earlier file is unchanged", "...; no file was left behind").
+// earlier file is unchanged", "...; no file was left behind"). A FIFO or a
+// pipe whose reader went away (EPIPE) is message 78, not the full disk's 17.
 #pragma once
 
 #include <string>
@@ -30,6 +31,7 @@ struct ImageFileOut {
   BOOL stored = TRUE;  // FALSE once a piece came up short
   std::string path;    // as given, for the reason line of a failure
   std::string reason;  // the system's reason for the short piece
+  DWORD error = 0;     // and its error number
 };
 
 // RESULT_OK, or (title 11, message 16) when the file cannot be created.
@@ -39,7 +41,7 @@ DWORD OpenImageFile(ImageFileOut* out, const char* path);
 BOOL PutImageBytes(ImageFileOut* out, const void* bytes, DWORD count);
 // Puts the file in place when every piece was stored: RESULT_OK. Otherwise,
 // or when flushing, closing or renaming fails, the old file stays and the
-// outcome is (title 11, message 17).
+// outcome is (title 11, message 17), or message 78 for a reader gone.
 DWORD FinishImageFile(ImageFileOut* out);
 // Drops what was written; the old file stays as it was.
 void AbandonImageFile(ImageFileOut* out);

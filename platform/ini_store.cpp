@@ -10,7 +10,10 @@
 // most 1 MiB of it, and parsed again only when its bytes differ from those
 // of the call before; every change is written to a temporary file in the same
 // folder, flushed to the disk and renamed over the old file, so the old file
-// stays whole until the new one is complete.
+// stays whole until the new one is complete. The replacement is the file
+// calls' own (posix_file.cpp): a symbolic link at the name is followed only as
+// the kernel's protected_symlinks rule follows one, and then its target is
+// replaced and the link kept; a chain of more than 40 links is refused.
 // A temporary file left by a writer that died before its rename is removed
 // by a later write once it is a minute old.
 // Not supported: the old API's flush call, the
@@ -21,13 +24,11 @@
 // Fault switch: ProfileWrite (writing the temporary file fails).
 #include "platform/ini_store.h"
 
-#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <stdlib.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -378,8 +379,6 @@ ReadResult ReadFileCapped(const std::string& path, std::string* bytes) {
 
 namespace {
 
-using platform::FollowLinks;
-
 std::string Folder(const std::string& path) { return platform::FolderOf(path); }
 
 bool MakeFolders(const std::string& folder) {
@@ -409,74 +408,45 @@ bool WriteAll(int fd, const std::string& bytes) {
   return true;
 }
 
-// Temporary files of this file left by a writer that died before its rename
-// (".name.XXXXXX", untouched for a minute) are removed.
-void RemoveStaleTemporaries(const std::string& folder, const std::string& base) {
-  DIR* dir = ::opendir(folder.c_str());
-  if (!dir) return;
-  const std::string prefix = "." + base + ".";
-  time_t now = ::time(nullptr);
-  while (const dirent* e = ::readdir(dir)) {
-    std::string name = e->d_name;
-    if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) continue;
-    std::string path = folder + "/" + name;
-    struct stat st;
-    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && now - st.st_mtime > 60)
-      ::unlink(path.c_str());
-  }
-  ::closedir(dir);
+// The settings file is replaced as Save replaces an image (posix_file.cpp):
+// the folder held as a handle, a link at the name followed only as the
+// kernel's sticky-folder rule follows one, the target replaced and the link
+// kept. Unlike an image: a regular file only, a new file private to the
+// user, and a dead writer's temporary file gone after a minute.
+platform::ReplacementRules SettingsRules() {
+  platform::ReplacementRules rules;
+  rules.newFileMode = 0600;
+  rules.regularFileOnly = true;
+  rules.leftoverSeconds = 60;
+  return rules;
 }
 
 }  // namespace
 
 bool WriteFileAtomic(const std::string& path, const std::string& bytes) {
   if (path.empty()) return false;
-  std::string target = FollowLinks(path);
-  std::string folder = Folder(target);
-  if (!MakeFolders(folder)) return false;
-  // A file its owner made read-only is not replaced behind their back, as
-  // writing it in place would not be allowed either.
-  if (::access(target.c_str(), F_OK) == 0 && ::access(target.c_str(), W_OK) != 0) {
-    errno = EACCES;
+  if (!MakeFolders(Folder(path))) return false;
+  const HFILE file = platform::OpenReplacement(path.c_str(), SettingsRules());
+  if (file == HFILE_ERROR) {
+    errno = static_cast<int>(GetLastError());
     return false;
   }
-
-  std::string base = target.substr(target.rfind('/') == std::string::npos ? 0
-                                                                           : target.rfind('/') + 1);
-  std::string temp = folder + "/." + base + ".XXXXXX";
-  int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return false;
-
-  struct stat old;
-  mode_t mode = ::stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0600;
-  bool ok = ::fchmod(fd, mode) == 0;
-  if (ok && platform::FaultHit(platform::Fault::ProfileWrite)) {
+  bool ok = true;
+  if (platform::FaultHit(platform::Fault::ProfileWrite)) {
     errno = EIO;
     ok = false;
   }
-  ok = ok && WriteAll(fd, bytes) && ::fsync(fd) == 0;
-  int error = ok ? 0 : errno;
-  if (::close(fd) != 0 && ok) {
-    error = errno;
-    ok = false;
-  }
-  if (ok && BeforeRenameHook()) BeforeRenameHook()(temp);
-  if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
-    error = errno;
-    ok = false;
-  }
+  ok = ok && WriteAll(file, bytes);
   if (!ok) {
-    ::unlink(temp.c_str());
+    const int error = errno;
+    DiscardReplacement(file);
     errno = error;
     return false;
   }
-  // Make the rename itself durable.
-  int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd >= 0) {
-    ::fsync(dirFd);
-    ::close(dirFd);
+  if (!platform::FinishReplacement(file, BeforeRenameHook())) {
+    errno = static_cast<int>(GetLastError());
+    return false;
   }
-  RemoveStaleTemporaries(folder, base);
   return true;
 }
 

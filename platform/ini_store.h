@@ -91,11 +91,16 @@ enum class ReadResult { Read, Missing, Oversize, Unreadable };
 ReadResult ReadFileCapped(const std::string& path, std::string* bytes);
 
 // Replaces the file with the bytes: a temporary file in the same folder,
-// written, flushed to the disk, then renamed over the old one. On any
-// failure (or the ProfileWrite fault) the temporary file is removed and the
-// old file is left as it was. A symbolic link is followed: its target is
-// replaced, the link stays. The folder is created when it does not exist.
-// An existing file we may not write is not replaced (false).
+// written, flushed to the disk, then renamed over the old one, and the
+// folder flushed. On any failure (or the ProfileWrite fault) the temporary
+// file is removed and the old file is left as it was; errno tells why. A
+// symbolic link is followed as the kernel's protected_symlinks rule allows
+// (ours, the folder owner's, or any in a folder that is not sticky and open
+// to all; else EACCES; more than 40 in a row, ELOOP): its target is
+// replaced, the link stays. The path's folder is created when it does not
+// exist, a link's target folder is not. An existing file we may not write,
+// or a name holding no regular file, is not replaced (false). A new file
+// has mode 0600.
 bool WriteFileAtomic(const std::string& path, const std::string& bytes);
 
 // The profile calls' ways of handing over an answer: a list of names, each

@@ -21,7 +21,10 @@
 // and written directly, unless another user put it in a sticky folder every
 // user may write (as protected_fifos refuses); the desktop program opens it
 // without waiting (a FIFO without a reader is refused) and gives a reader
-// five seconds at a time to take more, scribeplot-render waits for one.
+// five seconds at a time to take more, scribeplot-render waits for one. A
+// reader that goes away fails the write with EPIPE (the programs ignore
+// SIGPIPE). The INI store replaces the settings file by the same calls with
+// rules of its own (OpenReplacement, FinishReplacement: file_paths.h).
 // A temporary file's data start going to the disk while it is still being
 // written (a megabyte at a time), so that the flush at the commit finds
 // little left to wait for.
@@ -53,6 +56,7 @@
 #include <climits>
 #include <cstring>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <random>
@@ -105,14 +109,18 @@ HFILE AsHandle(int fd) {
 // How long a write waits for a FIFO's reader to take more.
 constexpr int kReaderWaitMs = 5000;
 
-bool WaitUntilWritable(int fd) {
+// True when the write may be tried again: there is room, or the other end
+// has gone (*gone: POLLERR, POLLHUP), which the next write tells as its own
+// error (EPIPE for a FIFO whose reader closed it).
+bool WaitUntilWritable(int fd, bool* gone) {
   pollfd p{fd, POLLOUT, 0};
   int r;
   do {
     r = ::poll(&p, 1, kReaderWaitMs);
   } while (r < 0 && errno == EINTR);
   if (r == 0) errno = ETIMEDOUT;
-  return r > 0 && !(p.revents & (POLLERR | POLLHUP | POLLNVAL));
+  *gone = r > 0 && (p.revents & (POLLERR | POLLHUP));
+  return r > 0 && !(p.revents & POLLNVAL);
 }
 
 // Writes as much as the system takes; returns the count written.
@@ -121,13 +129,15 @@ long WriteAll(int fd, const void* buffer, long bytes) {
   long done = 0;
   const bool cut = platform::FaultHit(platform::Fault::FileWriteShort);
   if (cut) bytes /= 2;
+  bool gone = false;
   while (done < bytes) {
     ssize_t n = ::write(fd, p + done, static_cast<size_t>(bytes - done));
     if (n < 0) {
       if (errno == EINTR) continue;
       // A FIFO the desktop program writes without waiting: its reader gets
-      // a while to take more, not for ever.
-      if (errno == EAGAIN && WaitUntilWritable(fd)) continue;
+      // a while to take more, not for ever. Once the other end is gone, a
+      // write that still cannot go ends the loop.
+      if (errno == EAGAIN && !gone && WaitUntilWritable(fd, &gone)) continue;
       SetLastError(static_cast<DWORD>(errno));
       break;
     }
@@ -300,20 +310,6 @@ std::string FolderOf(const std::string& path) {
   if (slash == 0) return "/";
   return path.substr(0, slash);
 }
-
-std::string FollowLinks(std::string path) {
-  for (int depth = 0; depth < 16; ++depth) {
-    struct stat st;
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-    std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
-    ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
-    if (n <= 0) return path;
-    target.resize(static_cast<std::size_t>(n));
-    path = target[0] == '/' ? target : FolderOf(path) + "/" + target;
-  }
-  return path;
-}
-
 }  // namespace platform
 
 namespace {
@@ -478,11 +474,9 @@ std::string TemporaryName(const std::string& target) {
   return name;
 }
 
-// A temporary file of ours that a Save killed before its rename left beside
-// `target`; untouched for an hour, so no Save is still writing it.
-constexpr time_t kLeftoverSeconds = 3600;
-
-void RemoveLeftovers(int folder, const std::string& target) {
+// A temporary file of ours that a writer killed before its rename left beside
+// `target`, untouched for `age` seconds, so that no writer is still at it.
+void RemoveLeftovers(int folder, const std::string& target, long age) {
   const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
   DIR* dir = ::fdopendir(fd);
@@ -499,7 +493,7 @@ void RemoveLeftovers(int folder, const std::string& target) {
       continue;
     struct stat st{};
     if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
-        st.st_uid == ::geteuid() && now - st.st_mtime > kLeftoverSeconds)
+        st.st_uid == ::geteuid() && now - st.st_mtime > age)
       ::unlinkat(fd, name.c_str(), 0);
   }
   ::closedir(dir);
@@ -530,6 +524,7 @@ enum class Writing {
 struct Replacement {
   Writing writing = Writing::Direct;
   bool replacesFile = false;  // a regular file of the name stays until the commit
+  bool saveFaults = false;    // made by CreateReplacement: its fault switches apply
   int folder = -1;
   std::string target;     // the name in folder
   std::string temporary;  // the temporary's name in folder, once it has one
@@ -547,13 +542,14 @@ Replacements& OpenReplacements() {
 }
 
 // The file that will replace found's: unnamed where the file system allows,
-// else named; with the old file's owner and mode. -1 with errno.
-int OpenTemporary(const Found& found, Replacement* r) {
+// else named; with the old file's owner and mode, or a new file's mode by
+// the rules. -1 with errno.
+int OpenTemporary(const Found& found, const platform::ReplacementRules& rules, Replacement* r) {
   const bool exists = found.handle >= 0;
   // A file that may not be written is not replaced behind its owner's
   // back, though the folder would allow the rename.
   if (exists && ::faccessat(found.folder, found.name.c_str(), W_OK, AT_EACCESS) != 0) return -1;
-  RemoveLeftovers(found.folder, found.name);
+  RemoveLeftovers(found.folder, found.name, rules.leftoverSeconds);
   int fd = -1;
 #ifdef O_TMPFILE
   if (!platform::FaultHit(platform::Fault::NoUnnamedFiles)) {
@@ -566,11 +562,12 @@ int OpenTemporary(const Found& found, Replacement* r) {
     if (fd < 0) return -1;
     r->writing = Writing::Named;
   }
-  if (exists) {
+  if (exists || rules.newFileMode >= 0) {
     // The owner first: changing it clears the set-id bits the mode restores.
-    if (found.st.st_uid != ::geteuid() || found.st.st_gid != ::getegid())
+    if (exists && (found.st.st_uid != ::geteuid() || found.st.st_gid != ::getegid()))
       (void)::fchown(fd, found.st.st_uid, found.st.st_gid);
-    if (::fchmod(fd, found.st.st_mode & 07777) != 0) {
+    const mode_t mode = exists ? found.st.st_mode & 07777 : static_cast<mode_t>(rules.newFileMode);
+    if (::fchmod(fd, mode) != 0) {
       const int error = errno;
       ::close(fd);
       if (!r->temporary.empty()) ::unlinkat(found.folder, r->temporary.c_str(), 0);
@@ -635,6 +632,21 @@ HFILE CreateReplacement(const char* path) {
     OpenReplacements().open[file] = std::move(r);
     return file;
   }
+  const HFILE file = platform::OpenReplacement(path, platform::ReplacementRules{});
+  if (file != HFILE_ERROR) {
+    std::lock_guard<std::mutex> guard(OpenReplacements().lock);
+    OpenReplacements().open[file].saveFaults = true;
+  }
+  return file;
+}
+
+namespace platform {
+
+HFILE OpenReplacement(const char* path, const ReplacementRules& rules) {
+  if (!path || !*path) {
+    SetLastError(ENOENT);
+    return HFILE_ERROR;
+  }
   Found found;
   if (const int error = Resolve(path, &found)) {
     SetLastError(static_cast<DWORD>(error));
@@ -643,9 +655,13 @@ HFILE CreateReplacement(const char* path) {
   Replacement r;
   int fd = -1;
   if (found.handle >= 0 && !S_ISREG(found.st.st_mode)) {
-    fd = OpenDirect(found);  // nothing to keep, nothing to rename over
+    if (rules.regularFileOnly) {
+      errno = S_ISDIR(found.st.st_mode) ? EISDIR : EINVAL;
+    } else {
+      fd = OpenDirect(found);  // nothing to keep, nothing to rename over
+    }
   } else {
-    fd = OpenTemporary(found, &r);
+    fd = OpenTemporary(found, rules, &r);
   }
   const int error = errno;
   if (found.handle >= 0) ::close(found.handle);
@@ -664,6 +680,8 @@ HFILE CreateReplacement(const char* path) {
   OpenReplacements().open[file] = std::move(r);
   return file;
 }
+
+}  // namespace platform
 
 namespace {
 
@@ -698,6 +716,16 @@ bool TakeReplacement(HFILE file, Replacement* r) {
 
 namespace {
 
+// A folder handle's path, for the tests' look at a temporary file.
+std::string PathOf(int folder, const std::string& name) {
+  std::string text(PATH_MAX, '\0');
+  const std::string self = "/proc/self/fd/" + std::to_string(folder);
+  const ssize_t n = ::readlink(self.c_str(), text.data(), text.size());
+  if (n <= 0 || static_cast<std::size_t>(n) >= text.size()) return self + "/" + name;
+  text.resize(static_cast<std::size_t>(n));
+  return text + "/" + name;
+}
+
 // A file held by the open commit group: written, not yet flushed nor named.
 struct Held {
   int file = -1;
@@ -719,10 +747,12 @@ CommitGroupState& Group() {
 // Names a flushed temporary file and renames it over its target: 0 or the
 // reason it was not. The file is closed; a temporary name it got is removed
 // on failure.
-int NameAndRename(int file, Replacement* r) {
+int NameAndRename(int file, Replacement* r,
+                  const std::function<void(const std::string&)>& beforeRename = nullptr) {
   int error = 0;
   if (r->writing == Writing::Unnamed && !NameUnnamed(file, r)) error = errno;
   if (::close(file) != 0 && !error) error = errno;
+  if (!error && beforeRename) beforeRename(PathOf(r->folder, r->temporary));
   if (!error && ::renameat(r->folder, r->temporary.c_str(), r->folder, r->target.c_str()) != 0) error = errno;
   if (error && !r->temporary.empty()) ::unlinkat(r->folder, r->temporary.c_str(), 0);
   return error;
@@ -739,10 +769,14 @@ void FlushFolder(int at) {
 
 }  // namespace
 
-BOOL CommitReplacement(HFILE file) {
+BOOL CommitReplacement(HFILE file) { return platform::FinishReplacement(file, nullptr); }
+
+namespace platform {
+
+bool FinishReplacement(HFILE file, const std::function<void(const std::string&)>& beforeRename) {
   const int16_t kind = ReplacementKind(file);
   Replacement r;
-  if (!TakeReplacement(file, &r)) return FALSE;
+  if (!TakeReplacement(file, &r)) return false;
   Forget(file);
   if (r.writing == Writing::Direct) {
     const bool closed = ::close(file) == 0;
@@ -751,12 +785,14 @@ BOOL CommitReplacement(HFILE file) {
     return closed;
   }
   int error = 0;
-  if (platform::FaultHit(platform::Fault::FileCommit)) error = EIO;
+  if (r.saveFaults && platform::FaultHit(platform::Fault::FileCommit)) error = EIO;
   {
+    // An image of a batch waits in the open group for the group's flush;
+    // the settings file is never held.
     std::lock_guard<std::mutex> guard(Group().lock);
-    if (Group().open && !error) {
+    if (Group().open && !error && r.saveFaults && !beforeRename) {
       Group().held.push_back(Held{file, std::move(r), kind});
-      return TRUE;
+      return true;
     }
   }
   // A disk that fills may say so only when the data are flushed or closed.
@@ -765,18 +801,20 @@ BOOL CommitReplacement(HFILE file) {
     ::close(file);
     if (!r.temporary.empty()) ::unlinkat(r.folder, r.temporary.c_str(), 0);
   } else {
-    error = NameAndRename(file, &r);
+    error = NameAndRename(file, &r, beforeRename);
   }
   if (error) {
     ::close(r.folder);
     SetLastError(static_cast<DWORD>(error));
-    return FALSE;
+    return false;
   }
   // Make the rename itself durable.
   FlushFolder(r.folder);
   ::close(r.folder);
-  return TRUE;
+  return true;
 }
+
+}  // namespace platform
 
 void BeginCommitGroup() {
   std::lock_guard<std::mutex> guard(Group().lock);

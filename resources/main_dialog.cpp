@@ -346,6 +346,10 @@ const platform::StringEntry kCatalogue[] = {
      "The running copy did not answer within\r30 seconds: it may be busy or stopped.\r\r"
      "The file was NOT handed to it.  Try again\rwhen it answers, or drop the file on its\r"
      "window."},
+    // Save into a FIFO whose reader went away before the image was complete.
+    {78,
+     "The program reading the file stopped reading\rbefore the image was complete.\r\r"
+     "The image was NOT saved whole."},
 };
 const int kCatalogueCount = static_cast<int>(sizeof kCatalogue / sizeof kCatalogue[0]);
 

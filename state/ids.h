@@ -228,6 +228,10 @@ constexpr WORD TITLE_NOHANDOVER = 117;
 constexpr WORD MSG_NOANSWER = 77;
 constexpr WORD TITLE_NOANSWER = 118;
 
+// Save into a FIFO or a pipe whose reader closed it before the image was
+// complete (EPIPE): no full disk, told apart from message 17.
+constexpr WORD MSG_READERGONE = 78;
+
 // Before the print dialog: the print system (cupsd) does not answer.
 constexpr WORD MSG_PRINTSYSTEM = 75;
 constexpr WORD TITLE_PRINTSYSTEM = 116;

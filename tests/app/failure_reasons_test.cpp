@@ -1,7 +1,8 @@
 // The desktop program names the file and the system's reason under every
 // message a file, a folder or a device caused: Save into a missing folder,
 // a folder it may not write, /proc, a link loop, another user's link in a
-// sticky folder, a FIFO without a reader, a disk that fills; Open and a drop
+// sticky folder, a FIFO without a reader, a FIFO whose reader quits halfway
+// (the program lives on: SIGPIPE is ignored), a disk that fills; Open and a drop
 // of a folder, a missing text, a FIFO, a text too large. Each box holds the
 // catalogue's text unchanged and then one line "PATH: REASON".
 #include <gtest/gtest.h>

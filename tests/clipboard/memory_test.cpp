@@ -15,21 +15,13 @@
 #include "print/print_job.h"
 #include "tests/clipboard/copy_fixture.h"
 #include "tests/support/print_system.h"
+#include "tests/support/test_support.h"
 #include <cups/cups.h>
 
 namespace clipboard_tests {
 namespace {
 
 constexpr const char* kChildVariable = "SCRIBEPLOT_MEMORY_CHILD";
-
-long StatusKb(const char* field) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  const std::string prefix = std::string(field) + ":";
-  while (std::getline(status, line))
-    if (line.rfind(prefix, 0) == 0) return std::strtol(line.c_str() + prefix.size(), nullptr, 10);
-  return -1;
-}
 
 // The child: a large text, page sizing on at 300 dpi, 1 bit; the command
 // run with the high-water mark reset before it. Prints what it measured.
@@ -68,12 +60,12 @@ TEST_F(MemoryChild, Measure) {
   ASSERT_GT(pixels, 30'000'000L) << app.layoutResult.PageWidth << " x " << app.layoutResult.PageHeight;
 
   { std::ofstream("/proc/self/clear_refs") << "5"; }
-  const long before = StatusKb("VmRSS");
+  const long before = testing_support::StatusKilobytes(0, "VmRSS");
   if (mode_ == "copy")
     Command(CMD_COPY, MAKELPARAM(Control(CMD_PRINT), OUTPUT_DISPLAY));
   else
     Command(CMD_PRINT);
-  const long peak = StatusKb("VmHWM");
+  const long peak = testing_support::StatusKilobytes(0, "VmHWM");
   ASSERT_TRUE(Boxes().empty());
   ASSERT_EQ(app.lastResult, kResultOk);
   if (mode_ == "print") {

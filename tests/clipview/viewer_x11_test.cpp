@@ -2,7 +2,8 @@
 // run skips these): another X client (xclip) puts an image on the clipboard,
 // the viewer is started, and what it shows, what it costs (its peak memory,
 // VmHWM) and the size of its window are read from outside, as a user sees
-// them. Also its socket under a flood of connections.
+// them. Also its socket under a flood of connections, and the folder it
+// puts its socket in (ViewerFolder, on any platform, offscreen too).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -20,8 +21,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -102,21 +103,6 @@ void Stop(pid_t pid) {
 std::string Shell(const std::string& command) {
   int status = 0;
   return Run(command, &status);
-}
-
-// The peak resident memory of a process, in kB (VmHWM).
-long PeakKilobytes(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string key;
-  long value = -1;
-  while (status >> key) {
-    if (key == "VmHWM:") {
-      status >> value;
-      return value;
-    }
-    status.ignore(1024, '\n');
-  }
-  return -1;
 }
 
 class ViewerX11 : public ::testing::Test {
@@ -269,7 +255,7 @@ TEST_F(ViewerX11, PcxBombsAreRefusedWithTheirSizeAndCostLittleMemory) {
     const std::string window = WindowOf(viewer, "Scribeplot Clipboard Viewer");
     ASSERT_FALSE(window.empty()) << "no viewer window";
     EXPECT_EQ(Title(window), bomb.title);
-    const long peak = PeakKilobytes(viewer);
+    const long peak = testing_support::StatusKilobytes(viewer, "VmHWM");
     std::printf("viewer's VmHWM with the PCX %s: %ld kB\n", bomb.what, peak);
     EXPECT_GT(peak, 0);
     EXPECT_LT(peak, kMemoryFactor * 200L * 1024) << "kB";
@@ -321,7 +307,7 @@ TEST_F(ViewerX11, ALargeImageIsShownPixelForPixel) {
     ASSERT_FALSE(window.empty()) << "no viewer window";
     ASSERT_EQ(Title(window), c.title);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the first paint
-    const long peak = PeakKilobytes(viewer);
+    const long peak = testing_support::StatusKilobytes(viewer, "VmHWM");
     std::printf("viewer's VmHWM showing %s at %d bits: %ld kB\n", c.target, c.depth, peak);
     EXPECT_LT(peak, kMemoryFactor * c.largestKb) << "kB";
 
@@ -450,6 +436,89 @@ TEST_F(ViewerX11, AFloodOfConnectionsLeavesTheViewerFindable) {
   const pid_t third = Start({kViewer});
   EXPECT_EQ(WaitFor(third, 10000), 0);
   Stop(third);
+}
+
+// The viewer's socket folder must be a real folder (no symbolic link at its
+// name), ours and of mode 0700: else the viewer says so on stderr and runs
+// without a socket, binding nothing anywhere, not through the link either.
+// Runs on the offscreen platform, no X server needed.
+TEST(ViewerFolder, OnlyAPrivateFolderOfOursGetsTheSocket) {
+  const std::string dir = testing_support::TempDir("viewer_folder");
+  struct Row {
+    const char* name;
+    bool needsRoot;
+    std::function<std::string(const std::string& at)> make;  // XDG_RUNTIME_DIR
+    std::string refusal;  // what the message gives as the reason; empty: the socket is made
+  };
+  auto folder = [](const std::string& path, mode_t mode) {
+    std::filesystem::create_directories(path);
+    ::chmod(path.c_str(), mode);
+    return path;
+  };
+  const std::vector<Row> rows = {
+      {"a real folder of ours, mode 0700", false, [&](const std::string& at) { return folder(at + "/run", 0700); }, ""},
+      {"a link to a folder of ours", false,
+       [&](const std::string& at) {
+         folder(at + "/real", 0700);
+         std::filesystem::create_symlink(at + "/real", at + "/run");
+         return at + "/run";
+       },
+       "a symbolic link"},
+      {"a folder of mode 0750", false, [&](const std::string& at) { return folder(at + "/run", 0750); },
+       "mode 0750, not 0700"},
+      {"another user's folder", true,
+       [&](const std::string& at) {
+         const std::string run = folder(at + "/run", 0700);
+         ::chown(run.c_str(), 65534, 65534);
+         return run;
+       },
+       "owned by user 65534"},
+  };
+  for (size_t k = 0; k < rows.size(); ++k) {
+    const Row& row = rows[k];
+    SCOPED_TRACE(row.name);
+    if (row.needsRoot && ::geteuid() != 0) {
+      std::printf("  [ skipped ] %s: needs root to make another user's folder\n", row.name);
+      continue;
+    }
+    const std::string at = dir + "/" + std::to_string(k);
+    std::filesystem::create_directories(at);
+    const std::string runtime = row.make(at);
+    const std::string err = at + "/stderr";
+    // Qt's own stand-in for a runtime folder it finds unfit goes under TMPDIR:
+    // into the case's folder too.
+    const std::vector<std::string> env = {"XDG_RUNTIME_DIR=" + runtime, "QT_QPA_PLATFORM=offscreen", "TMPDIR=" + at};
+    const pid_t viewer = Start({"/bin/sh", "-c", "exec \"$0\" 2>\"$1\"", kViewer, err}, env);
+    ASSERT_GT(viewer, 0);
+    // Sockets anywhere below the case's folder (also behind the link).
+    auto sockets = [&] {
+      std::vector<std::string> found;
+      for (const auto& e : std::filesystem::recursive_directory_iterator(at))
+        if (e.is_socket()) found.push_back(e.path().string());
+      return found;
+    };
+    const std::string said = "scribeplot-clipview: " + runtime + ": not a private folder (" + row.refusal + ")";
+    bool settled = false;
+    for (int i = 0; i < 2000 && !settled; ++i) {
+      settled = row.refusal.empty() ? !sockets().empty()
+                                    : testing_support::ReadFile(err).find(said) != std::string::npos;
+      if (!settled) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(settled) << (row.refusal.empty() ? "no socket was made" : "no message; stderr: " + testing_support::ReadFile(err));
+    EXPECT_EQ(WaitFor(viewer, 200), -1) << "the viewer runs on";
+    if (row.refusal.empty()) {
+      ASSERT_EQ(sockets().size(), 1u);
+      EXPECT_EQ(std::filesystem::path(sockets()[0]).parent_path().string(), runtime);
+      EXPECT_EQ(testing_support::ReadFile(err).find("not a private folder"), std::string::npos);
+      // A second start finds the first through it and ends.
+      const pid_t second = Start({kViewer}, env);
+      EXPECT_EQ(WaitFor(second, 10000), 0) << "the second start did not hand over to the first";
+      Stop(second);
+    } else {
+      EXPECT_EQ(sockets(), std::vector<std::string>{});
+    }
+    Stop(viewer);
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "state/ids.h"
 #include "output/image_formats.h"
 #include "tests/output/image_readers.h"
+#include "tests/support/saved_images.h"
 #include "tests/support/test_support.h"
 
 using namespace readers;
@@ -24,39 +25,8 @@ constexpr const char* kPngToPnm = "/usr/bin/pngtopnm";
 
 bool Installed(const char* program) { return ::access(program, X_OK) == 0; }
 
-struct Saved {
-  std::string path;
-  int16_t width, height;
-  uint16_t depth;
-  COLORREF text, background;
-};
-
-// Saves the pattern at one depth and width; at depth 1 the colours are black
-// and white, as the colour dialog makes them.
-// A PNG records the resolution given.
-Saved SaveFile(const std::string& dir, WORD type, int16_t width, uint16_t depth,
-               uint16_t xDpi = 300, uint16_t yDpi = 300) {
-  Saved s{dir + "/w" + std::to_string(width) + "d" + std::to_string(depth) +
-              (type == OUTPUT_PCX ? ".pcx" : type == OUTPUT_PNG ? ".png" : ".bmp"),
-          width, 7, depth, depth == 1 ? RGB(0, 0, 0) : RGB(190, 20, 40),
-          depth == 1 ? RGB(255, 255, 255) : RGB(240, 230, 140)};
-  HBITMAP bm = MakeBitmap(width, s.height, Pattern);
-  HGLOBAL image = PackImage(type, bm, s.height, s.text, s.background, depth, xDpi, yDpi);
-  DeleteObject(bm);
-  EXPECT_NE(image, 0);
-  EXPECT_EQ(WriteImageFile(type, image, s.path.c_str()), kResultOk);
-  GlobalFree(image);
-  return s;
-}
-
-void ExpectPixels(const Image& img, const Saved& s, const std::string& reader) {
-  ASSERT_EQ(img.width, s.width) << reader << " " << s.path;
-  ASSERT_EQ(img.height, s.height) << reader << " " << s.path;
-  for (int y = 0; y < s.height; ++y)
-    for (int x = 0; x < s.width; ++x)
-      ASSERT_EQ(img.At(x, y), FromColorRef(Pattern(x, y) ? s.text : s.background))
-          << reader << " pixel " << x << "," << y << " of " << s.path;
-}
+// The resolution the files record unless a test asks for another.
+constexpr uint16_t kDpi = 300;
 
 class ExternalReaders : public ::testing::Test {
  protected:
@@ -71,7 +41,7 @@ TEST_F(ExternalReaders, IdentifyReadsEveryDepthWithItsSize) {
   for (WORD type : {OUTPUT_BMP, OUTPUT_PCX}) {
     for (uint16_t depth : {1, 4, 8, 24}) {
       for (int16_t width : {13, 32}) {
-        Saved s = SaveFile(dir_, type, width, depth);
+        Saved s = SaveFile(dir_, type, width, depth, kDpi, kDpi);
         int status = 0;
         std::string out = readers::Run(std::string(kIdentify) + " -format '%m %w %h %z' '" + s.path + "' 2>&1", &status);
         ASSERT_EQ(status, 0) << out;
@@ -93,7 +63,7 @@ TEST_F(ExternalReaders, ImageMagickReadsTheColoursOfEveryBmpAndColourPcx) {
       // the tones swapped (netpbm's pcxtoppm below reads it as written).
       if (type == OUTPUT_PCX && depth == 1) continue;
       for (int16_t width : {1, 13, 32}) {
-        Saved s = SaveFile(dir_, type, width, depth);
+        Saved s = SaveFile(dir_, type, width, depth, kDpi, kDpi);
         int status = 0;
         std::string ppm = readers::Run(std::string(kConvert) + " '" + s.path + "' -depth 8 ppm:- 2>/dev/null", &status);
         ASSERT_EQ(status, 0) << s.path;
@@ -111,7 +81,7 @@ TEST_F(ExternalReaders, NetpbmReadsEveryDepthWithItsColours) {
   for (WORD type : {OUTPUT_BMP, OUTPUT_PCX}) {
     for (uint16_t depth : {1, 4, 8, 24}) {
       for (int16_t width : {1, 2, 13, 32, 45}) {
-        Saved s = SaveFile(dir_, type, width, depth);
+        Saved s = SaveFile(dir_, type, width, depth, kDpi, kDpi);
         int status = 0;
         std::string tool = type == OUTPUT_PCX ? kPcxToPpm : kBmpToPnm;
         std::string pnm = readers::Run(tool + " '" + s.path + "' 2>/dev/null", &status);
@@ -128,7 +98,7 @@ TEST_F(ExternalReaders, NetpbmReadsEveryDepthWithItsColours) {
 TEST_F(ExternalReaders, AWide24BitImageReadsBackWhole) {
   if (!Installed(kBmpToPnm) || !Installed(kPcxToPpm)) GTEST_SKIP() << "netpbm is not installed";
   for (WORD type : {OUTPUT_BMP, OUTPUT_PCX}) {
-    Saved s = SaveFile(dir_, type, 11001, 24);
+    Saved s = SaveFile(dir_, type, 11001, 24, kDpi, kDpi);
     int status = 0;
     std::string tool = type == OUTPUT_PCX ? kPcxToPpm : kBmpToPnm;
     std::string pnm = readers::Run(tool + " '" + s.path + "' 2>/dev/null", &status);
@@ -147,8 +117,8 @@ TEST_F(ExternalReaders, PngGivesTheBmpsPixelsToNetpbmAndImageMagick) {
     GTEST_SKIP() << "netpbm or ImageMagick is not installed";
   for (uint16_t depth : {1, 4, 8, 24}) {
     for (int16_t width : {1, 13, 45}) {
-      Saved bmp = SaveFile(dir_, OUTPUT_BMP, width, depth);
-      Saved png = SaveFile(dir_, OUTPUT_PNG, width, depth);
+      Saved bmp = SaveFile(dir_, OUTPUT_BMP, width, depth, kDpi, kDpi);
+      Saved png = SaveFile(dir_, OUTPUT_PNG, width, depth, kDpi, kDpi);
       int status = 0;
       Image fromBmp, fromPng, fromConvert;
       std::string why;

@@ -17,9 +17,11 @@
 #include "state/catalogue.h"
 #include "state/ids.h"
 #include "tests/output/image_readers.h"
+#include "tests/support/saved_images.h"
 #include "tests/support/test_support.h"
 
 using namespace readers;
+using testing_support::NamesIn;
 using testing_support::ReadFile;
 using testing_support::TempDir;
 using testing_support::WriteFile;
@@ -30,22 +32,6 @@ namespace {
 
 const DWORD kNotCreated = ResultPair(TITLE_FILESYSTEM, 16);
 const DWORD kIncomplete = ResultPair(TITLE_FILESYSTEM, 17);
-
-// The names in a folder, sorted.
-std::vector<std::string> Names(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-// A packed image of the pattern, ready for WriteImageFile; freed by the test.
-HGLOBAL Packed(WORD type, int16_t width, int16_t height, uint16_t depth) {
-  HBITMAP bm = MakeBitmap(width, height, Pattern);
-  HGLOBAL image = PackImage(type, bm, height, RGB(0, 0, 0), RGB(255, 255, 255), depth);
-  DeleteObject(bm);
-  return image;
-}
 
 class SafeWriteTest : public ::testing::Test {
  protected:
@@ -82,12 +68,12 @@ TEST_F(SafeWriteTest, AFailedOverwriteKeepsTheOldFileAndLeavesNothingBeside) {
       platform::ClearFaults();
       EXPECT_EQ(ReadFile(path), ReadFile(good)) << "the old file is untouched";
       EXPECT_EQ(ReadFile(path), "the good image: any bytes at all");
-      EXPECT_EQ(Names(dir_).size(), 1u) << "no partial or temporary file";
+      EXPECT_EQ(NamesIn(dir_).size(), 1u) << "no partial or temporary file";
     }
     // Without a fault the same save replaces it.
     EXPECT_EQ(WriteImageFile(c.type, image, path.c_str()), kResultOk);
     EXPECT_NE(ReadFile(path), "the good image: any bytes at all");
-    EXPECT_EQ(Names(dir_).size(), 1u);
+    EXPECT_EQ(NamesIn(dir_).size(), 1u);
     GlobalFree(image);
     fs::remove(path);
   }
@@ -97,10 +83,10 @@ TEST_F(SafeWriteTest, AFailedNewFileLeavesNoFileAtAll) {
   HGLOBAL image = Packed(OUTPUT_BMP, 20, 20, 4);
   platform::SetFaultAfter(platform::Fault::FileWriteShort, 2, 1);
   EXPECT_EQ(WriteImageFile(OUTPUT_BMP, image, Path("new.bmp").c_str()), kIncomplete);
-  EXPECT_TRUE(Names(dir_).empty());
+  EXPECT_TRUE(NamesIn(dir_).empty());
   platform::SetFault(platform::Fault::FileCreate, 1);
   EXPECT_EQ(WriteImageFile(OUTPUT_BMP, image, Path("new.bmp").c_str()), kNotCreated);
-  EXPECT_TRUE(Names(dir_).empty());
+  EXPECT_TRUE(NamesIn(dir_).empty());
   GlobalFree(image);
 }
 
@@ -141,10 +127,10 @@ TEST_F(SafeWriteTest, AFullDiskKeepsTheOldImageWhole) {
     ASSERT_NE(big, 0);
     EXPECT_EQ(WriteImageFile(type, big, path.c_str()), kIncomplete) << type;
     EXPECT_EQ(ReadFile(path), good) << "the old image is whole";
-    EXPECT_EQ(Names(disk), std::vector<std::string>{"picture.bmp"}) << "nothing beside it";
+    EXPECT_EQ(NamesIn(disk), std::vector<std::string>{"picture.bmp"}) << "nothing beside it";
     // A new name on the full disk: no file at all.
     EXPECT_EQ(WriteImageFile(type, big, (disk + "/other.pcx").c_str()), kIncomplete);
-    EXPECT_EQ(Names(disk), std::vector<std::string>{"picture.bmp"});
+    EXPECT_EQ(NamesIn(disk), std::vector<std::string>{"picture.bmp"});
     GlobalFree(big);
   }
   ASSERT_TRUE(DecodeBmp(ReadFile(path), &img, &why)) << why;
@@ -161,7 +147,7 @@ TEST_F(SafeWriteTest, DevFullThroughASymbolicLinkStillGives17) {
   EXPECT_EQ(WriteImageFile(OUTPUT_BMP, image, "/dev/full"), kIncomplete);
   EXPECT_TRUE(fs::is_symlink(link)) << "the link is still a link";
   EXPECT_TRUE(fs::is_character_file("/dev/full")) << "the device is still a device";
-  EXPECT_EQ(Names(dir_), std::vector<std::string>{"full.bmp"});
+  EXPECT_EQ(NamesIn(dir_), std::vector<std::string>{"full.bmp"});
   GlobalFree(image);
 }
 
@@ -215,15 +201,15 @@ TEST_F(SafeWriteTest, ASymbolicLinksTargetIsReplacedNotTheLink) {
     std::string why;
     ASSERT_TRUE(DecodeBmp(ReadFile(target), &img, &why)) << why;
     EXPECT_EQ(img.width, 30);
-    EXPECT_EQ(Names(Path("pictures")), std::vector<std::string>{"real.bmp"});
-    EXPECT_EQ(Names(Path("links")), std::vector<std::string>{"shortcut.bmp"});
+    EXPECT_EQ(NamesIn(Path("pictures")), std::vector<std::string>{"real.bmp"});
+    EXPECT_EQ(NamesIn(Path("links")), std::vector<std::string>{"shortcut.bmp"});
   }
   // A failure through the link leaves the target as it was.
   WriteFile(target, "old picture");
   platform::SetFaultAfter(platform::Fault::FileWriteShort, 2, 1);
   EXPECT_EQ(WriteImageFile(OUTPUT_BMP, image, link.c_str()), kIncomplete);
   EXPECT_EQ(ReadFile(target), "old picture");
-  EXPECT_EQ(Names(Path("pictures")), std::vector<std::string>{"real.bmp"});
+  EXPECT_EQ(NamesIn(Path("pictures")), std::vector<std::string>{"real.bmp"});
   // A link whose target does not exist yet: the target is created.
   fs::remove(target);
   EXPECT_EQ(WriteImageFile(OUTPUT_BMP, image, link.c_str()), kResultOk);
@@ -240,7 +226,7 @@ TEST_F(SafeWriteTest, AReadOnlyFileIsNotReplaced) {
   HGLOBAL image = Packed(OUTPUT_BMP, 10, 10, 1);
   EXPECT_EQ(WriteImageFile(OUTPUT_BMP, image, path.c_str()), kNotCreated);
   EXPECT_EQ(ReadFile(path), "keep me");
-  EXPECT_EQ(Names(dir_), std::vector<std::string>{"locked.bmp"});
+  EXPECT_EQ(NamesIn(dir_), std::vector<std::string>{"locked.bmp"});
   GlobalFree(image);
 }
 
@@ -277,14 +263,14 @@ TEST_F(SafeWriteTest, PiecesStreamedInAreTheFileOnlyOnceFinished) {
   EXPECT_EQ(ReadFile(path), "before") << "nothing shows before the end";
   EXPECT_EQ(FinishImageFile(&out), kResultOk);
   EXPECT_EQ(ReadFile(path), expected);
-  EXPECT_EQ(Names(dir_), std::vector<std::string>{"stream.bin"});
+  EXPECT_EQ(NamesIn(dir_), std::vector<std::string>{"stream.bin"});
 
   // Abandoned halfway: the file stays as it was.
   ASSERT_EQ(OpenImageFile(&out, path.c_str()), kResultOk);
   EXPECT_TRUE(PutImageBytes(&out, "xyz", 3));
   AbandonImageFile(&out);
   EXPECT_EQ(ReadFile(path), expected);
-  EXPECT_EQ(Names(dir_), std::vector<std::string>{"stream.bin"});
+  EXPECT_EQ(NamesIn(dir_), std::vector<std::string>{"stream.bin"});
 
   // A short piece: later pieces store nothing and the end reports 17.
   ASSERT_EQ(OpenImageFile(&out, path.c_str()), kResultOk);
@@ -293,7 +279,7 @@ TEST_F(SafeWriteTest, PiecesStreamedInAreTheFileOnlyOnceFinished) {
   EXPECT_FALSE(PutImageBytes(&out, "more", 4));
   EXPECT_EQ(FinishImageFile(&out), kIncomplete);
   EXPECT_EQ(ReadFile(path), expected);
-  EXPECT_EQ(Names(dir_), std::vector<std::string>{"stream.bin"});
+  EXPECT_EQ(NamesIn(dir_), std::vector<std::string>{"stream.bin"});
 
   // Not created: the record says so and finishing reports 16.
   platform::SetFault(platform::Fault::FileCreate, 1);
@@ -310,7 +296,7 @@ TEST_F(SafeWriteTest, ALongFileNameStillGetsATemporaryBesideIt) {
   HGLOBAL image = Packed(OUTPUT_BMP, 10, 10, 1);
   EXPECT_EQ(WriteImageFile(OUTPUT_BMP, image, path.c_str()), kResultOk);
   EXPECT_NE(ReadFile(path), "old");
-  EXPECT_EQ(Names(dir_), std::vector<std::string>{name});
+  EXPECT_EQ(NamesIn(dir_), std::vector<std::string>{name});
   GlobalFree(image);
 }
 
@@ -361,8 +347,8 @@ TEST_F(SafeWriteTest, ACommitGroupNamesItsFilesOnlyAtItsCommit) {
     EXPECT_EQ(done[3].target, "taken.bin");
     EXPECT_NE(done[3].error, 0u);
     EXPECT_TRUE(fs::is_directory(taken));
-    EXPECT_EQ(Names(sub), (std::vector<std::string>{"new.bin", "old.bin", "other", "taken.bin"}));
-    EXPECT_EQ(Names(sub + "/other"), std::vector<std::string>{"far.bin"});
+    EXPECT_EQ(NamesIn(sub), (std::vector<std::string>{"new.bin", "old.bin", "other", "taken.bin"}));
+    EXPECT_EQ(NamesIn(sub + "/other"), std::vector<std::string>{"far.bin"});
     EXPECT_EQ(ImageFileNotCommitted(taken, done[3].error, done[3].kind), kIncomplete);
     const std::string message = ComposeMessageText(17, "Not written.");
     EXPECT_NE(message.find(taken + ": " + std::strerror(static_cast<int>(done[3].error)) +

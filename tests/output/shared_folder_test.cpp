@@ -27,12 +27,14 @@
 #include "state/ids.h"
 #include "tests/output/image_readers.h"
 #include "tests/support/other_user.h"
+#include "tests/support/saved_images.h"
 #include "tests/support/test_support.h"
 
 using namespace readers;
 using testing_support::AsOtherUser;
 using testing_support::kOtherUser;
 using testing_support::MakeStickyFolder;
+using testing_support::NamesIn;
 using testing_support::ReadFile;
 using testing_support::TempDir;
 using testing_support::WhyNoOtherUser;
@@ -44,20 +46,6 @@ using namespace std::chrono_literals;
 namespace {
 
 const DWORD kNotCreated = ResultPair(TITLE_FILESYSTEM, 16);
-
-std::vector<std::string> Names(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-HGLOBAL Packed(WORD type, int16_t width, int16_t height, uint16_t depth) {
-  HBITMAP bm = MakeBitmap(width, height, Pattern);
-  HGLOBAL image = PackImage(type, bm, height, RGB(0, 0, 0), RGB(255, 255, 255), depth);
-  DeleteObject(bm);
-  return image;
-}
 
 bool IsBmpOfWidth(const std::string& bytes, int width) {
   Image img;
@@ -149,7 +137,7 @@ TEST_F(SharedFolderTest, AnotherUsersLinkInAStickyFolderIsRefusedOthersAreFollow
     struct stat st{};
     ASSERT_EQ(::lstat(link.c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link stays a link";
-    EXPECT_EQ(Names(folder), std::vector<std::string>{"report.bmp"}) << "nothing beside it";
+    EXPECT_EQ(NamesIn(folder), std::vector<std::string>{"report.bmp"}) << "nothing beside it";
     ASSERT_EQ(::stat(victim.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u);
     if (r.followed) {
@@ -279,7 +267,7 @@ std::vector<std::string> KilledSave(const std::string& folder, const std::string
   int status = 0;
   ::waitpid(child, &status, 0);
   if (!writing || !WIFSIGNALED(status)) return {"the child did not get to write"};
-  return Names(folder);
+  return NamesIn(folder);
 }
 
 bool HasUnnamedFiles(const std::string& folder) {
@@ -325,7 +313,7 @@ TEST_F(SharedFolderTest, ANamedLeftoverOlderThanAnHourGoesAtTheNextSave) {
   ASSERT_TRUE(age(".pic.bmp.Fresh1", 30 * 60));
 
   EXPECT_EQ(Save(Path("pic.bmp")), kResultOk);
-  EXPECT_EQ(Names(dir_), (std::vector<std::string>{".other.bmp.abcdef", ".pic.bmp.Fresh1", ".pic.bmp.abc12",
+  EXPECT_EQ(NamesIn(dir_), (std::vector<std::string>{".other.bmp.abcdef", ".pic.bmp.Fresh1", ".pic.bmp.abc12",
                                                    "pic.bmp"}));
   EXPECT_TRUE(IsBmpOfWidth(ReadFile(Path("pic.bmp")), 24));
 }
@@ -354,7 +342,7 @@ TEST_F(SharedFolderTest, TheNamedAndTheUnnamedRoadKeepModesAndLeaveNothingOnFail
     platform::ClearFaults();
     EXPECT_TRUE(IsBmpOfWidth(ReadFile(old), 24));
   }
-  EXPECT_EQ(Names(dir_), (std::vector<std::string>{"new-n.bmp", "new-u.bmp", "old-n.bmp", "old-u.bmp"}));
+  EXPECT_EQ(NamesIn(dir_), (std::vector<std::string>{"new-n.bmp", "new-u.bmp", "old-n.bmp", "old-u.bmp"}));
   ::umask(oldMask);
 }
 

@@ -16,6 +16,7 @@
 #include "state/ids.h"
 #include "tests/output/image_readers.h"
 #include "tests/output/tiff_reader.h"
+#include "tests/support/saved_images.h"
 #include "tests/support/test_support.h"
 
 using namespace readers;
@@ -31,44 +32,8 @@ constexpr const char* kPamFile = "/usr/bin/pamfile";
 
 bool Installed(const char* program) { return ::access(program, X_OK) == 0; }
 
-struct Saved {
-  std::string path;
-  int16_t width, height;
-  COLORREF text, background;
-};
-
-const char* ExtensionOf(WORD type) {
-  switch (type) {
-    case OUTPUT_TIFF: return ".tif";
-    case OUTPUT_PBM: return ".pbm";
-    case OUTPUT_PPM: return ".ppm";
-    default: return ".bmp";
-  }
-}
-
-// The test pattern at a depth and width; at depth 1 black on white, as the
-// colour dialog makes the colours.
-Saved SaveFile(const std::string& dir, WORD type, int16_t width, uint16_t depth, uint16_t xDpi = 204,
-               uint16_t yDpi = 196, int16_t height = 7) {
-  Saved s{dir + "/w" + std::to_string(width) + "d" + std::to_string(depth) + ExtensionOf(type), width, height,
-          depth == 1 ? RGB(0, 0, 0) : RGB(190, 20, 40), depth == 1 ? RGB(255, 255, 255) : RGB(240, 230, 140)};
-  HBITMAP bm = MakeBitmap(width, s.height, Pattern);
-  HGLOBAL image = PackImage(type, bm, s.height, s.text, s.background, depth, xDpi, yDpi);
-  DeleteObject(bm);
-  EXPECT_NE(image, 0);
-  EXPECT_EQ(WriteImageFile(type, image, s.path.c_str()), kResultOk);
-  GlobalFree(image);
-  return s;
-}
-
-void ExpectPixels(const Image& img, const Saved& s, const std::string& reader) {
-  ASSERT_EQ(img.width, s.width) << reader << " " << s.path;
-  ASSERT_EQ(img.height, s.height) << reader << " " << s.path;
-  for (int y = 0; y < s.height; ++y)
-    for (int x = 0; x < s.width; ++x)
-      ASSERT_EQ(img.At(x, y), FromColorRef(Pattern(x, y) ? s.text : s.background))
-          << reader << " pixel " << x << "," << y << " of " << s.path;
-}
+// The resolution the files record unless a test asks for another: a fax's.
+constexpr uint16_t kDpiX = 204, kDpiY = 196;
 
 class TiffAndNetpbm : public ::testing::Test {
  protected:
@@ -91,7 +56,7 @@ TEST_F(TiffAndNetpbm, TiffTagsAndPixelsAtEveryDepth) {
   for (uint16_t depth : {1, 4, 8, 24}) {
     for (int16_t width : {1, 13, 45}) {
       SCOPED_TRACE("depth " + std::to_string(depth) + " width " + std::to_string(width));
-      Saved s = SaveFile(dir_, OUTPUT_TIFF, width, depth);
+      Saved s = SaveFile(dir_, OUTPUT_TIFF, width, depth, kDpiX, kDpiY);
       const std::string info = Tool(std::string(kTiffInfo) + " '" + s.path + "' 2>&1");
       EXPECT_NE(info.find("Image Width: " + std::to_string(width) + " Image Length: 7"), std::string::npos) << info;
       EXPECT_NE(info.find("Resolution: 204, 196 pixels/inch"), std::string::npos) << info;
@@ -136,7 +101,7 @@ TEST_F(TiffAndNetpbm, EveryCompressionReadsBackTheSamePixels) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.scheme);
     app.tiffCompression = c.choice;
-    Saved s = SaveFile(dir_, OUTPUT_TIFF, 45, c.depth);
+    Saved s = SaveFile(dir_, OUTPUT_TIFF, 45, c.depth, kDpiX, kDpiY);
     const std::string info = Tool(std::string(kTiffInfo) + " '" + s.path + "' 2>&1");
     EXPECT_NE(info.find(std::string("Compression Scheme: ") + c.scheme), std::string::npos) << info;
     const std::string plain = s.path + ".none.tif";
@@ -157,7 +122,7 @@ TEST_F(TiffAndNetpbm, AFaxPageHasTheFaxTags) {
   if (!Installed(kTiffInfo) || !Installed(kTiffCp)) GTEST_SKIP() << "libtiff's tools are not installed";
   for (uint16_t choice : {TIFF_G3, TIFF_G3_2D}) {
     app.tiffCompression = choice;
-    Saved s = SaveFile(dir_, OUTPUT_TIFF, 1728, 1, 204, 196, 40);
+    Saved s = SaveFile(dir_, OUTPUT_TIFF, 1728, 1, kDpiX, kDpiY, 40);
     const std::string info = Tool(std::string(kTiffInfo) + " '" + s.path + "' 2>&1");
     EXPECT_NE(info.find("Image Width: 1728 Image Length: 40"), std::string::npos) << info;
     EXPECT_NE(info.find("Compression Scheme: CCITT Group 3"), std::string::npos) << info;
@@ -188,8 +153,8 @@ TEST_F(TiffAndNetpbm, NetpbmReadsPbmAndPpmAsItReadsTheBmp) {
   for (const Case& c : cases) {
     for (int16_t width : {1, 8, 13, 45}) {
       SCOPED_TRACE(std::string(c.kind) + " depth " + std::to_string(c.depth) + " width " + std::to_string(width));
-      Saved s = SaveFile(dir_, c.type, width, c.depth);
-      Saved bmp = SaveFile(dir_, OUTPUT_BMP, width, c.depth);
+      Saved s = SaveFile(dir_, c.type, width, c.depth, kDpiX, kDpiY);
+      Saved bmp = SaveFile(dir_, OUTPUT_BMP, width, c.depth, kDpiX, kDpiY);
       const std::string file = Tool(std::string(kPamFile) + " '" + s.path + "'");
       EXPECT_NE(file.find(c.kind), std::string::npos) << file;
       EXPECT_NE(file.find(std::to_string(width) + " by 7"), std::string::npos) << file;

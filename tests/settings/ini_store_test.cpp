@@ -1,6 +1,7 @@
 // The INI store: the document model, the profile calls on files, and the
 // atomic replacement of the file.
 #include <gtest/gtest.h>
+#include <errno.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -11,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <random>
 
 #include "platform/ini_store.h"
@@ -44,13 +47,6 @@ class ScopedConfigHome {
   std::string dir_, old_;
   bool had_ = false;
 };
-
-std::vector<std::string> FilesIn(const std::string& dir) {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 std::string Get(const char* section, const char* key, const char* def, const char* file,
                 int16_t size = 64) {
@@ -297,7 +293,7 @@ TEST_F(IniStoreTest, CommentsAndOtherSectionsSurviveWrites) {
   ASSERT_EQ(WritePrivateProfileString("Window", "MainWnd", nullptr, "scrplot.ini"), TRUE);
   ASSERT_EQ(WritePrivateProfileString("Window", "PrtSize", "OFF", "scrplot.ini"), TRUE);
   EXPECT_EQ(ReadFile(home.file("scrplot.ini")), original);
-  EXPECT_EQ(FilesIn(home.dir() + "/scribeplot"), std::vector<std::string>{"scrplot.ini"});
+  EXPECT_EQ(NamesIn(home.dir() + "/scribeplot"), std::vector<std::string>{"scrplot.ini"});
 }
 
 TEST_F(IniStoreTest, AWriteThatChangesNothingLeavesTheFileAlone) {
@@ -322,7 +318,7 @@ TEST_F(IniStoreTest, AFailedWriteLeavesTheOldFileWhole) {
   platform::SetFault(platform::Fault::ProfileWrite, 1);
   EXPECT_EQ(WritePrivateProfileString("S", "k", "new", "scrplot.ini"), FALSE);
   EXPECT_EQ(ReadFile(home.file("scrplot.ini")), before);
-  EXPECT_EQ(FilesIn(home.dir() + "/scribeplot"), std::vector<std::string>{"scrplot.ini"})
+  EXPECT_EQ(NamesIn(home.dir() + "/scribeplot"), std::vector<std::string>{"scrplot.ini"})
       << "the temporary file must be removed";
   // The next write goes through and keeps the file's permissions.
   EXPECT_EQ(WritePrivateProfileString("S", "k", "new", "scrplot.ini"), TRUE);
@@ -354,7 +350,7 @@ TEST_F(IniStoreTest, AWriteCutShortByTheSystemFailsAndLeavesTheOldFileWhole) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "the cut write was reported as done (1) or not tried (3)";
   EXPECT_EQ(ReadFile(home.file("scrplot.ini")), before);
-  EXPECT_EQ(FilesIn(home.dir() + "/scribeplot"), std::vector<std::string>{"scrplot.ini"})
+  EXPECT_EQ(NamesIn(home.dir() + "/scribeplot"), std::vector<std::string>{"scrplot.ini"})
       << "the cut temporary file must be removed";
 }
 
@@ -419,7 +415,7 @@ TEST_F(IniStoreTest, AReadOnlyFileOrFolderLeavesTheFileAsItIs) {
   EXPECT_EQ(WEXITSTATUS(status), 0) << "a write into a read-only folder was reported as done";
   ::chmod((home.dir() + "/scribeplot").c_str(), 0755);
   EXPECT_EQ(ReadFile(path), before);
-  EXPECT_EQ(FilesIn(home.dir() + "/scribeplot"),
+  EXPECT_EQ(NamesIn(home.dir() + "/scribeplot"),
             (std::vector<std::string>{"other.ini", "scrplot.ini"}));
 }
 
@@ -443,7 +439,7 @@ TEST_F(IniStoreTest, AProcessKilledBeforeTheRenameLeavesTheOldFileWhole) {
   EXPECT_EQ(ReadFile(home.file("scrplot.ini")), before);
   // The child had written its complete temporary file: the kill fell between
   // the write and the rename.
-  std::vector<std::string> files = FilesIn(home.dir() + "/scribeplot");
+  std::vector<std::string> files = NamesIn(home.dir() + "/scribeplot");
   ASSERT_EQ(files.size(), 2u);
   std::string temp = files[0] == "scrplot.ini" ? files[1] : files[0];
   EXPECT_EQ(ReadFile(home.dir() + "/scribeplot/" + temp), "[S]\nk=new\nother=kept\n");
@@ -452,14 +448,14 @@ TEST_F(IniStoreTest, AProcessKilledBeforeTheRenameLeavesTheOldFileWhole) {
   EXPECT_EQ(Get("S", "k", "", "scrplot.ini"), "new");
   // The dead writer's file stays while it could still be someone's work in
   // progress, and goes with a later write once it is old.
-  EXPECT_EQ(FilesIn(home.dir() + "/scribeplot").size(), 2u);
+  EXPECT_EQ(NamesIn(home.dir() + "/scribeplot").size(), 2u);
   std::string tempPath = home.dir() + "/scribeplot/" + temp;
   fs::last_write_time(tempPath, fs::last_write_time(tempPath) - std::chrono::minutes(5));
   std::string unrelated = home.dir() + "/scribeplot/.other.ini.ABCDEF";
   WriteFile(unrelated, "x");
   fs::last_write_time(unrelated, fs::last_write_time(unrelated) - std::chrono::minutes(5));
   EXPECT_EQ(WritePrivateProfileString("S", "k", "newer", "scrplot.ini"), TRUE);
-  EXPECT_EQ(FilesIn(home.dir() + "/scribeplot"),
+  EXPECT_EQ(NamesIn(home.dir() + "/scribeplot"),
             (std::vector<std::string>{".other.ini.ABCDEF", "scrplot.ini"}));
 }
 
@@ -472,6 +468,188 @@ TEST_F(IniStoreTest, AWriteThroughASymbolicLinkReplacesItsTarget) {
   ASSERT_EQ(WritePrivateProfileString("S", "k", "2", "scrplot.ini"), TRUE);
   EXPECT_TRUE(fs::is_symlink(home.file("scrplot.ini")));
   EXPECT_EQ(ReadFile(elsewhere), "[S]\nk=2\n");
+}
+
+// What a folder holds, each entry below it by its path: "dir", "link TARGET"
+// or "file MODE BYTES".
+std::map<std::string, std::string> Listing(const std::string& dir) {
+  std::map<std::string, std::string> entries;
+  for (const auto& e : fs::recursive_directory_iterator(dir)) {
+    const std::string name = e.path().string().substr(dir.size() + 1);
+    struct stat st{};
+    ::lstat(e.path().c_str(), &st);
+    if (S_ISLNK(st.st_mode)) {
+      entries[name] = "link " + fs::read_symlink(e.path()).string();
+    } else if (S_ISDIR(st.st_mode)) {
+      entries[name] = "dir";
+    } else {
+      char mode[8];
+      std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+      entries[name] = std::string("file ") + mode + " " + ReadFile(e.path().string());
+    }
+  }
+  return entries;
+}
+
+// The settings file's replacement judges a link at its name in the kernel's
+// way, as Save does: our own links (also in a chain, also to a name not yet
+// taken) are followed and their target gets the new text, the links stay;
+// a loop is refused; in a sticky folder every user may write, another
+// user's link is refused and only ours or the folder owner's followed. Each
+// row's whole folder is compared afterwards: what ends up where, and that
+// no temporary file is left. The rows that need a second user run the
+// writer as `nobody` (root only).
+TEST_F(IniStoreTest, LinksAtTheSettingsFileAreFollowedAsTheKernelWouldFollowThem) {
+  const std::string kOld = "[S]\nk=old\n", kNew = "[S]\nk=new\n";
+  constexpr uid_t kNobody = 65534, kThirdUser = 1;
+  struct Row {
+    const char* name;
+    bool asNobody;  // the writer is another user than the one who set it up
+    // Makes the setup below dir; the path written.
+    std::function<std::string(const std::string& dir)> make;
+    int error;  // 0: written
+    // The folder afterwards; empty: as it was before.
+    std::function<std::map<std::string, std::string>(const std::string& dir)> after;
+  };
+  auto file = [](const std::string& path, const std::string& text, mode_t mode) {
+    WriteFile(path, text);
+    ::chmod(path.c_str(), mode);
+  };
+  // A sticky folder every user may write, as /tmp is, owned by root, and a
+  // folder of nobody's holding the file a link there names.
+  auto sticky = [&](const std::string& dir, uid_t linkOwner) {
+    fs::create_directories(dir + "/shared");
+    ::chmod((dir + "/shared").c_str(), 01777);
+    fs::create_directories(dir + "/theirs");
+    file(dir + "/theirs/scribeplot.ini", kOld, 0644);
+    ::chown((dir + "/theirs").c_str(), kNobody, kNobody);
+    ::chown((dir + "/theirs/scribeplot.ini").c_str(), kNobody, kNobody);
+    fs::create_symlink(dir + "/theirs/scribeplot.ini", dir + "/shared/scribeplot.ini");
+    ::lchown((dir + "/shared/scribeplot.ini").c_str(), linkOwner, linkOwner);
+    return dir + "/shared/scribeplot.ini";
+  };
+  const std::vector<Row> rows = {
+      {"a plain file", false,
+       [&](const std::string& dir) {
+         fs::create_directories(dir + "/cfg");
+         file(dir + "/cfg/scribeplot.ini", kOld, 0640);
+         return dir + "/cfg/scribeplot.ini";
+       },
+       0,
+       [&](const std::string&) {
+         return std::map<std::string, std::string>{{"cfg", "dir"}, {"cfg/scribeplot.ini", "file 0640 " + kNew}};
+       }},
+      {"our own link to the dotfiles folder", false,
+       [&](const std::string& dir) {
+         fs::create_directories(dir + "/cfg");
+         fs::create_directories(dir + "/dotfiles");
+         file(dir + "/dotfiles/scribeplot.ini", kOld, 0644);
+         fs::create_symlink(dir + "/dotfiles/scribeplot.ini", dir + "/cfg/scribeplot.ini");
+         return dir + "/cfg/scribeplot.ini";
+       },
+       0,
+       [&](const std::string& dir) {
+         return std::map<std::string, std::string>{{"cfg", "dir"},
+                                                   {"cfg/scribeplot.ini", "link " + dir + "/dotfiles/scribeplot.ini"},
+                                                   {"dotfiles", "dir"},
+                                                   {"dotfiles/scribeplot.ini", "file 0644 " + kNew}};
+       }},
+      {"a chain of links, relative and absolute", false,
+       [&](const std::string& dir) {
+         fs::create_directories(dir + "/cfg");
+         fs::create_directories(dir + "/dotfiles");
+         fs::create_directories(dir + "/store");
+         file(dir + "/store/real.ini", kOld, 0600);
+         fs::create_symlink("../dotfiles/a.ini", dir + "/cfg/scribeplot.ini");
+         fs::create_symlink("b.ini", dir + "/dotfiles/a.ini");
+         fs::create_symlink(dir + "/store/real.ini", dir + "/dotfiles/b.ini");
+         return dir + "/cfg/scribeplot.ini";
+       },
+       0,
+       [&](const std::string& dir) {
+         return std::map<std::string, std::string>{{"cfg", "dir"},
+                                                   {"cfg/scribeplot.ini", "link ../dotfiles/a.ini"},
+                                                   {"dotfiles", "dir"},
+                                                   {"dotfiles/a.ini", "link b.ini"},
+                                                   {"dotfiles/b.ini", "link " + dir + "/store/real.ini"},
+                                                   {"store", "dir"},
+                                                   {"store/real.ini", "file 0600 " + kNew}};
+       }},
+      {"our own link to a name not yet taken", false,
+       [&](const std::string& dir) {
+         fs::create_directories(dir + "/cfg");
+         fs::create_directories(dir + "/dotfiles");
+         fs::create_symlink("../dotfiles/fresh.ini", dir + "/cfg/scribeplot.ini");
+         return dir + "/cfg/scribeplot.ini";
+       },
+       0,
+       [&](const std::string&) {
+         return std::map<std::string, std::string>{{"cfg", "dir"},
+                                                   {"cfg/scribeplot.ini", "link ../dotfiles/fresh.ini"},
+                                                   {"dotfiles", "dir"},
+                                                   {"dotfiles/fresh.ini", "file 0600 " + kNew}};
+       }},
+      {"a link loop beside the old file", false,
+       [&](const std::string& dir) {
+         fs::create_directories(dir + "/cfg");
+         file(dir + "/cfg/old.ini", kOld, 0600);
+         fs::create_symlink("loop.ini", dir + "/cfg/scribeplot.ini");
+         fs::create_symlink("scribeplot.ini", dir + "/cfg/loop.ini");
+         return dir + "/cfg/scribeplot.ini";
+       },
+       ELOOP, nullptr},
+      {"another user's link in a sticky folder", true,
+       [&](const std::string& dir) { return sticky(dir, kThirdUser); }, EACCES, nullptr},
+      {"our own link in a sticky folder", true,
+       [&](const std::string& dir) { return sticky(dir, kNobody); }, 0,
+       [&](const std::string& dir) {
+         return std::map<std::string, std::string>{{"shared", "dir"},
+                                                   {"shared/scribeplot.ini", "link " + dir + "/theirs/scribeplot.ini"},
+                                                   {"theirs", "dir"},
+                                                   {"theirs/scribeplot.ini", "file 0644 " + kNew}};
+       }},
+      {"the sticky folder owner's link", true,
+       [&](const std::string& dir) { return sticky(dir, 0); }, 0,
+       [&](const std::string& dir) {
+         return std::map<std::string, std::string>{{"shared", "dir"},
+                                                   {"shared/scribeplot.ini", "link " + dir + "/theirs/scribeplot.ini"},
+                                                   {"theirs", "dir"},
+                                                   {"theirs/scribeplot.ini", "file 0644 " + kNew}};
+       }},
+  };
+  for (size_t k = 0; k < rows.size(); ++k) {
+    const Row& row = rows[k];
+    SCOPED_TRACE(row.name);
+    if (row.asNobody && ::geteuid() != 0) {
+      std::printf("  [ skipped ] %s: needs root to act as a second user (uid 65534)\n", row.name);
+      continue;
+    }
+    const std::string dir = TempDir("ini-links-" + std::to_string(k));
+    const std::string path = row.make(dir);
+    const std::map<std::string, std::string> before = Listing(dir);
+    auto write = [&] {
+      errno = 0;
+      const bool written = platform::ini::WriteFileAtomic(path, kNew);
+      return row.error == 0 ? written : !written && errno == row.error;
+    };
+    if (row.asNobody) {
+      const pid_t child = ::fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        const bool dropped = ::setresgid(kNobody, kNobody, kNobody) == 0 && ::setresuid(kNobody, kNobody, kNobody) == 0;
+        ::_exit(dropped ? (write() ? 0 : 1) : 3);
+      }
+      int status = 0;
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      ASSERT_TRUE(WIFEXITED(status));
+      EXPECT_EQ(WEXITSTATUS(status), 0) << "1: not written, or refused for another reason than "
+                                        << std::strerror(row.error) << "; 3: no second user";
+    } else {
+      EXPECT_TRUE(write()) << (row.error ? std::string("not refused with ") + std::strerror(row.error)
+                                         : std::string("not written: ") + std::strerror(errno));
+    }
+    EXPECT_EQ(Listing(dir), row.after ? row.after(dir) : before);
+  }
 }
 
 TEST_F(IniStoreTest, HugeBinaryAndOddFilesNeverCrashAndAreNotRewritten) {

@@ -6,6 +6,8 @@
 // message boxes, scribeplot-render's from its standard error.
 #pragma once
 
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -13,7 +15,9 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/other_user.h"
@@ -24,10 +28,33 @@ namespace failure_cases {
 enum class Action { Save, Open };
 
 // What a case made: the path the program is handed, or why the case cannot
-// run here.
+// run here; and what must live while the program works on it.
 struct Made {
   std::string path;
   std::string skip;
+  std::shared_ptr<void> keep{};
+};
+
+// A FIFO's reader that takes the first few bytes written and closes the
+// FIFO: the writer's next write finds no reader (EPIPE). Open from the
+// start, so that a writer that never waits finds it there.
+class QuitsEarly {
+ public:
+  explicit QuitsEarly(const std::string& fifo)
+      : fd_(::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)), reader_([this] { Read(); }) {}
+  ~QuitsEarly() { reader_.join(); }
+
+ private:
+  void Read() {
+    if (fd_ < 0) return;
+    pollfd p{fd_, POLLIN, 0};
+    char few[16];
+    // A minute at most for the writer to come.
+    if (::poll(&p, 1, 60000) > 0 && (p.revents & POLLIN)) (void)!::read(fd_, few, sizeof few);
+    ::close(fd_);
+  }
+  int fd_;
+  std::thread reader_;
 };
 
 struct Case {
@@ -110,6 +137,13 @@ inline std::vector<Case> Cases() {
          return Made{fifo, ""};
        },
        16, "File System", "No such device or address", true},
+      {"FIFO whose reader quits after a few bytes", Action::Save,
+       [](const std::string& dir) {
+         const std::string fifo = dir + "/pipe.bmp";
+         ::mkfifo(fifo.c_str(), 0600);
+         return Made{fifo, "", std::make_shared<QuitsEarly>(fifo)};
+       },
+       78, "File System", "Broken pipe", true},
       {"full disk, an earlier file kept", Action::Save,
        [](const std::string& dir) {
          Made made;

@@ -1,6 +1,8 @@
 // Helpers shared by the tests.
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -16,5 +18,10 @@ std::string TempDir(const std::string& name);
 // Writes bytes to a file; returns its path.
 std::string WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);
+// The names in a folder (not below it), sorted.
+std::vector<std::string> NamesIn(const std::string& folder);
+// A field of a process's /proc/PID/status in kB ("VmHWM", the peak resident
+// memory; "VmRSS"); pid 0: this process. -1 when it cannot be read.
+long StatusKilobytes(pid_t pid, const std::string& field);
 
 }  // namespace testing_support
