@@ -27,6 +27,7 @@
 #include <xcb/xcb.h>
 
 #include <QMetaObject>
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -121,6 +122,7 @@ class Owner final : public X11Clipboard {
       forms_.reset();
       offered_.clear();
       made_.clear();
+      refused_.clear();
       toMake_.clear();
       wasOwned = owned_;
       since = since_;
@@ -148,6 +150,7 @@ class Owner final : public X11Clipboard {
       forms_ = std::move(forms);
       offered_ = std::move(offered);
       made_.clear();
+      refused_.clear();
       toMake_.clear();
       owned_ = false;
     }
@@ -454,20 +457,21 @@ class Owner final : public X11Clipboard {
           ready.push_back({*w, std::nullopt});
         } else {
           auto made = made_.find(w->type);
-          if (made == made_.end()) {
+          if (made != made_.end()) {
+            ready.push_back({*w, made->second});
+          } else if (std::find(refused_.begin(), refused_.end(), w->type) != refused_.end()) {
+            ready.push_back({*w, std::nullopt});
+          } else {
             ++w;
             continue;
           }
-          ready.push_back({*w, made->second});
         }
         w = waiting_.erase(w);
       }
+      // A refusal is not kept: asked again, the form is tried again.
+      refused_.clear();
     }
     for (const auto& [request, bytes] : ready) Send(request.event, request.property, bytes);
-    // A refusal is not kept: asked again, the form is tried again.
-    std::lock_guard<std::mutex> lock(m_);
-    for (auto made = made_.begin(); made != made_.end();)
-      made = made->second ? std::next(made) : made_.erase(made);
   }
 
   void Send(const xcb_selection_request_event_t& r, xcb_atom_t property, const std::optional<QByteArray>& bytes) {
@@ -530,7 +534,12 @@ class Owner final : public X11Clipboard {
       forms.reset();
       lock.lock();
       making_.clear();
-      if (generation == generation_) made_[type] = std::move(bytes);
+      if (generation == generation_) {
+        if (bytes)
+          made_[type] = std::move(bytes);
+        else
+          refused_.push_back(type);  // told to the requests waiting now, and forgotten
+      }
       lock.unlock();
       Wake();
       lock.lock();
@@ -558,7 +567,8 @@ class Owner final : public X11Clipboard {
   std::vector<std::pair<xcb_atom_t, QByteArray>> offered_;
   bool owned_ = false;
   xcb_timestamp_t since_ = 0;
-  std::map<QByteArray, std::optional<QByteArray>> made_;
+  std::map<QByteArray, std::optional<QByteArray>> made_;  // made forms only
+  std::vector<QByteArray> refused_;                          // refused since the last serving
   std::deque<QByteArray> toMake_;
   QByteArray making_;
   std::vector<Request> waiting_;
