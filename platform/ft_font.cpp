@@ -517,7 +517,10 @@ struct Borrowed {
 // The realised font.
 class FtFontFace final : public FontFace {
  public:
-  FtFontFace() { has_.fill(-1); }
+  FtFontFace() {
+    has_.fill(-1);
+    asciiSimple_.fill(-1);
+  }
   ~FtFontFace() override {
     borrowed_.clear();
     if (buffer_) hb_buffer_destroy(buffer_);
@@ -565,6 +568,18 @@ class FtFontFace final : public FontFace {
   // Whether a line can be drawn one glyph a character: the face has every
   // character (controls draw its default glyph) and none needs shaping.
   bool Simple(const char32_t* chars, size_t n) const;
+  // Simple for an ASCII character b (below 0x80), cached.
+  bool SimpleAscii(unsigned char b) const {
+    if (asciiSimple_[b] < 0) asciiSimple_[b] = IsControlChar(b) || Has(b) ? 1 : 0;
+    return asciiSimple_[b] == 1;
+  }
+  // How many bytes from the start of a text are ASCII characters the face
+  // draws one glyph a byte (Simple): n when that is the whole text.
+  size_t SimpleAsciiPrefix(const char* text, size_t n) const {
+    size_t k = 0;
+    while (k < n && static_cast<unsigned char>(text[k]) < 0x80 && SimpleAscii(static_cast<unsigned char>(text[k]))) ++k;
+    return k;
+  }
   // The source of each character: 0 the face, k + 1 the k-th fallback
   // candidate; missing[i] when no installed font has chars[i].
   std::vector<int> Sources(const std::u32string& chars, std::vector<bool>* missing) const;
@@ -593,6 +608,7 @@ class FtFontFace final : public FontFace {
   };
   mutable std::unordered_map<char32_t, Known> known_;  // characters above U+00FF
   mutable std::array<int8_t, 256> has_;                // U+0000..U+00FF: -1 not looked up yet
+  mutable std::array<int8_t, 128> asciiSimple_;        // SimpleAscii: -1 not looked up yet
   // Shaping and borrowing, set up on the first line that needs them.
   FontRequest request_;
   mutable hb_font_t* hb_ = nullptr;
@@ -1025,7 +1041,18 @@ void FtFontFace::ShapeRun(const std::u32string& chars, size_t start, size_t leng
 ShapedLine FtFontFace::ShapeRecorded(const char* text, int count, std::vector<ShapedRunRecord>* record) const {
   ShapedLine line;
   if (!text || count <= 0) return line;
-  const std::u32string chars = TextChars(text, static_cast<size_t>(count));
+  const size_t bytes = static_cast<size_t>(count);
+  if (SimpleAsciiPrefix(text, bytes) == bytes) {
+    // The usual line: ASCII the face has, one glyph a byte.
+    line.glyphs.reserve(bytes);
+    for (size_t k = 0; k < bytes; ++k) {
+      const Glyph& g = CharGlyph(static_cast<unsigned char>(text[k]));
+      line.glyphs.push_back({&g, line.width, 0});
+      line.width += g.advance;
+    }
+    return line;
+  }
+  const std::u32string chars = TextChars(text, bytes);
   if (Simple(chars.data(), chars.size())) {
     line.glyphs.reserve(chars.size());
     for (char32_t c : chars) {
@@ -1108,8 +1135,12 @@ int32_t FtFontFace::Width(const char* text, int count) const {
   if (!text || count <= 0) return 0;
   const size_t n = static_cast<size_t>(count);
   int32_t width = 0;
+  // ASCII the face has, a byte at a time; from the first other byte on as
+  // characters.
+  size_t pos = SimpleAsciiPrefix(text, n);
+  for (size_t k = 0; k < pos; ++k) width += Advance(static_cast<unsigned char>(text[k]));
   bool simple = true;
-  for (size_t pos = 0; pos < n && simple;) {
+  for (; pos < n && simple;) {
     const char32_t c = NextTextChar(text, n, pos);
     if (!IsControlChar(c) && (!Has(c) || (c >= 0x100 && known_.find(c)->second.shaped))) simple = false;
     width += Advance(c);

@@ -4,6 +4,8 @@
 // through device contexts).
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -25,9 +27,11 @@ struct Glyph {
   int16_t top = 0;      // pixels from the cell's top edge down to the bitmap's top row
   int16_t advance = 0;  // whole pixels
   std::vector<uint8_t> bits;
-  // The raster code's own copy of the rows in 56-pixel pieces, each in the
-  // high bits of a 64-bit word; made on first drawing.
-  mutable std::vector<uint64_t> wideRows;
+  // The raster code's own copies of the rows, shifted right by 0 to 7
+  // pixels (the index), each row as whole 64-bit words of the bytes in
+  // memory order; a shift's copy is made the first time the glyph is drawn
+  // at it.
+  mutable std::array<std::vector<uint64_t>, 8> shiftedRows;
 };
 
 // A glyph placed in a line: its pen position from the line's left edge
@@ -149,6 +153,11 @@ struct BitmapObject {
   bool mono = true;
   BitmapBits bits;
   std::vector<COLORREF> pixels;
+  // Two-tone: rows [whiteFrom, whiteTo) are white throughout, as far as the
+  // drawing code knows (none when whiteFrom >= whiteTo). A white fill there
+  // changes nothing; whatever may put black in those rows takes them out
+  // of the range, or forgets it.
+  int32_t whiteFrom = 0, whiteTo = 0;
 };
 
 struct BrushObject {

@@ -11,6 +11,7 @@
 
 #include "platform/gdi_internal.h"
 #include "platform/platform.h"
+#include "platform/raster_internal.h"
 
 namespace platform {
 namespace {
@@ -41,6 +42,8 @@ void Fill(BitmapObject& b, const RECT& r, COLORREF color) {
   }
   if (b.bits.size() < static_cast<size_t>(b.widthBytes) * b.height) return;
   bool white = (GetRValue(color) + GetGValue(color) + GetBValue(color)) >= 3 * 128;
+  // Black here: rows known white start below it at the earliest.
+  if (!white) raster::Blackened(b, r.top, r.bottom);
   for (int y = r.top; y < r.bottom; ++y) {
     uint8_t* row = b.bits.data() + static_cast<size_t>(y) * b.widthBytes;
     for (int x = r.left; x < r.right; ++x) {

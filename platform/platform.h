@@ -302,6 +302,10 @@ DWORD GetTextExtent(HDC dc, const char* text, int16_t count);  // width low, hei
 // The same extent in 32 bits: a width past 65535 pixels is told as it is.
 BOOL GetTextExtentPoint32(HDC dc, const char* text, int16_t count, SIZE* size);
 BOOL TextOut(HDC dc, int16_t x, int16_t y, const char* text, int16_t count);
+// The rows, from y on, that TextOut(dc, x, y, text, count) may change:
+// [*top, *bottom), its cell (the font's height) and every row its glyphs
+// reach above or below it. FALSE for no context.
+BOOL GetTextOutRows(HDC dc, const char* text, int16_t count, int32_t* top, int32_t* bottom);
 // True when a line of text (UTF-8) reads from right to left: its first
 // strong character is of a right-to-left script. Such a line is placed so
 // that it ends at the right edge of its area.

@@ -8,7 +8,8 @@
 // context's text colour on its background colour (opaque by default) at the
 // top left of the character cell; GetBitmapBits; and
 // CreateDIBitmap of uncompressed 1, 4, 8, 24 and 32 bit DIBs with RGB colour
-// tables into a colour bitmap. Everything drawn is clipped to the target
+// tables into a colour bitmap; GetTextOutRows (ours), the rows a TextOut
+// would change. Everything drawn is clipped to the target
 // bitmap and to the context's clipping rectangle.
 // StretchBlt and BitBlt are raster_stretch.cpp's (their BMI2 kernels
 // raster_bmi2.cpp's).
@@ -76,8 +77,30 @@ void FillSpan(BitmapObject& bm, int32_t y, int32_t x0, int32_t x1, COLORREF colo
   if (x0 < x1) std::memset(row + (x0 >> 3), white ? 0xFF : 0x00, static_cast<size_t>((x1 - x0) >> 3));
 }
 
+// Fills a box inside the bitmap. In a two-tone bitmap white is not put
+// again in rows known to be white already (text drawn on a freshly filled
+// page: each line's cell is white before its background is filled), and a
+// white fill across the whole width makes its rows known white.
 void FillBox(BitmapObject& bm, const Box& box, COLORREF color) {
-  for (int32_t y = box.top; y < box.bottom; ++y) FillSpan(bm, y, box.left, box.right, color);
+  if (box.Empty()) return;
+  if (!bm.mono) {
+    for (int32_t y = box.top; y < box.bottom; ++y) FillSpan(bm, y, box.left, box.right, color);
+    return;
+  }
+  if (!IsLight(color)) {
+    Blackened(bm, box.top, box.bottom);
+    for (int32_t y = box.top; y < box.bottom; ++y) FillSpan(bm, y, box.left, box.right, color);
+    return;
+  }
+  // The rows known white, inside the box, are left out.
+  int32_t skipFrom = box.bottom, skipTo = box.bottom;
+  if (bm.whiteFrom < bm.whiteTo) {
+    skipFrom = std::clamp(bm.whiteFrom, box.top, box.bottom);
+    skipTo = std::clamp(bm.whiteTo, skipFrom, box.bottom);
+  }
+  for (int32_t y = box.top; y < skipFrom; ++y) FillSpan(bm, y, box.left, box.right, color);
+  for (int32_t y = skipTo; y < box.bottom; ++y) FillSpan(bm, y, box.left, box.right, color);
+  if (box.left <= 0 && box.right >= bm.width) Whitened(bm, box.top, box.bottom);
 }
 
 int16_t MonoRowBytes(int32_t width) { return static_cast<int16_t>(((width + 15) / 16) * 2); }
@@ -95,65 +118,71 @@ const platform::FontFace* FaceFor(const DeviceContext& dc) {
 
 
 
-// Glyph rows are drawn in pieces of 56 pixels (7 bytes), each shifted by up
-// to 7 pixels inside one 64-bit word.
-constexpr int32_t kPieceBytes = 7;
+// Glyph rows are drawn from copies shifted into place: for a shift of s
+// pixels (the pen's column modulo 8), row r's bytes moved right by s bits,
+// one byte longer than the glyph's row and rounded up to whole 64-bit
+// words, which are combined with the bitmap's bytes as they lie in memory.
+int32_t WordsOf(const platform::Glyph& g) { return (g.rowBytes + 8) / 8; }
 
-int32_t PiecesOf(const platform::Glyph& g) { return (g.rowBytes + kPieceBytes - 1) / kPieceBytes; }
-
-// The glyph's rows as pieces: piece c of row r (bytes 7c to 7c + 6 of the
-// row) in the high 56 bits of word r x pieces + c.
-const std::vector<uint64_t>& WideRowsOf(const platform::Glyph& g) {
-  if (g.wideRows.empty() && g.height > 0 && g.rowBytes > 0) {
-    const int32_t pieces = PiecesOf(g);
-    g.wideRows.resize(static_cast<size_t>(g.height) * pieces);
+const std::vector<uint64_t>& ShiftedRowsOf(const platform::Glyph& g, int shift) {
+  std::vector<uint64_t>& rows = g.shiftedRows[static_cast<size_t>(shift)];
+  if (rows.empty() && g.height > 0 && g.rowBytes > 0) {
+    const int32_t words = WordsOf(g);
+    rows.resize(static_cast<size_t>(g.height) * words);
+    // The row as big-endian words (the glyph's leftmost pixel the highest
+    // bit), zero past its end, then shifted right across the words.
+    std::vector<uint8_t> row(static_cast<size_t>(words) * 8);
     for (int32_t r = 0; r < g.height; ++r) {
-      const uint8_t* from = g.bits.data() + static_cast<size_t>(r) * g.rowBytes;
-      for (int32_t c = 0; c < pieces; ++c) {
-        uint64_t v = 0;
-        for (int32_t k = 0; k < kPieceBytes && c * kPieceBytes + k < g.rowBytes; ++k)
-          v |= uint64_t{from[c * kPieceBytes + k]} << (56 - 8 * k);
-        g.wideRows[static_cast<size_t>(r) * pieces + c] = v;
+      std::memcpy(row.data(), g.bits.data() + static_cast<size_t>(r) * g.rowBytes, static_cast<size_t>(g.rowBytes));
+      std::fill(row.begin() + g.rowBytes, row.end(), 0);
+      uint64_t* to = rows.data() + static_cast<size_t>(r) * words;
+      uint64_t before = 0;
+      for (int32_t c = 0; c < words; ++c) {
+        const uint64_t word = LoadBigEndian64(row.data() + 8 * c);
+        const uint64_t v = shift ? (word >> shift) | (before << (64 - shift)) : word;
+        before = word;
+        StoreBigEndian64(reinterpret_cast<uint8_t*>(to + c), v);
       }
     }
   }
-  return g.wideRows;
+  return rows;
 }
 
-// Combines rows of ink pieces, each shifted right by `shift` pixels, with
-// the eight bitmap bytes from piece c's first byte of each row. The eight
-// bytes of neighbouring pieces overlap by one; ink only sets (or only
-// clears) bits, so the order does not matter.
+// Combines rows of shifted ink words with the bitmap's bytes from `to` on,
+// row after row `stride` bytes apart. Ink only sets (or only clears) bits.
 template <bool InkWhite>
-void BlitWideRows(uint8_t* to, size_t stride, const uint64_t* ink, int32_t rows, int32_t pieces, int shift) {
-  if (pieces == 1) {  // the usual glyph: one word a row
-    for (int32_t r = 0; r < rows; ++r) {
-      uint8_t* const row = to + static_cast<size_t>(r) * stride;
-      const uint64_t d = LoadBigEndian64(row);
-      const uint64_t v = ink[r] >> shift;
-      StoreBigEndian64(row, InkWhite ? d | v : d & ~v);
-    }
-    return;
-  }
-  for (int32_t r = 0; r < rows; ++r) {
-    uint8_t* const row = to + static_cast<size_t>(r) * stride;
-    const uint64_t* const rowInk = ink + static_cast<size_t>(r) * pieces;
-    for (int32_t c = 0; c < pieces; ++c) {
-      uint8_t* at = row + c * kPieceBytes;
-      const uint64_t d = LoadBigEndian64(at);
-      const uint64_t v = rowInk[c] >> shift;
-      StoreBigEndian64(at, InkWhite ? d | v : d & ~v);
-    }
+inline void PutInk(uint8_t* at, uint64_t v) {
+  uint64_t d;
+  std::memcpy(&d, at, 8);
+  d = InkWhite ? d | v : d & ~v;
+  std::memcpy(at, &d, 8);
+}
+
+template <bool InkWhite, int Words>
+void BlitShiftedRowsOf(uint8_t* to, size_t stride, const uint64_t* ink, int32_t rows) {
+  for (int32_t r = 0; r < rows; ++r, to += stride, ink += Words)
+    for (int c = 0; c < Words; ++c) PutInk<InkWhite>(to + 8 * c, ink[c]);
+}
+
+template <bool InkWhite>
+void BlitShiftedRows(uint8_t* to, size_t stride, const uint64_t* ink, int32_t rows, int32_t words) {
+  switch (words) {
+    case 1: return BlitShiftedRowsOf<InkWhite, 1>(to, stride, ink, rows);  // the usual glyph
+    case 2: return BlitShiftedRowsOf<InkWhite, 2>(to, stride, ink, rows);
+    case 3: return BlitShiftedRowsOf<InkWhite, 3>(to, stride, ink, rows);
+    case 4: return BlitShiftedRowsOf<InkWhite, 4>(to, stride, ink, rows);
+    default:
+      for (int32_t r = 0; r < rows; ++r, to += stride, ink += words)
+        for (int32_t c = 0; c < words; ++c) PutInk<InkWhite>(to + 8 * c, ink[c]);
   }
 }
 
 // Draws rows [r0, r1) of a glyph that lies wholly inside the clip
-// horizontally into a two-tone bitmap: each glyph row is shifted into place
-// a 56-pixel piece at a time and combined with the bitmap bytes it covers.
+// horizontally into a two-tone bitmap, from its copy shifted into place.
 // Ink sets bits (white ink) or clears them (black ink). The glyph's bits
 // past its width are 0, so nothing changes right of the glyph; bytes past
 // the row's end are written back unchanged, so only the bitmap's end needs
-// a guard: rows whose last eight bytes would pass it go a byte at a time.
+// a guard: rows whose words would pass it go a byte at a time.
 void BlitGlyphRows(BitmapObject& bm, const platform::Glyph& g, int32_t gx, int32_t gy, int32_t r0,
                    int32_t r1, bool inkWhite) {
   if (g.rowBytes <= 0 || r0 >= r1) return;
@@ -164,28 +193,25 @@ void BlitGlyphRows(BitmapObject& bm, const platform::Glyph& g, int32_t gx, int32
   // it (and an address there does not exist).
   const size_t startOffset = static_cast<size_t>(gy + r0) * stride + static_cast<size_t>(gx >> 3);
   uint8_t* const start = bm.bits.data() + startOffset;
-  const std::vector<uint64_t>& wide = WideRowsOf(g);
-  const int32_t pieces = PiecesOf(g);
-  const size_t reach = static_cast<size_t>(pieces - 1) * kPieceBytes + 8;
+  const std::vector<uint64_t>& shifted = ShiftedRowsOf(g, shift);
+  const int32_t words = WordsOf(g);
+  const size_t reach = static_cast<size_t>(words) * 8;
   int32_t whole = r1;
   while (whole > r0 && startOffset + static_cast<size_t>(whole - 1 - r0) * stride + reach > bm.bits.size()) --whole;
   if (whole > r0) {
-    const uint64_t* ink = wide.data() + static_cast<size_t>(r0) * pieces;
+    const uint64_t* ink = shifted.data() + static_cast<size_t>(r0) * words;
     if (inkWhite)
-      BlitWideRows<true>(start, stride, ink, whole - r0, pieces, shift);
+      BlitShiftedRows<true>(start, stride, ink, whole - r0, words);
     else
-      BlitWideRows<false>(start, stride, ink, whole - r0, pieces, shift);
+      BlitShiftedRows<false>(start, stride, ink, whole - r0, words);
   }
   const size_t size = bm.bits.size();
   for (int32_t r = std::max(whole, r0); r < r1; ++r) {
-    for (int32_t c = 0; c < pieces; ++c) {
-      const size_t at = startOffset + static_cast<size_t>(r - r0) * stride + static_cast<size_t>(c) * kPieceBytes;
-      const uint64_t ink = wide[static_cast<size_t>(r) * pieces + c] >> shift;
-      for (size_t k = 0; k < 8 && at + k < size; ++k) {
-        uint8_t& to = bm.bits[at + k];
-        const uint8_t b = static_cast<uint8_t>(ink >> (56 - 8 * k));
-        to = inkWhite ? static_cast<uint8_t>(to | b) : static_cast<uint8_t>(to & ~b);
-      }
+    const size_t at = startOffset + static_cast<size_t>(r - r0) * stride;
+    const auto* ink = reinterpret_cast<const uint8_t*>(shifted.data() + static_cast<size_t>(r) * words);
+    for (size_t k = 0; k < reach && at + k < size; ++k) {
+      uint8_t& to = bm.bits[at + k];
+      to = inkWhite ? static_cast<uint8_t>(to | ink[k]) : static_cast<uint8_t>(to & ~ink[k]);
     }
   }
 }
@@ -304,11 +330,31 @@ BOOL TextOut(HDC dc, int16_t x, int16_t y, const char* text, int16_t count) {
       continue;
     const int32_t r0 = std::max<int32_t>(0, clip.top - gy);
     const int32_t r1 = std::min<int32_t>(g.height, clip.bottom - gy);
+    if (bm->mono && !monoInkWhite) Blackened(*bm, gy + r0, gy + r1);
     if (bm->mono && gx >= clip.left && gx + g.width <= clip.right)
       BlitGlyphRows(*bm, g, gx, gy, r0, r1, monoInkWhite);
     else
       PlotGlyphRows(*bm, g, gx, gy, r0, r1, clip, ink, monoInkWhite);
   }
+  return TRUE;
+}
+
+BOOL GetTextOutRows(HDC dc, const char* text, int16_t count, int32_t* top, int32_t* bottom) {
+  DeviceContext* c = platform::DeviceContextOf(dc);
+  if (!c || !top || !bottom) return FALSE;
+  const platform::FontFace* face = FaceFor(*c);
+  if (!face) return FALSE;
+  int32_t from = 0, to = face->Metrics().tmHeight;
+  if (text && count > 0) {
+    for (const platform::PlacedGlyph& placed : face->Shape(text, count).glyphs) {
+      const platform::Glyph& g = *placed.glyph;
+      if (g.height <= 0) continue;
+      from = std::min<int32_t>(from, g.top + placed.dy);
+      to = std::max<int32_t>(to, g.top + placed.dy + g.height);
+    }
+  }
+  *top = from;
+  *bottom = to;
   return TRUE;
 }
 

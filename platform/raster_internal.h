@@ -58,6 +58,26 @@ inline void SetPixel(BitmapObject& bm, int32_t x, int32_t y, COLORREF color) {
     bm.pixels[static_cast<size_t>(y) * bm.width + x] = color;
 }
 
+// Black may have gone into rows [top, bottom) of a two-tone bitmap: they
+// are no longer known to be white (nor, to keep it simple, those above
+// them in the known range).
+inline void Blackened(BitmapObject& bm, int32_t top, int32_t bottom) {
+  if (top < bottom && top < bm.whiteTo && bottom > bm.whiteFrom) bm.whiteFrom = std::max(bm.whiteFrom, bottom);
+}
+
+// Rows [top, bottom) of a two-tone bitmap are now white across its whole
+// width: they join the known range when they meet it, or become it.
+inline void Whitened(BitmapObject& bm, int32_t top, int32_t bottom) {
+  if (top >= bottom) return;
+  if (bm.whiteFrom >= bm.whiteTo || bottom < bm.whiteFrom || top > bm.whiteTo) {
+    bm.whiteFrom = top;
+    bm.whiteTo = bottom;
+  } else {
+    bm.whiteFrom = std::min(bm.whiteFrom, top);
+    bm.whiteTo = std::max(bm.whiteTo, bottom);
+  }
+}
+
 inline uint64_t LoadBigEndian64(const uint8_t* p) {
   uint64_t v;
   std::memcpy(&v, p, 8);

@@ -544,6 +544,8 @@ BOOL StretchBlt(HDC to, int16_t x, int16_t y, int16_t width, int16_t height, HDC
   if (in == out) before = *in;
   const BitmapObject& source = in == out ? before : *in;
 
+  // What is known white of the target is forgotten: any of it may change.
+  out->whiteFrom = out->whiteTo = 0;
   StretchCall call{source, *out, clip, x, y, height, fromX, fromY, fromWidth, fromHeight, dst->stretchMode, {}, {}};
   call.colFirst.resize(width);
   call.colLast.resize(width);

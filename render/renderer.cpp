@@ -18,6 +18,7 @@
 namespace {
 
 constexpr int kLineBuffer = 256;  // a line of the list holds at most 255 characters
+constexpr int32_t kFillAhead = 64;  // rows filled past what a line needs, so that fills are fewer
 
 // The indices of every selected line, in list order; empty when none.
 std::vector<int16_t> SelectedLines(HWND list, int16_t selectedCount) {
@@ -99,8 +100,22 @@ HBITMAP DrawTextBitmap(int16_t fillX, int16_t fillY, int16_t width, int16_t heig
 
   const int32_t pitch = LinePitch(memory);
 
-  PatBlt(memory, fillX, fillY, width, height, PATCOPY);  // the default brush: white
+  // The bitmap is filled white (the default brush) a band of rows at a
+  // time, just ahead of the lines: the rows a line may change are white
+  // before it is drawn, and no row is filled once a line has drawn in it,
+  // so the image is the one that filling it whole first gives, while each
+  // band is still in the cache when its text is drawn.
+  const int32_t fillBottom = std::min<int32_t>(int32_t{fillY} + height, INT16_MAX);  // no bitmap row lies past it
+  int32_t filled = fillY;
   HRGN clip = CreateRectRgn(clipLeft, clipTop, clipRight, clipBottom);
+  auto fillTo = [&](int32_t end) {
+    end = std::min(end, fillBottom);
+    if (end <= filled) return;
+    SelectClipRgn(memory, 0);  // the fill is not clipped
+    PatBlt(memory, fillX, static_cast<int16_t>(filled), width, static_cast<int16_t>(end - filled), PATCOPY);
+    SelectClipRgn(memory, clip);
+    filled = end;
+  };
   SelectClipRgn(memory, clip);
 
   std::vector<char> buffer(kLineBuffer);
@@ -121,6 +136,10 @@ HBITMAP DrawTextBitmap(int16_t fillX, int16_t fillY, int16_t width, int16_t heig
         GetTextExtentPoint32(memory, text, count, &extent);
         x = std::max<int32_t>(int32_t{clipRight} - extent.cx, INT16_MIN);
       }
+      // Every row from the top down to the line's lowest one is filled
+      // (those above it were before).
+      int32_t top = 0, bottom = 0;
+      fillTo(GetTextOutRows(memory, text, count, &top, &bottom) ? y + bottom + kFillAhead : fillBottom);
       TextOut(memory, static_cast<int16_t>(x), static_cast<int16_t>(y), text, count);
     };
     if (wrapWidth <= 0) {
@@ -137,6 +156,7 @@ HBITMAP DrawTextBitmap(int16_t fillX, int16_t fillY, int16_t width, int16_t heig
     }
   }
 
+  fillTo(fillBottom);  // below the last line
   DeleteObject(clip);
   if (created) {
     SelectObject(memory, oldFont);

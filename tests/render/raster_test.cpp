@@ -152,6 +152,140 @@ TEST_F(RasterTest, PatBltFillsWithTheBrushInsideTheClip) {
   DeleteObject(bm);
 }
 
+// An opaque TextOut fills its cell white over whatever was drawn there
+// since the page was filled white, by any means; white put again where the
+// page is known white is left out, so each of these must make it unknown.
+// The text is blanks: the cell's fill alone is seen.
+TEST_F(RasterTest, AnOpaqueCellIsWhiteOverWhateverWasDrawnSinceThePageWasFilled) {
+  LOGFONT lf = Mono20();
+  HFONT font = CreateFontIndirect(&lf);
+  ASSERT_NE(font, 0);
+  const int cell = platform::FontOf(font)->face->Metrics().tmHeight;
+  const int16_t w = 96, h = static_cast<int16_t>(3 * cell), cellTop = static_cast<int16_t>(cell / 2);
+  HBITMAP black = MakeMono(w, h, [](int, int) { return true; });
+  struct Case {
+    const char* name;
+    std::function<void(HDC)> draw;  // black into rows of the cell
+  } cases[] = {
+      {"a black brush", [&](HDC dc) {
+         SelectObject(dc, GetStockObject(BLACK_BRUSH));
+         PatBlt(dc, 0, static_cast<int16_t>(cellTop + 2), w, 3, PATCOPY);
+         SelectObject(dc, GetStockObject(WHITE_BRUSH));
+       }},
+      {"FillRect", [&](HDC dc) {
+         RECT r{10, static_cast<int16_t>(cellTop + 1), 50, static_cast<int16_t>(cellTop + cell - 1)};
+         FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+       }},
+      {"BitBlt", [&](HDC dc) {
+         HDC from = CreateCompatibleDC(dc);
+         HGDIOBJ old = SelectObject(from, black);
+         BitBlt(dc, 5, static_cast<int16_t>(cellTop + 4), 60, 6, from, 0, 0, SRCCOPY);
+         SelectObject(from, old);
+         DeleteDC(from);
+       }},
+      {"text above, reaching into the cell", [&](HDC dc) {
+         SetBkMode(dc, TRANSPARENT);
+         TextOut(dc, 0, static_cast<int16_t>(cellTop - cell + cell / 3), "gjy|", 4);
+         SetBkMode(dc, OPAQUE);
+       }},
+      {"a white fill of part of the width after the black", [&](HDC dc) {
+         SelectObject(dc, GetStockObject(BLACK_BRUSH));
+         PatBlt(dc, 0, 0, w, h, PATCOPY);
+         SelectObject(dc, GetStockObject(WHITE_BRUSH));
+         PatBlt(dc, 0, 0, static_cast<int16_t>(w / 2), h, PATCOPY);
+       }},
+  };
+  const std::string blanks(5, ' ');
+  int cellRight = 0;
+  for (char ch : blanks) cellRight += platform::FontOf(font)->face->GlyphOf(static_cast<uint8_t>(ch)).advance;
+  ASSERT_LT(cellRight, w);
+  for (const Case& k : cases) {
+    HBITMAP bm = CreateBitmap(w, h, 1, 1, nullptr);
+    Mono before;
+    {
+      Canvas c(bm);
+      HGDIOBJ old = SelectObject(c.dc(), font);
+      PatBlt(c.dc(), 0, 0, w, h, PATCOPY);
+      k.draw(c.dc());
+      before = Read(bm);
+      ASSERT_GT(before.Black(), 0) << k.name;
+      ASSERT_TRUE(TextOut(c.dc(), 0, cellTop, blanks.data(), static_cast<int16_t>(blanks.size())));
+      SelectObject(c.dc(), old);
+    }
+    Mono m = Read(bm);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const bool inCell = x < cellRight && y >= cellTop && y < cellTop + cell;
+        ASSERT_EQ(m.White(x, y), inCell || before.White(x, y)) << k.name << ": pixel " << x << "," << y;
+      }
+    DeleteObject(bm);
+  }
+  DeleteObject(black);
+  DeleteObject(font);
+}
+
+// GetTextOutRows bounds what TextOut changes: the cell, and glyphs that
+// reach past it (marks stacked under a descender), exactly to their
+// outermost ink.
+TEST_F(RasterTest, GetTextOutRowsHoldsEveryRowTextOutChanges) {
+  LOGFONT lf = Mono20();
+  HFONT font = CreateFontIndirect(&lf);
+  ASSERT_NE(font, 0);
+  const int cell = platform::FontOf(font)->face->Metrics().tmHeight;
+  struct Case {
+    const char* name;
+    std::string text;
+    int above, below;  // -1: the ink stays inside the cell on that side; 1: it leaves it
+  } cases[] = {
+      {"plain letters", "Hg|", -1, -1},
+      {"marks stacked below", "g\xCC\x96\xCC\x96\xCC\x96\xCC\x96\xCC\x96", -1, 1},
+  };
+  const int16_t w = 120, h = static_cast<int16_t>(5 * cell), y = static_cast<int16_t>(2 * cell);
+  for (const Case& k : cases) {
+    HBITMAP bm = CreateBitmap(w, h, 1, 1, nullptr);
+    int32_t top = 99, bottom = -99;
+    {
+      Canvas c(bm);
+      HGDIOBJ old = SelectObject(c.dc(), font);
+      PatBlt(c.dc(), 0, 0, w, h, PATCOPY);
+      SetBkMode(c.dc(), TRANSPARENT);
+      const int16_t n = static_cast<int16_t>(k.text.size());
+      ASSERT_TRUE(GetTextOutRows(c.dc(), k.text.data(), n, &top, &bottom));
+      ASSERT_TRUE(TextOut(c.dc(), 4, y, k.text.data(), n));
+      SelectObject(c.dc(), old);
+    }
+    EXPECT_LE(top, 0) << k.name;
+    EXPECT_GE(bottom, cell) << k.name;
+    Mono m = Read(bm);
+    int first = h, last = -1;
+    for (int py = 0; py < h; ++py)
+      for (int px = 0; px < w; ++px)
+        if (!m.White(px, py)) {
+          first = std::min(first, py);
+          last = std::max(last, py);
+        }
+    ASSERT_GE(last, 0) << k.name;
+    EXPECT_GE(first, y + top) << k.name;
+    EXPECT_LT(last, y + bottom) << k.name;
+    if (k.above > 0) {
+      EXPECT_EQ(first, y + top) << k.name << ": the top is the highest ink";
+      EXPECT_LT(first, y) << k.name << ": the marks rise above the cell";
+    } else {
+      EXPECT_EQ(top, 0) << k.name;
+    }
+    if (k.below > 0) {
+      EXPECT_EQ(last, y + bottom - 1) << k.name << ": the bottom is the lowest ink";
+      EXPECT_GE(last, y + cell) << k.name << ": the marks reach below the cell";
+    } else {
+      EXPECT_EQ(bottom, cell) << k.name;
+    }
+    DeleteObject(bm);
+  }
+  int32_t top = 0, bottom = 0;
+  EXPECT_FALSE(GetTextOutRows(0, "x", 1, &top, &bottom));
+  DeleteObject(font);
+}
+
 TEST_F(RasterTest, TextOutDrawsTheGlyphsAtTheTopLeftOfTheCellOnOpaqueWhite) {
   LOGFONT lf = Mono20();
   HFONT font = CreateFontIndirect(&lf);

@@ -166,6 +166,48 @@ TEST_F(RendererTest, NaturalSizeDrawsTheSelectedLines) {
   DeleteObject(bm);
 }
 
+// Lines whose glyphs reach into the next lines' rows (marks stacked below a
+// descender) are drawn as on a page filled white first:
+// no line's ink is lost to the white of the rows below it. The page
+// expected is made here that way, the whole page filled before any line.
+TEST_F(RendererTest, InkReachingIntoTheNextLinesRowsIsKept) {
+  const std::string above = "A\xCC\x81\xCC\x81\xCC\x81\xCC\x81\xCC\x81\xCC\x81 A", below = "g\xCC\x96\xCC\x96\xCC\x96\xCC\x96\xCC\x96\xCC\x96 g";
+  const std::vector<std::string> lines = {"plain", below, above, below, "|||", above};
+  SetLines(lines, {0, 1, 2, 3, 4, 5});
+  LayoutPage(160, 12, 8);
+  const int16_t width = 160, height = app.measuredHeight;
+  HBITMAP bm = RenderSelection(app.sourceText, app.layoutResult);
+  ASSERT_NE(bm, 0);
+  Page got = Read(bm);
+  DeleteObject(bm);
+
+  HBITMAP want = CreateBitmap(width, height, 1, 1, nullptr);
+  HDC dc = CreateCompatibleDC(0);
+  HGDIOBJ oldBitmap = SelectObject(dc, want);
+  HFONT font = CreateFontIndirect(&app.renderFont);
+  HGDIOBJ oldFont = SelectObject(dc, font);
+  PatBlt(dc, 0, 0, width, height, PATCOPY);
+  HRGN clip = CreateRectRgn(12, 0, 152, height);
+  SelectClipRgn(dc, clip);
+  int outOfCell = 0;  // rows of other lines a line's glyphs reach
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const int16_t n = static_cast<int16_t>(lines[i].size()), y = static_cast<int16_t>(i * pitch_);
+    int32_t top = 0, bottom = 0;
+    ASSERT_TRUE(GetTextOutRows(dc, lines[i].data(), n, &top, &bottom));
+    outOfCell += std::max(0, -top) + std::max(0, bottom - pitch_);
+    TextOut(dc, 12, y, lines[i].data(), n);
+  }
+  SelectObject(dc, oldFont);
+  SelectObject(dc, oldBitmap);
+  DeleteObject(clip);
+  DeleteObject(font);
+  DeleteDC(dc);
+  const Page expected = Read(want);
+  DeleteObject(want);
+  ASSERT_GT(outOfCell, 4) << "the marks must leave their lines for the case to mean anything";
+  ExpectSame(got, expected);
+}
+
 TEST_F(RendererTest, PaddingLeavesTheMarginsAndTheRestWhite) {
   SetLines(kText, {0, 1, 3});
   const int16_t margin = 75;
