@@ -735,8 +735,24 @@ TEST_F(NoPrinterTest, APrintSystemThatDoesNotAnswerSaysSo) {
     PRINTDLG record;
     record.hwndOwner = MainWindow();
     record.Flags = PD_RETURNDC | PD_HIDEPRINTTOFILE;
+    // A print dialog that opens means the probe took the silent system for
+    // one that answers: it is closed (and the test fails) rather than left
+    // waiting for a user.
+    bool dialogOpened = false;
+    QTimer watchdog;
+    QObject::connect(&watchdog, &QTimer::timeout, [&dialogOpened]() {
+      if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+        if (qobject_cast<QPrintDialog*>(dialog)) {
+          dialogOpened = true;
+          dialog->reject();
+        }
+      }
+    });
+    watchdog.start(500);
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(PrintDlg(&record));
+    watchdog.stop();
+    EXPECT_FALSE(dialogOpened) << "the print dialog opened on a print system that does not answer";
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
     EXPECT_EQ(record.hDC, 0);
     ASSERT_EQ(Boxes().size(), 1u);
