@@ -685,10 +685,14 @@ int main(int argc, char** argv) {
   // A name of one of our descriptors (/dev/stdout, /dev/fd/3) is "-o -" on
   // that descriptor: typed PNG unless --format or its extension says
   // otherwise, one stream for one text, never a terminal.
-  const int outDescriptor = parsed.options.imageFile.empty()            ? -1
-                            : parsed.options.imageFile == kCliStandardStream ? STDOUT_FILENO
-                                : platform::NamedDescriptor(parsed.options.imageFile.c_str());
-  if (outDescriptor >= 0 && !CliImageType(parsed.options, parsed.options.imageFile))
+  // One that is not open is typed alike, so that its save tells why it fails.
+  bool closedDescriptor = false;
+  const int outDescriptor =
+      parsed.options.imageFile.empty()                   ? -1
+      : parsed.options.imageFile == kCliStandardStream ? STDOUT_FILENO
+                                                         : platform::NamedDescriptor(parsed.options.imageFile.c_str(),
+                                                                                     &closedDescriptor);
+  if ((outDescriptor >= 0 || closedDescriptor) && !CliImageType(parsed.options, parsed.options.imageFile))
     parsed.options.format = CliStreamType();
   const CliOptions& o = parsed.options;
   if (outDescriptor >= 0 && o.imageFile != kCliStandardStream && o.textFiles.size() > 1)

@@ -689,10 +689,15 @@ bool StickyFolderAllows(unsigned owner, unsigned folderMode, unsigned folderOwne
 
 void SetDeviceWrites(DeviceWrites writes) { deviceWrites.store(writes); }
 
-int NamedDescriptor(const char* path) {
+int NamedDescriptor(const char* path, bool* closed) {
+  if (closed) *closed = false;
   if (!path || !*path) return -1;
   Found found;
-  if (Resolve(path, &found) != 0) return -1;
+  if (const int error = Resolve(path, &found)) {
+    // Resolve's only EBADF: a name in our descriptor folder that is none.
+    if (closed) *closed = error == EBADF;
+    return -1;
+  }
   if (found.handle >= 0) ::close(found.handle);
   ::close(found.folder);
   return found.descriptor;

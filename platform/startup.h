@@ -64,8 +64,9 @@ void SetStandardStreamNames(bool on);
 // CreateReplacement follows them, it leads into our own descriptor folder
 // (/dev/stdout, /dev/stderr, /dev/fd/N, /proc/self/fd/N): N, which
 // CreateReplacement writes through as it writes standard output. -1 for
-// any other path, and for one that names no open descriptor of ours.
-int NamedDescriptor(const char* path);
+// any other path, and for one that names no open descriptor of ours (then
+// `closed`, when given, is set: a save there fails with EBADF).
+int NamedDescriptor(const char* path, bool* closed = nullptr);
 
 // Runs posted and pending messages until none are left (tests use it in
 // place of a message loop).

@@ -269,7 +269,7 @@ TEST_F(CliPipes, ADescriptorNameIsOneStream) {
       {{text_, "--page-height", "20px", "-o", "/dev/stdout"}, 2, "/dev/stdout takes one page, and the image has"},
       {{text_, "--page-height", "20px", "-o", "-"}, 2, "standard output takes one page, and the image has"},
       {{text_, "-o", "/dev/fd/0", "--format", "bmp"}, 1, "/dev/fd/0: Bad file descriptor"},
-      {{text_, "-o", "/dev/fd/9", "--format", "bmp"}, 1, "/dev/fd/9: Bad file descriptor"},
+      {{text_, "-o", "/dev/fd/9"}, 1, "/dev/fd/9: Bad file descriptor"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.says);
