@@ -69,6 +69,13 @@ std::optional<uint16_t> CliImageType(const CliOptions& options, const std::strin
   return options.format ? options.format : NamedType(image);
 }
 
+uint16_t CliStreamType() {
+  uint16_t type = 0;
+  for (const ImageFormat& f : ImageFormats())
+    if (std::string(f.extensions[0]) == "png") type = f.type;
+  return type;
+}
+
 std::string CliPageName(const std::string& image, size_t n) {
   const size_t slash = image.rfind('/');
   const size_t base = slash == std::string::npos ? 0 : slash + 1;
@@ -419,10 +426,7 @@ CliParseResult ParseCliOptions(const std::vector<std::string>& args) {
     std::optional<uint16_t> named = NamedType(image);
     if (o.format && named && *named != *o.format)
       return fail("--format does not agree with the extension of '" + image + "'");
-    if (image == kCliStandardStream && !o.format) {
-      for (const ImageFormat& f : ImageFormats())
-        if (std::string(f.extensions[0]) == "png") o.format = f.type;
-    }
+    if (image == kCliStandardStream && !o.format) o.format = CliStreamType();
   }
   if (o.fontIndex && !o.fontFile) return fail("--font-index needs --font-file");
   if (o.fontFile && o.fontFamily) return fail("give either --font FAMILY or --font-file FILE");
@@ -524,7 +528,9 @@ std::string CliHelpText(const std::string& programName) {
          "                         writing (an image too large, a page setup without room,\n"
          "                         a blank image), [] when it would go on\n"
          "  -o -                   write the image to standard output (never to a\n"
-         "                         terminal), of the --format type (default png)\n"
+         "                         terminal), of the --format type (default png);\n"
+         "                         /dev/stdout, /dev/fd/N and the like are the same\n"
+         "                         on their descriptor\n"
          "  --format EXT           the image's type by one of the extensions above, for\n"
          "                         \"-o -\" and for a name without such an extension\n"
          "  --require size=COLOUR,quality=COLOUR\n"

@@ -106,6 +106,8 @@ std::string CliImageName(const CliOptions& options, bool outputIsFolder, const s
 // extension names; nothing for "-" without --format (the parse gives it
 // png) or a name of no known type.
 std::optional<uint16_t> CliImageType(const CliOptions& options, const std::string& image);
+// The type a stream is written in without --format (PNG).
+uint16_t CliStreamType();
 // The name of page n (from 1) of an image written in pages one file each:
 // "-N" put before the extension of the file's name (after its last '/'),
 // or after a name without one: "out/notes.png" -> "out/notes-2.png".

@@ -15,7 +15,8 @@
 //
 // The text file "-" is standard input, and a pipe or FIFO named by path is
 // read to its end (within the text's size limit); "-o -" writes standard
-// output directly, as a FIFO or a device named by -o is.
+// output directly, as a FIFO or a device named by -o is, and a name of one
+// of our descriptors (/dev/stdout, /dev/fd/3) is "-o -" on that descriptor.
 //
 // Exit status: 0 success; 1 a failure message; 2 a usage error; 3 the
 // rating was below what --require asks for (nothing written).
@@ -385,6 +386,8 @@ bool SelectLines(const CliOptions& o, int& status) {
 // output, or a FIFO or device named by -o. Such a stream takes one page.
 bool IsStream(const std::string& imagePath) {
   if (imagePath == kCliStandardStream) return true;
+  // /dev/stdout and the like: an open descriptor, even of a regular file.
+  if (platform::NamedDescriptor(imagePath.c_str()) >= 0) return true;
   std::error_code error;
   const std::filesystem::file_status status = std::filesystem::status(imagePath, error);
   return !error && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status) &&
@@ -673,7 +676,21 @@ int main(int argc, char** argv) {
     case CliParseStatus::Run:
       break;
   }
+  // A name of one of our descriptors (/dev/stdout, /dev/fd/3) is "-o -" on
+  // that descriptor: typed PNG unless --format or its extension says
+  // otherwise, one stream for one text, never a terminal.
+  // One that is not open is typed alike, so that its save tells why it fails.
+  bool closedDescriptor = false;
+  const int outDescriptor =
+      parsed.options.imageFile.empty()                   ? -1
+      : parsed.options.imageFile == kCliStandardStream ? STDOUT_FILENO
+                                                         : platform::NamedDescriptor(parsed.options.imageFile.c_str(),
+                                                                                     &closedDescriptor);
+  if ((outDescriptor >= 0 || closedDescriptor) && !CliImageType(parsed.options, parsed.options.imageFile))
+    parsed.options.format = CliStreamType();
   const CliOptions& o = parsed.options;
+  if (outDescriptor >= 0 && o.imageFile != kCliStandardStream && o.textFiles.size() > 1)
+    return UsageError("several text files cannot all be written to " + o.imageFile);
   std::vector<std::string> images;
   if (!o.info) {
     int status = kExitOk;
@@ -683,6 +700,8 @@ int main(int argc, char** argv) {
   // An image is no text for a terminal.
   if (o.imageFile == kCliStandardStream && ::isatty(STDOUT_FILENO))
     return UsageError("standard output is a terminal: redirect it, or give -o FILE");
+  if (outDescriptor >= 0 && ::isatty(outDescriptor))
+    return UsageError(o.imageFile + " is a terminal: redirect it, or give -o FILE");
   // A reader that goes away ends a write with EPIPE, told as such.
   std::signal(SIGPIPE, SIG_IGN);
 

@@ -48,10 +48,14 @@ BOOL HandleIsStream(HFILE file);
 // not the link, but only a link the kernel's sticky-folder rule would follow
 // (ours, the folder owner's, or in a folder that is not sticky and writable
 // by all). A path that is no regular file (a device, a FIFO) is opened and
-// written directly (see platform::SetDeviceWrites). HFILE_ERROR when the
+// written directly (see platform::SetDeviceWrites), and one of our open
+// descriptors named through /proc (/dev/stdout, /dev/fd/N: see
+// platform::NamedDescriptor) is written through, a regular file at its
+// offset, in place. HFILE_ERROR when the
 // file cannot be made (also for an existing file we may not write); then
 // GetLastError gives the reason: EACCES for a link or FIFO refused by that
-// rule, ELOOP for too many links, ENXIO for a FIFO without a reader.
+// rule, ELOOP for too many links, ENXIO for a FIFO without a reader, EBADF
+// for a descriptor name that is no descriptor of ours open for writing.
 // CommitReplacement returns FALSE when the data could not be flushed, closed
 // or renamed into place: then nothing was replaced and no temporary file is
 // left. DiscardReplacement leaves the old file as it was and removes the

@@ -33,6 +33,12 @@
 // file system, the renames, and one flush per folder.
 // Not supported: keeping hard links together (the name gets a new file) and
 // extended attributes or ACLs of the old file.
+// A name that leads (through links followed by that rule) into our own
+// descriptor folder, /proc/self/fd (which /dev/stdout, /dev/stderr and
+// /dev/fd/N name), is the open descriptor itself: written through it as
+// standard output is, whatever it is (a pipe, a socket, a device, or a
+// regular file written in place at its offset, as a shell's "3>file" leaves
+// it), since its /proc link names no file a rename could replace.
 // GetLastError / SetLastError keep the system error number of the last
 // failing open, read, seek, replacement, write or profile write (per thread),
 // GetLastErrorText a reason in words (a file that is no regular file, the
@@ -44,8 +50,10 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -348,13 +356,40 @@ bool ReadLink(int link, std::string* target) {
 
 // What a save's path names once its last component's links are followed:
 // the folder (a handle) and the name in it, and what is there (an O_PATH
-// handle and its status) unless the name is free.
+// handle and its status) unless the name is free; or one of our open
+// descriptors, named through our descriptor folder in /proc.
 struct Found {
   int folder = -1;
   std::string name;
   int handle = -1;
   struct stat st{};
+  int descriptor = -1;
 };
+
+// Whether the folder handle `folder` is our own descriptor folder in /proc
+// (/proc/self/fd, or the calling thread's): its names are our descriptors'
+// numbers, and its links, read, give no path ("pipe:[1234]").
+bool IsOwnDescriptorFolder(int folder) {
+  struct statfs fs{};
+  struct stat here{};
+  if (::fstatfs(folder, &fs) != 0 || fs.f_type != PROC_SUPER_MAGIC || ::fstat(folder, &here) != 0) return false;
+  for (const char* own : {"/proc/self/fd", "/proc/thread-self/fd"}) {
+    struct stat st{};
+    if (::stat(own, &st) == 0 && st.st_dev == here.st_dev && st.st_ino == here.st_ino) return true;
+  }
+  return false;
+}
+
+// The descriptor a name in our descriptor folder stands for: 0, or EBADF
+// for a name that is no descriptor of ours (the folder handle itself
+// included, which the folder lists while we hold it).
+int DescriptorNamed(int folder, const std::string& name, int* descriptor) {
+  if (name.empty() || name.size() > 9 || name.find_first_not_of("0123456789") != std::string::npos) return EBADF;
+  const int n = std::stoi(name);
+  if (n == folder || ::fcntl(n, F_GETFD) < 0) return EBADF;
+  *descriptor = n;
+  return 0;
+}
 
 // 0, or the reason the path may not be written, as the kernel would give it:
 // EACCES for a link that the sticky-folder rule does not follow, ELOOP for a
@@ -373,6 +408,11 @@ int Resolve(const std::string& path, Found* found) {
     if (handle < 0 || ::fstat(handle, &st) != 0) {
       const int error = errno;
       if (handle >= 0) ::close(handle);
+      // No such descriptor: nothing could be created in its place.
+      if (error == ENOENT && IsOwnDescriptorFolder(folder)) {
+        ::close(folder);
+        return EBADF;
+      }
       if (error == ENOENT) {  // a name not yet taken
         found->folder = folder;
         found->name = name;
@@ -386,6 +426,17 @@ int Resolve(const std::string& path, Found* found) {
       found->name = name;
       found->handle = handle;
       found->st = st;
+      return 0;
+    }
+    if (IsOwnDescriptorFolder(folder)) {
+      ::close(handle);
+      const int error = DescriptorNamed(folder, name, &found->descriptor);
+      if (error) {
+        ::close(folder);
+        return error;
+      }
+      found->folder = folder;
+      found->name = name;
       return 0;
     }
     struct stat where{};
@@ -452,6 +503,34 @@ int OpenDirect(const Found& found) {
   int flags = O_WRONLY | O_NOCTTY | O_CLOEXEC;
   if (deviceWrites.load() == platform::DeviceWrites::NeverWait) flags |= O_NONBLOCK;
   return Reopen(found, flags);
+}
+
+// One of our descriptors, named through /proc, to be written through: a
+// copy of it (its offset and O_APPEND shared, as a shell's redirection left
+// them), -1 with errno. One not open for writing is EBADF. The desktop
+// program waits on none: a pipe, FIFO or device is opened anew without
+// waiting, as OpenDirect opens one, and a socket is refused (ENXIO).
+int OpenDescriptor(const Found& found) {
+  const int n = found.descriptor;
+  const int flags = ::fcntl(n, F_GETFL);
+  struct stat st{};
+  if (flags < 0 || (flags & O_PATH) || (flags & O_ACCMODE) == O_RDONLY || ::fstat(n, &st) != 0) {
+    errno = EBADF;
+    return -1;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    errno = EISDIR;
+    return -1;
+  }
+  if (deviceWrites.load() == platform::DeviceWrites::NeverWait && !S_ISREG(st.st_mode)) {
+    if (S_ISSOCK(st.st_mode)) {
+      errno = ENXIO;
+      return -1;
+    }
+    const std::string self = "/proc/self/fd/" + std::to_string(n);
+    return ::open(self.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  }
+  return ::fcntl(n, F_DUPFD_CLOEXEC, 0);
 }
 
 // Temporary names: ".NAME.XXXXXX" beside the target, the name cut so that
@@ -606,6 +685,20 @@ bool StickyFolderAllows(unsigned owner, unsigned folderMode, unsigned folderOwne
 }
 
 void SetDeviceWrites(DeviceWrites writes) { deviceWrites.store(writes); }
+
+int NamedDescriptor(const char* path, bool* closed) {
+  if (closed) *closed = false;
+  if (!path || !*path) return -1;
+  Found found;
+  if (const int error = Resolve(path, &found)) {
+    // Resolve's only EBADF: a name in our descriptor folder that is none.
+    if (closed) *closed = error == EBADF;
+    return -1;
+  }
+  if (found.handle >= 0) ::close(found.handle);
+  ::close(found.folder);
+  return found.descriptor;
+}
 void SetStandardStreamNames(bool on) { standardStreamNames.store(on); }
 
 }  // namespace platform
@@ -654,7 +747,12 @@ HFILE OpenReplacement(const char* path, const ReplacementRules& rules) {
   }
   Replacement r;
   int fd = -1;
-  if (found.handle >= 0 && !S_ISREG(found.st.st_mode)) {
+  if (found.descriptor >= 0) {
+    if (rules.regularFileOnly)
+      errno = EINVAL;
+    else
+      fd = OpenDescriptor(found);  // written through, as standard output is
+  } else if (found.handle >= 0 && !S_ISREG(found.st.st_mode)) {
     if (rules.regularFileOnly) {
       errno = S_ISDIR(found.st.st_mode) ? EISDIR : EINVAL;
     } else {

@@ -60,6 +60,13 @@ void SetDeviceWrites(DeviceWrites writes);
 // writes it directly as it writes a FIFO. Off (the default, and the desktop
 // program's way) "-" is a name like any other.
 void SetStandardStreamNames(bool on);
+// The descriptor a save's path names when, its links followed as
+// CreateReplacement follows them, it leads into our own descriptor folder
+// (/dev/stdout, /dev/stderr, /dev/fd/N, /proc/self/fd/N): N, which
+// CreateReplacement writes through as it writes standard output. -1 for
+// any other path, and for one that names no open descriptor of ours (then
+// `closed`, when given, is set: a save there fails with EBADF).
+int NamedDescriptor(const char* path, bool* closed = nullptr);
 
 // Runs posted and pending messages until none are left (tests use it in
 // place of a message loop).

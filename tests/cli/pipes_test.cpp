@@ -47,10 +47,10 @@ void WriteAllTo(int fd, const Input& input) {
 
 // Runs the program with `args`, standard input from a pipe fed with
 // `input`, standard output into `outFd` when it is given (a pseudo-terminal,
-// a pipe whose reader is gone) or else into a pipe read back, and standard
-// error read back from a file.
+// a pipe whose reader is gone) or else into a pipe read back, standard
+// error read back from a file, and `fd3` (when given) as descriptor 3.
 Piped RunPiped(const std::vector<std::string>& args, const std::string& dir, const Input& input,
-               const std::vector<std::string>& env, int outFd = -1) {
+               const std::vector<std::string>& env, int outFd = -1, int fd3 = -1) {
   ::signal(SIGPIPE, SIG_IGN);  // the feeder sees EPIPE when the program stops reading
   int in[2], out[2] = {-1, -1};
   EXPECT_EQ(::pipe2(in, O_CLOEXEC), 0);
@@ -63,6 +63,7 @@ Piped RunPiped(const std::vector<std::string>& args, const std::string& dir, con
   posix_spawn_file_actions_adddup2(&actions, in[0], 0);
   posix_spawn_file_actions_adddup2(&actions, outFd >= 0 ? outFd : out[1], 1);
   posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd3 >= 0) posix_spawn_file_actions_adddup2(&actions, fd3, 3);
   std::string binary = cli_process::Binary();
   std::vector<std::string> copies(args);
   std::vector<char*> argv{binary.data()};
@@ -102,8 +103,8 @@ Piped RunPiped(const std::vector<std::string>& args, const std::string& dir, con
 class CliPipes : public CliProcess {
  protected:
   std::vector<std::string> Env() const { return {"XDG_CONFIG_HOME=" + config_, "HOME=" + dir_}; }
-  Piped Piped_(const std::vector<std::string>& args, const Input& input = {}, int outFd = -1) {
-    return RunPiped(args, dir_, input, Env(), outFd);
+  Piped Piped_(const std::vector<std::string>& args, const Input& input = {}, int outFd = -1, int fd3 = -1) {
+    return RunPiped(args, dir_, input, Env(), outFd, fd3);
   }
 };
 
@@ -164,6 +165,141 @@ TEST_F(CliPipes, StandardStreamsGiveTheBytesOfTheFileRoad) {
     EXPECT_EQ(p.status, 0) << ext << p.err;
     EXPECT_EQ(p.out, expected) << ext << " from a FIFO";
   }
+}
+
+// The names of the program's own descriptors are "-o -" on that descriptor:
+// /dev/stdout into a pipe, /dev/fd/3 and /proc/self/fd/3 with 3 a pipe,
+// /dev/stderr into a file, each with the bytes "-o -" writes, typed PNG
+// without --format as "-o -" is; a link of ours to /dev/stdout likewise.
+TEST_F(CliPipes, DescriptorNamesAreWrittenAsStandardOutputIs) {
+  const std::string mine = dir_ + "/mine";
+  ASSERT_EQ(::symlink("/dev/stdout", mine.c_str()), 0);
+  for (const char* ext : {"png", "bmp"}) {
+    SCOPED_TRACE(ext);
+    Piped stream = Piped_({"--no-settings", "--dpi", "150", text_, "-o", "-", "--format", ext});
+    ASSERT_EQ(stream.status, 0) << stream.err;
+    ASSERT_GT(stream.out.size(), 40u);
+
+    struct Row {
+      const char* name;
+      bool fd3;           // descriptor 3 a pipe, read back
+      bool toStderr;      // the image in standard error's file
+      bool formatGiven;   // --format ext; else the default must be PNG
+    } rows[] = {
+        {"/dev/stdout", false, false, true},
+        {"/dev/fd/3", true, false, true},
+        {"/proc/self/fd/3", true, false, true},
+        {"/dev/stderr", false, true, true},
+        {mine.c_str(), false, false, true},
+        {"/dev/stdout", false, false, false},
+    };
+    for (const Row& row : rows) {
+      if (!row.formatGiven && std::string(ext) != "png") continue;
+      SCOPED_TRACE(row.name);
+      std::vector<std::string> args = {"--no-settings", "--dpi", "150", text_, "-o", row.name};
+      if (row.formatGiven) args.insert(args.end(), {"--format", ext});
+      int three[2] = {-1, -1};
+      if (row.fd3) {
+        ASSERT_EQ(::pipe2(three, O_CLOEXEC), 0);
+      }
+      std::string fromThree;
+      std::thread reader;
+      if (row.fd3) reader = std::thread([&] {
+        char buffer[65536];
+        for (ssize_t n; (n = ::read(three[0], buffer, sizeof buffer)) > 0;) fromThree.append(buffer, static_cast<size_t>(n));
+      });
+      Piped p = Piped_(args, {}, -1, three[1]);
+      if (row.fd3) {
+        ::close(three[1]);
+        reader.join();
+        ::close(three[0]);
+      }
+      EXPECT_EQ(p.status, 0) << p.err;
+      const std::string& got = row.fd3 ? fromThree : row.toStderr ? p.err : p.out;
+      EXPECT_EQ(got, stream.out);
+      if (row.fd3 || row.toStderr) {
+        EXPECT_EQ(p.out, "");
+      }
+      if (!row.toStderr) {
+        EXPECT_EQ(p.err, "");
+      }
+    }
+  }
+  EXPECT_TRUE(std::filesystem::is_symlink(mine)) << "our link to /dev/stdout stays";
+  EXPECT_EQ(std::filesystem::read_symlink(mine), "/dev/stdout");
+}
+
+// 3 a regular file (a shell's "3>>file"): the image is written through the
+// descriptor at its place, after what the file held, and the file stays the
+// one the descriptor has open (no file is put in its place).
+TEST_F(CliPipes, ADescriptorOfARegularFileIsWrittenInPlace) {
+  Piped stream = Piped_({"--no-settings", text_, "-o", "-", "--format", "bmp"});
+  ASSERT_EQ(stream.status, 0) << stream.err;
+  const std::string file = dir_ + "/held.bmp";
+  WriteFile(file, "header\n");
+  struct stat before{};
+  ASSERT_EQ(::stat(file.c_str(), &before), 0);
+  const int three = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  ASSERT_GE(three, 0);
+  Piped p = Piped_({"--no-settings", text_, "-o", "/dev/fd/3", "--format", "bmp"}, {}, -1, three);
+  ::close(three);
+  EXPECT_EQ(p.status, 0) << p.err;
+  EXPECT_EQ(p.out, "");
+  EXPECT_EQ(ReadFile(file), "header\n" + stream.out);
+  struct stat after{};
+  ASSERT_EQ(::stat(file.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino) << "the file was replaced, not written through";
+  for (const auto& e : std::filesystem::directory_iterator(dir_))
+    EXPECT_NE(e.path().filename().string().rfind(".held.bmp.", 0), 0u) << "a temporary file was left";
+}
+
+// A descriptor name follows the one-stream rule of "-o -": several text
+// files, or pages of a type of one page a file, are usage errors that write
+// nothing; a .tif holds the pages as "-o -" gives it; a terminal, a
+// descriptor that is not open and one open only for reading are refused.
+TEST_F(CliPipes, ADescriptorNameIsOneStream) {
+  const std::string other = WriteFile(dir_ + "/other.txt", "one\ntwo\n");
+  struct Row {
+    std::vector<std::string> args;
+    int status;
+    const char* says;
+  } rows[] = {
+      {{text_, other, "-o", "/dev/stdout"}, 2, "several text files cannot all be written to /dev/stdout"},
+      {{text_, other, "-o", "-"}, 2, "several text files cannot all be written to standard output"},
+      {{text_, "--page-height", "20px", "-o", "/dev/stdout"}, 2, "/dev/stdout takes one page, and the image has"},
+      {{text_, "--page-height", "20px", "-o", "-"}, 2, "standard output takes one page, and the image has"},
+      {{text_, "-o", "/dev/fd/0", "--format", "bmp"}, 1, "/dev/fd/0: Bad file descriptor"},
+      {{text_, "-o", "/dev/fd/9"}, 1, "/dev/fd/9: Bad file descriptor"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.says);
+    std::vector<std::string> args = {"--no-settings"};
+    args.insert(args.end(), row.args.begin(), row.args.end());
+    Piped p = Piped_(args);
+    EXPECT_EQ(p.status, row.status);
+    EXPECT_TRUE(Contains(p.err, row.says)) << p.err;
+    EXPECT_EQ(p.out, "");
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "/-1.png"));
+
+  Piped tif = Piped_({"--no-settings", text_, "--page-height", "20px", "-o", "-", "--format", "tif"});
+  ASSERT_EQ(tif.status, 0) << tif.err;
+  Piped named = Piped_({"--no-settings", text_, "--page-height", "20px", "-o", "/dev/stdout", "--format", "tif"});
+  EXPECT_EQ(named.status, 0) << named.err;
+  EXPECT_EQ(named.out, tif.out);
+  ASSERT_GT(tif.out.size(), 8u);
+
+  int master = -1, slave = -1;
+  ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  for (const std::string& name : {std::string("/dev/stdout"), std::string("/dev/fd/3")}) {
+    Piped p = Piped_({"--no-settings", text_, "-o", name}, {}, slave, slave);
+    EXPECT_EQ(p.status, 2) << name;
+    EXPECT_TRUE(Contains(p.err, name + " is a terminal")) << p.err;
+  }
+  pollfd ready{master, POLLIN, 0};
+  EXPECT_EQ(::poll(&ready, 1, 100), 0) << "nothing reached the terminal";
+  ::close(slave);
+  ::close(master);
 }
 
 // A text from a pipe is held to the file's limit: an endless one is refused

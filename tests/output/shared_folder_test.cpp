@@ -171,6 +171,64 @@ TEST_F(SharedFolderTest, EveryLinkOfAChainIsJudgedAndALoopIsRefused) {
   EXPECT_EQ(reason, static_cast<DWORD>(ELOOP));
 }
 
+// Everything a descriptor holds for reading now (it is made non-blocking).
+std::string Drain(int fd) {
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+  std::string bytes;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) bytes.append(buffer, static_cast<size_t>(n));
+  return bytes;
+}
+
+// One of our descriptors named through /proc (/dev/fd/N, /proc/self/fd/N)
+// is written through, by either program, though its link names no file; a
+// link to one that another user put in a sticky folder is refused as any
+// such link is, ours there is followed; a descriptor not open for writing,
+// or not open at all, is EBADF.
+TEST_F(SharedFolderTest, OurDescriptorsAreWrittenThroughUnderTheLinkRule) {
+  int pipe[2];
+  ASSERT_EQ(::pipe2(pipe, O_CLOEXEC), 0);
+  const std::string writeEnd = std::to_string(pipe[1]);
+  for (platform::DeviceWrites writes : {platform::DeviceWrites::Wait, platform::DeviceWrites::NeverWait}) {
+    SCOPED_TRACE(writes == platform::DeviceWrites::Wait ? "scribeplot-render" : "the desktop program");
+    platform::SetDeviceWrites(writes);
+    for (const std::string& name : {"/dev/fd/" + writeEnd, "/proc/self/fd/" + writeEnd}) {
+      DWORD reason = 0;
+      EXPECT_EQ(platform::NamedDescriptor(name.c_str()), pipe[1]) << name;
+      EXPECT_EQ(Save(name, &reason), kResultOk) << name << " " << reason;
+      EXPECT_TRUE(IsBmpOfWidth(Drain(pipe[0]), 24)) << name;
+    }
+  }
+  platform::SetDeviceWrites(platform::DeviceWrites::Wait);
+  EXPECT_EQ(platform::NamedDescriptor(Path("pic.bmp").c_str()), -1);
+
+  if (WhyNoOtherUser().empty()) {
+    const std::string shared = Path("shared");
+    ASSERT_TRUE(MakeStickyFolder(shared));
+    const std::string theirs = shared + "/theirs.bmp", ours = shared + "/ours.bmp";
+    const std::string target = "/dev/fd/" + writeEnd;
+    ASSERT_TRUE(AsOtherUser([&] { return ::symlink(target.c_str(), theirs.c_str()) == 0; }));
+    ASSERT_EQ(::symlink(target.c_str(), ours.c_str()), 0);
+    DWORD reason = 0;
+    EXPECT_EQ(Save(theirs, &reason), kNotCreated);
+    EXPECT_EQ(reason, static_cast<DWORD>(EACCES));
+    EXPECT_EQ(platform::NamedDescriptor(theirs.c_str()), -1);
+    EXPECT_EQ(Drain(pipe[0]), "") << "nothing went through another user's link";
+    EXPECT_EQ(Save(ours, &reason), kResultOk);
+    EXPECT_TRUE(IsBmpOfWidth(Drain(pipe[0]), 24));
+    EXPECT_EQ(NamesIn(shared), (std::vector<std::string>{"ours.bmp", "theirs.bmp"}));
+  }
+
+  DWORD reason = 0;
+  EXPECT_EQ(Save("/dev/fd/" + std::to_string(pipe[0]), &reason), kNotCreated) << "the reading end";
+  EXPECT_EQ(reason, static_cast<DWORD>(EBADF));
+  ::close(pipe[0]);
+  ::close(pipe[1]);
+  // A closed number: whatever the save itself opens may take it meanwhile.
+  EXPECT_EQ(Save("/dev/fd/" + writeEnd, &reason), kNotCreated) << "a closed descriptor";
+  EXPECT_EQ(reason, static_cast<DWORD>(EBADF));
+}
+
 // Runs a save on another thread; when it has not returned within the time,
 // a reader is opened on the FIFO so that it can end, and false is returned.
 bool SavesWithoutWaiting(const std::string& fifo, const std::function<DWORD()>& save, DWORD* result) {
