@@ -138,12 +138,49 @@ const SizeWindow kPrintedSize = {&AppState::printedSizeWindow, &AppState::printe
 const SizeWindow kPageSize = {&AppState::pageSizeWindow, &AppState::pageSizeRect, 100,
                               CMD_PAGESIZE, PaintPageSize};
 
+bool SameRect(const RECT& a, const RECT& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+// The place a window's settings hold, while the window is open, when the
+// window opened elsewhere because no screen shows that place at this scale
+// (a place stored at scale 1 lies past the edge of a small screen at scale
+// 2): stored again as it was unless the user moves the window.
+struct StoredPlace {
+  HWND window = 0;
+  RECT stored{};  // the place as the settings have it
+  RECT opened{};  // where the window opened instead
+};
+StoredPlace gStoredPlaces[6];
+
+StoredPlace& StoredPlaceOf(const SizeWindow& s) {
+  return gStoredPlaces[static_cast<size_t>(s.placementKey - 98) % 6];
+}
+
+// The stored fields over the template's rectangle, as the settings read
+// them, before they bring it onto a screen.
+RECT StoredFields(const SizeWindow& s, RECT r) {
+  char section[32] = {};
+  LoadString(app.instance, kWindowSection, section, sizeof section);
+  SettingValue v = ReadSetting(app.settingsFileName, section, s.placementKey, SettingKind::Text);
+  uint16_t fields[4];
+  const int scanned = ScanSettingNumbers(v.text.c_str(), 4, fields);
+  int16_t* edges[4] = {&r.left, &r.top, &r.right, &r.bottom};
+  for (int i = 0; i < scanned; ++i) *edges[i] = static_cast<int16_t>(fields[i]);
+  return r;
+}
+
 void OnCreate(const SizeWindow& s, HWND window) {
   RECT& r = app.*(s.rect);
   GetWindowRect(window, &r);
+  const RECT stored = StoredFields(s, r);
   LoadWindowPlacement(app.settingsFileName, kWindowSection, s.placementKey, r);
   MoveWindow(window, r.left, r.top, static_cast<int16_t>(r.right - r.left),
              static_cast<int16_t>(r.bottom - r.top), TRUE);
+  StoredPlace& place = StoredPlaceOf(s);
+  place = StoredPlace{};
+  const bool sameSize = stored.right - stored.left == r.right - r.left && stored.bottom - stored.top == r.bottom - r.top;
+  if (sameSize && !SameRect(stored, r)) place = StoredPlace{window, stored, app.*(s.rect)};
 }
 
 LRESULT OnMoveOrSize(const SizeWindow& s, HWND window, UINT message, WPARAM wParam,
@@ -169,7 +206,9 @@ void OnDestroy(const SizeWindow& s, HWND window) {
   // Restoring a minimised window brings back its normal rectangle, which
   // the move and size notifications record.
   ShowWindow(window, SW_RESTORE);
-  SaveWindowPlacement(app.settingsFileName, kWindowSection, s.placementKey, app.*(s.rect));
+  const StoredPlace& place = StoredPlaceOf(s);
+  const bool untouched = place.window == window && SameRect(place.opened, app.*(s.rect));
+  SaveWindowPlacement(app.settingsFileName, kWindowSection, s.placementKey, untouched ? place.stored : app.*(s.rect));
   ShowWindow(window, SW_HIDE);
   // Destroyed with its owner at the end of a run: the handle names nothing
   // any more (the settings have recorded the window as open already).

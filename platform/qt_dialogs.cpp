@@ -17,6 +17,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QWindow>
 #include <QPointer>
 #include <QScreen>
 #include <algorithm>
@@ -34,7 +35,11 @@ namespace platform::qtwin {
 // places their templates give them.
 
 bool CommonDialogPlacement::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() != QEvent::Show && event->type() != QEvent::WindowStateChange) return false;
+  // A message box lays its text out as it shows, after the Show event:
+  // placed again at the size it takes.
+  const bool boxResized = event->type() == QEvent::Resize && qobject_cast<QMessageBox*>(watched) &&
+                          static_cast<QWidget*>(watched)->isVisible();
+  if (event->type() != QEvent::Show && event->type() != QEvent::WindowStateChange && !boxResized) return false;
   auto* dialog = qobject_cast<QDialog*>(watched);
   if (!dialog || !dialog->isWindow() || dialog->property(kHwndProperty).isValid()) return false;
   if (event->type() == QEvent::WindowStateChange) {
@@ -60,9 +65,23 @@ bool CommonDialogPlacement::eventFilter(QObject* watched, QEvent* event) {
   QSize size = dialog->size();
   if (qobject_cast<QFileDialog*>(dialog))
     size = size.expandedTo(QSize(760, 480)).boundedTo(room.size() * 9 / 10);
-  if (auto* box = qobject_cast<QMessageBox*>(dialog)) box->setFixedSize(box->sizeHint().expandedTo(size));
+  if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
+    // Placed at the size it shows at (its text laid out), or a long
+    // message would reach past the screen's lower edge.
+    box->setFixedSize(box->sizeHint().expandedTo(size));
+    size = box->size();
+  }
   FrameMetrics frame = gLastMargins;
-  if (!IsOffscreen()) RequestFrameExtents(dialog, frame);
+  if (!IsOffscreen()) {
+    RequestFrameExtents(dialog, frame);
+  } else if (dialog->windowHandle()) {
+    // Qt's offscreen platform reports a frame of its own round a dialog.
+    const QMargins m = dialog->windowHandle()->frameMargins();
+    frame.left = static_cast<int16_t>(m.left());
+    frame.top = static_cast<int16_t>(m.top());
+    frame.right = static_cast<int16_t>(m.right());
+    frame.bottom = static_cast<int16_t>(m.bottom());
+  }
   QSize outer(size.width() + frame.left + frame.right, size.height() + frame.top + frame.bottom);
   QPoint centre = owner ? owner->frameGeometry().center() : room.center();
   int x = std::clamp(centre.x() - outer.width() / 2, room.left(), std::max(room.left(), room.right() + 1 - outer.width()));

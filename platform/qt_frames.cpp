@@ -10,6 +10,9 @@
 // window's rectangle is its outer edges, frame included, from the start;
 // a fixed-size window as wide as its title bar needs to show its whole
 // caption in the manager's title font (its controls kept in the middle);
+// every top-level window opening on the screen's available area, moved
+// just enough where its place is past an edge (a high scale factor on a
+// small screen), its rectangle keeping the place until the user moves it;
 // owned windows without a tab stop (the size windows) never take the
 // focus; the tab order of the template; moves and resizes (WM_MOVE/WM_SIZE),
 // the close box (WM_SYSCOMMAND SC_CLOSE), maximise and minimise requests
@@ -91,6 +94,20 @@ void TopWindow::Report() {
     if (!w) return;
     r = RECT{w->rect.left, w->rect.top, static_cast<int16_t>(w->rect.left + (r.right - r.left)),
              static_cast<int16_t>(w->rect.top + (r.bottom - r.top))};
+  } else if (!screenShift.isNull()) {
+    // Shown away from its rectangle to lie on the screen: where it was put,
+    // the rectangle keeps its place (a stored place stays stored); moved by
+    // the user, it is where they put it.
+    Window* w = WindowOf(hwnd);
+    if (!w) return;
+    if (r.left - screenShift.x() == w->rect.left && r.top - screenShift.y() == w->rect.top) {
+      r.left = static_cast<int16_t>(r.left - screenShift.x());
+      r.right = static_cast<int16_t>(r.right - screenShift.x());
+      r.top = static_cast<int16_t>(r.top - screenShift.y());
+      r.bottom = static_cast<int16_t>(r.bottom - screenShift.y());
+    } else {
+      screenShift = QPoint();
+    }
   }
   UserMovedWindow(hwnd, r);
 }
@@ -326,6 +343,21 @@ void QtBackend::ChildrenCreated(Window& w) {
   }
 }
 
+// How far a top-level window opening at `outer` (frame included) must
+// move to lie on the available area of its screen (the one its place is
+// on, else its owner's): not at all where it lies on it already, else just
+// enough, and one larger than the area has its upper left corner, its
+// caption, on it.
+static QPoint ShiftOntoScreen(const TopWindow& top, const QRect& outer) {
+  QScreen* screen = QGuiApplication::screenAt(outer.center());
+  if (!screen) screen = top.screen() ? top.screen() : QGuiApplication::primaryScreen();
+  if (!screen) return QPoint();
+  const QRect room = screen->availableGeometry();
+  const int left = std::max(room.left(), std::min(outer.left(), room.right() + 1 - outer.width()));
+  const int upper = std::max(room.top(), std::min(outer.top(), room.bottom() + 1 - outer.height()));
+  return QPoint(left - outer.left(), upper - outer.top());
+}
+
 void QtBackend::ApplyGeometry(Window& w) {
   Rec* r = static_cast<Rec*>(w.backend);
   if (!r || !r->widget) return;
@@ -364,12 +396,22 @@ void QtBackend::ApplyGeometry(Window& w) {
     w.rect.bottom = static_cast<int16_t>(w.rect.top + inner.height() + m.top + m.bottom);
   }
   // The client area's place and size, the frame round it: a position
-  // that includes the frame is taken as it is, even partly off the
-  // screen, and Qt, which knows no frame before the window is mapped,
-  // never mistakes it for the client's.
+  // that includes the frame is taken as it is, and Qt, which knows no
+  // frame before the window is mapped, never mistakes it for the client's.
+  // A window opens on the screen (see ShiftOntoScreen); once it has been
+  // shown it stays where it is, even partly off the screen.
   // On Wayland the compositor places the window: only the size is applied.
-  if (NativeWayland()) r->top->resize(inner);
-  else r->top->setGeometry(QRect(QPoint(w.rect.left + m.left, w.rect.top + m.top), inner));
+  if (NativeWayland()) {
+    r->top->resize(inner);
+  } else {
+    if (!r->top->opened) {
+      const QSize outer(inner.width() + m.left + m.right, inner.height() + m.top + m.bottom);
+      r->top->screenShift = ShiftOntoScreen(*r->top, QRect(QPoint(w.rect.left, w.rect.top), outer));
+      r->top->opened = r->top->isVisible();
+    }
+    const QPoint place = QPoint(w.rect.left, w.rect.top) + r->top->screenShift;
+    r->top->setGeometry(QRect(place + QPoint(m.left, m.top), inner));
+  }
   r->top->Arrange();
   r->top->applying = false;
 }

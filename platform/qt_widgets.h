@@ -96,6 +96,11 @@ class TopWindow : public QWidget {
   bool frameKnown = false;
   int16_t createdWidth = 0;  // the outer width the program gave it at creation
   int16_t captionWidth = 0;  // the outer width its title bar needs for the whole caption (0: none)
+  // Where the window shows, from its rectangle's place: moved, when it
+  // opens, just enough to lie on the screen's available area; kept until
+  // the user moves it (the rectangle keeps the place the program gave it).
+  QPoint screenShift;
+  bool opened = false;  // on the screen once: its place is no longer fitted
 
  protected:
   void resizeEvent(QResizeEvent* e) override {
