@@ -318,6 +318,12 @@ BOOL TextIsRightToLeft(const char* text, int16_t count);
 // first 0: a line is never broken inside one (a letter and its marks, an
 // emoji sequence, a Hangul syllable).
 std::vector<size_t> GraphemeBreaks(const char* text, size_t count);
+// False for a character that begins a grapheme cluster whatever comes before
+// it, true for one that joins the cluster before it in some text: a mark, a
+// joiner, a variation selector, an emoji modifier or tag, a regional
+// indicator, a Hangul jamo or syllable, a pictograph (after a ZWJ). Below
+// U+0300 only the pictographs U+00A9 and U+00AE are ever joined.
+bool CanContinueCluster(char32_t c);
 // Which fonts draw the characters of texts in a font (its own face, and
 // the installed fonts it borrows glyphs from), and which characters no
 // installed font has. AddFontUse adds one text's characters.

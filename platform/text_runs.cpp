@@ -219,6 +219,18 @@ std::vector<size_t> GraphemeBreaks(const char* text, size_t count) {
   return breaks;
 }
 
+// Every class that GraphemeStarts ever joins to the character before it.
+bool CanContinueCluster(char32_t c) {
+  if (c < 0x0300) return c == 0x00A9 || c == 0x00AE;
+  if (platform::IsPictograph(c)) return true;
+  switch (platform::ClassOf(c)) {
+    case platform::Gb::Other: case platform::Gb::Control:
+      return false;
+    default:
+      return true;
+  }
+}
+
 // The paragraph's direction is that of its first strong character outside
 // isolates (what BidiOf finds, without resolving the whole line): left to
 // right when it has none.

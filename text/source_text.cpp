@@ -74,17 +74,19 @@ bool SplitIntoList(const BYTE* text, DWORD size, SourceText& source) {
     }
     // A full line is ended (and judged against charCount) before c is
     // counted, as when lines ended the moment they were full.
-    // The line is full. A character below U+0300 (ASCII, Latin-1, what a
-    // Windows-1252 byte gives) never continues a cluster: the line ends
-    // before it, as lines always did.
-    if (c < 0x300) {
+    // The line is full: it ends before c unless c joins the cluster the
+    // line ends with. Most characters (ASCII, Latin-1 but U+00A9 and
+    // U+00AE, CJK, Hebrew...) never join one: the line ends at once,
+    // without looking at its clusters.
+    if (!CanContinueCluster(c)) {
       if (!endLine()) return false;
       ++charCount;
       put(c);
       return true;
     }
-    // Otherwise the line ends before the cluster that c continues, which
-    // moves whole to the next line (unless it is the whole line).
+    // Otherwise the line ends before the cluster that c belongs to, which
+    // moves whole to the next line (unless it is the whole line); when c
+    // begins a cluster of its own after all, nothing moves.
     std::string joined(line, static_cast<size_t>(bytes));
     char encoded[4];
     joined.append(encoded, static_cast<size_t>(EncodeUtf8(c, encoded)));

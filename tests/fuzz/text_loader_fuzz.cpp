@@ -6,7 +6,10 @@
 // and holds a byte above 0x7F is read as UTF-8 (a leading byte-order mark
 // dropped), any other byte by byte as Windows-1252; CR LF, LF alone and CR
 // alone each end a line; a tab is up to 8 blanks; a line ends at 255
-// characters, and a line end right after such a break ends no second line; a
+// characters, before the next one unless that one joins the line's last
+// grapheme cluster (which then moves whole to the next line, the platform's
+// GraphemeBreaks telling the clusters), and a line end right after such a
+// break ends no second line; a
 // last line without a line end is kept; the list holds the lines as UTF-8.
 // The load must be refused exactly when the file is too large, or the text
 // would pass 65535 stored characters or the list's 32767 lines. Then the
@@ -80,6 +83,13 @@ std::string Utf8(char32_t c) {
   return s;
 }
 
+// The characters of a UTF-8 string.
+size_t CharsOf(const std::string& utf8) {
+  size_t n = 0;
+  for (char b : utf8) n += (static_cast<uint8_t>(b) & 0xC0) != 0x80;
+  return n;
+}
+
 struct Expected {
   std::vector<std::string> lines;
   DWORD charCount = 0;  // wide: may pass 16 bits
@@ -103,38 +113,50 @@ Expected Split(const std::string& file) {
 
   Expected e;
   std::string line;
-  size_t count = 0;        // characters in the line
-  bool endedFull = false;  // the line before ended at 255 characters
+  size_t count = 0;  // characters in the line
   auto finish = [&] {
     // The list holds at most 65535 characters and 32767 lines.
     if (e.charCount > 0xFFFF || e.lines.size() >= 32767) e.refused = true;
     else e.lines.push_back(line);
+    if (count > e.longest) e.longest = static_cast<uint16_t>(count);
     line.clear();
     count = 0;
   };
   auto add = [&](char32_t c) {
+    if (count == 255) {
+      // A full line ends before c; when c joins the grapheme cluster the
+      // line ends with, that cluster begins the next line (unless it is the
+      // whole line).
+      const std::string joined = line + Utf8(c);
+      const std::vector<size_t> starts = GraphemeBreaks(joined.data(), joined.size());
+      const size_t start = starts.back();
+      std::string moved;
+      if (start > 0 && start < line.size()) {
+        moved = line.substr(start);
+        line.resize(start);
+        count -= CharsOf(moved);
+      }
+      finish();
+      if (e.refused) return;
+      line = moved;
+      count = CharsOf(moved);
+    }
     line += Utf8(c);
     ++count;
     ++e.charCount;
-    if (count > e.longest) e.longest = static_cast<uint16_t>(count);
-    if (count == 255) {
-      endedFull = true;
-      finish();
-    }
   };
   for (size_t p = 0; p < chars.size() && !e.refused; ++p) {
     const char32_t c = chars[p];
     if (c == '\r' || c == '\n') {
-      if (!endedFull) finish();
-      endedFull = false;
+      finish();  // a full line and the line end after it are one line
       if (c == '\r' && p + 1 < chars.size() && chars[p + 1] == '\n') ++p;
       continue;
     }
-    endedFull = false;
     if (c == '\t') {
       for (int n = 0; n < 8 && !e.refused; ++n) {
+        const bool filling = count == 254;
         add(' ');
-        if (count == 0) break;  // the line ended: the blanks left over go
+        if (filling) break;  // the line is full: the blanks left over go
       }
     } else {
       add(c);

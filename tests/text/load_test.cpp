@@ -202,6 +202,55 @@ TEST_F(LineList, ASplitAt255NeverCutsAGraphemeCluster) {
   }
 }
 
+// A full line (255 characters) ends before the next character unless that
+// character joins the cluster the line ends with; then the cluster moves
+// whole to the next line. Each case is a full line and the character after
+// it.
+TEST_F(LineList, AFullLineEndsBeforeTheNextCharacterUnlessItJoinsTheLastCluster) {
+  const std::string man = "\xF0\x9F\x91\xA8", woman = "\xF0\x9F\x91\xA9";  // U+1F468, U+1F469
+  const std::string zwj = "\xE2\x80\x8D";                                   // U+200D
+  const std::string jamoL = "\xE1\x84\x80", jamoV = "\xE1\x85\xA1";         // U+1100, U+1161
+  const std::string flagF = "\xF0\x9F\x87\xAB", flagR = "\xF0\x9F\x87\xB7";  // regional indicators F, R
+  const std::string flagD = "\xF0\x9F\x87\xA9", flagE = "\xF0\x9F\x87\xAA";  // D, E
+  const std::string eAcute = "\xC3\xA9", acute = "\xCC\x81", grave = "\xCC\x80";
+  const std::string han = "\xE4\xB8\x80", alef = "\xD7\x90";  // U+4E00, U+05D0
+  const std::string copyright = "\xC2\xA9", registered = "\xC2\xAE";
+  const std::string full = Repeat('a', 255);
+  const TextCase cases[] = {
+      // Characters that begin a cluster whatever the line ends with.
+      {"ASCII", full + "b\n", {full, "b"}, 255, 256},
+      {"U+00E9", full + eAcute + "\n", {full, eAcute}, 255, 256},
+      {"U+4E00", full + han + "\n", {full, han}, 255, 256},
+      {"U+05D0", full + alef + "\n", {full, alef}, 255, 256},
+      {"U+4E00 after a ZWJ", Repeat('a', 254) + zwj + han + "\n", {Repeat('a', 254) + zwj, han}, 255, 256},
+      {"U+05D0 after a mark", Repeat('a', 254) + acute + alef + "\n", {Repeat('a', 254) + acute, alef}, 255, 256},
+      {"U+4E00 after an L jamo", Repeat('a', 254) + jamoL + han + "\n", {Repeat('a', 254) + jamoL, han}, 255, 256},
+      {"a pictograph not after a ZWJ", full + copyright + "\n", {full, copyright}, 255, 256},
+      // Characters that extend the cluster before them.
+      {"U+0301 combining acute", full + acute + "\n", {Repeat('a', 254), "a" + acute}, 254, 256},
+      {"U+0300 itself", full + grave + "\n", {Repeat('a', 254), "a" + grave}, 254, 256},
+      {"a ZWJ and an emoji after an emoji", Repeat('a', 254) + man + zwj + woman + "\n",
+       {Repeat('a', 254), man + zwj + woman}, 254, 257},
+      {"a Hangul V after an L", Repeat('a', 254) + jamoL + jamoV + "\n", {Repeat('a', 254), jamoL + jamoV}, 254, 256},
+      {"the second regional indicator of a flag", Repeat('a', 254) + flagF + flagR + "\n",
+       {Repeat('a', 254), flagF + flagR}, 254, 256},
+      {"the first regional indicator of the next flag", Repeat('a', 253) + flagF + flagR + flagD + flagE + "\n",
+       {Repeat('a', 253) + flagF + flagR, flagD + flagE}, 255, 257},
+      // U+00A9 and U+00AE are pictographs: after an emoji and a ZWJ they
+      // join the emoji, although they are below U+0300.
+      {"U+00A9 after an emoji and a ZWJ", Repeat('a', 253) + man + zwj + copyright + "\n",
+       {Repeat('a', 253), man + zwj + copyright}, 253, 256},
+      {"U+00AE after an emoji and a ZWJ", Repeat('a', 253) + woman + zwj + registered + "\n",
+       {Repeat('a', 253), woman + zwj + registered}, 253, 256},
+      // A Windows-1252 text has no joiner: its U+00A9 begins the next line.
+      {"U+00A9 in Windows-1252", Repeat('\xE9', 255) + "\xA9\n", {Utf8Repeat("\xC3\xA9", 255), copyright}, 255, 256},
+  };
+  for (const TextCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExpectLoads(c, "full.txt");
+  }
+}
+
 TEST_F(LineList, LoadsTheLargestFileAndRefusesOneByteMore) {
   std::string text;
   while (text.size() + 82 <= 65499) text += Repeat('m', 80) + "\r\n";
