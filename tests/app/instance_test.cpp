@@ -77,7 +77,9 @@ class Program {
   bool Running() {
     if (pid_ <= 0) return false;
     int status = 0;
-    return waitpid(pid_, &status, WNOHANG) == 0;
+    if (waitpid(pid_, &status, WNOHANG) == 0) return true;
+    pid_ = 0;  // waited for: its id may soon be another process's, never to be killed
+    return false;
   }
   void Kill() {
     if (pid_ > 0) {

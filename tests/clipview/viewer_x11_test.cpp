@@ -81,20 +81,28 @@ pid_t Start(const std::vector<std::string>& argv, const std::vector<std::string>
   return pid;
 }
 
-// Waits up to `ms` for the process to end: its exit status, -1 if it runs on.
+// Waits up to `ms` for the process to end: its exit status, -1 if it runs
+// on, -2 if it is no child of ours (already waited for).
 int WaitFor(pid_t pid, int ms) {
   for (int i = 0; i < ms / 10; ++i) {
     int status = 0;
-    if (::waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+    const pid_t r = ::waitpid(pid, &status, WNOHANG);
+    if (r == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+    if (r < 0) return -2;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return -1;
 }
 
+// Ends a child that still runs. One already waited for is left alone: its
+// process id may belong to another process by now (the suite runs as root,
+// so a signal to it would reach whatever runs under that id).
 void Stop(pid_t pid) {
   if (pid <= 0) return;
+  int status = 0;
+  if (::waitpid(pid, &status, WNOHANG) != 0) return;  // ended now, or waited for before
   ::kill(pid, SIGTERM);
-  if (WaitFor(pid, 2000) < 0) {
+  if (WaitFor(pid, 2000) == -1) {
     ::kill(pid, SIGKILL);
     WaitFor(pid, 2000);
   }
