@@ -196,6 +196,18 @@ class TwoCopies : public ::testing::Test {
     EXPECT_EQ(errors.find("Only one copy"), std::string::npos) << errors;
   }
 
+  // What the two copies left, for a hand-over that went wrong: whether the
+  // first still lives (a stopped one does), its lock and socket, and what
+  // each copy wrote.
+  std::string Situation(Program& first) {
+    struct stat st;
+    return std::string("first copy ") + (first.Running() ? "alive" : "gone") + "; lock " +
+           (stat((runtime_ + "/scribeplot.lock").c_str(), &st) == 0 ? "there" : "missing") + ", socket " +
+           (stat((runtime_ + "/scribeplot.sock").c_str(), &st) == 0 ? "there" : "missing") + "\nfirst log:\n" +
+           Log("first") + "first errors:\n" + Errors("first") + "second log:\n" + Log("second") +
+           "second errors:\n" + Errors("second");
+  }
+
   std::string dir_, runtime_, config_, text_, other_;
 };
 
@@ -289,9 +301,9 @@ TEST_F(TwoCopies, ABusyFirstCopyStillGivesItsVerdict) {
   ASSERT_EQ(kill(first->pid(), SIGSTOP), 0);
   auto second = Run("second", {text_});
   std::this_thread::sleep_for(7s);
-  EXPECT_TRUE(second->Running()) << Log("second");
+  EXPECT_TRUE(second->Running()) << Situation(*first);
   ASSERT_EQ(kill(first->pid(), SIGCONT), 0);
-  EXPECT_EQ(second->WaitExit(30s), 0);
+  EXPECT_EQ(second->WaitExit(30s), 0) << Situation(*first);
   EXPECT_EQ(Log("second"), "instance 1\nhanded over\nexit 0\n");
   Refused("third", {other_}, kHoldsATextRefusal);
 }
@@ -304,7 +316,7 @@ TEST_F(TwoCopies, AFirstCopyThatNeverAnswersGivesMessage77) {
   ASSERT_TRUE(WaitForListening()) << Log("first");
   ASSERT_EQ(kill(first->pid(), SIGSTOP), 0);
   auto second = Run("second", {text_});
-  EXPECT_EQ(second->WaitExit(60s), 1);
+  EXPECT_EQ(second->WaitExit(60s), 1) << Situation(*first);
   kill(first->pid(), SIGCONT);
   const std::string log = Log("second");
   EXPECT_NE(log.find("box 48|No Answer|The running copy did not answer within\r30 seconds"), std::string::npos) << log;
