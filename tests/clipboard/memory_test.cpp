@@ -107,17 +107,7 @@ Measured RunChild(const std::string& mode) {
 // AddressSanitizer's allocator and shadow memory add about a seventh to
 // what the program holds: that build gets 30 % more, still far below the
 // 4 bytes a pixel a whole-image conversion would add.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr long kSanitizerPercent = 130;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr long kSanitizerPercent = 130;
-#else
-constexpr long kSanitizerPercent = 100;
-#endif
-#else
-constexpr long kSanitizerPercent = 100;
-#endif
+constexpr long kSanitizerPercent = testing_support::kAddressSanitizer ? 130 : 100;
 
 long BudgetKb(const Measured& m) {
   const long packed = m.pixels * 4, mono = m.pixels / 8;

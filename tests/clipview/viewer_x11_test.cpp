@@ -44,17 +44,7 @@ const std::string kViewer = std::string(SCRIBEPLOT_BINARY_DIR) + "/scribeplot-cl
 
 // The sanitizer build's viewer takes about twice the memory (shadow memory,
 // quarantine): its bounds are that much wider.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr long kMemoryFactor = 2;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr long kMemoryFactor = 2;
-#else
-constexpr long kMemoryFactor = 1;
-#endif
-#else
-constexpr long kMemoryFactor = 1;
-#endif
+constexpr long kMemoryFactor = testing_support::kAddressSanitizer ? 2 : 1;
 
 // Starts a program with extra environment variables and, when
 // `descriptors` is not 0, that many file descriptors at most; its process id.

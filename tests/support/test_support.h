@@ -9,6 +9,20 @@
 
 namespace testing_support {
 
+// Whether this build runs under AddressSanitizer, whose allocator and shadow
+// memory make a process's peak memory larger.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
 // Where a test process keeps its temporary folders: a folder of its own
 // under TMPDIR that is removed when the process ends.
 std::filesystem::path ProcessTempRoot();
